@@ -1,0 +1,76 @@
+// The main window: class tree, listing table and log pane, with the menus and
+// the toolbar. It owns the model of the opened file and the structure dialogs.
+#pragma once
+
+#include <QtWidgets/QMainWindow>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidgetItem;
+class hiDialog;
+class mlDialog;
+class sdiDialog;
+class tiiDialog;
+class piiDialog;
+class fiiDialog;
+class miiDialog;
+
+namespace Ui { class Corvane; }
+namespace corvane { class DexModel; }
+
+class Corvane : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Corvane(QWidget* parent = nullptr);
+    ~Corvane() override;
+
+    // Read-only views of the window's state, for tools and tests.
+    bool isFileLoaded() const { return fileLoaded; }
+    const corvane::DexModel& dexModel() const { return *model; }
+    const QStringList& rowExtraComments() const { return extraComments; }
+
+private slots:
+    void on_actionOpen_triggered();
+    void on_actionHeader_item_triggered();
+    void on_actionMap_list_triggered();
+    void on_actionString_id_item_triggered();
+    void on_actionType_id_item_triggered();
+    void on_actionProto_id_item_triggered();
+    void on_actionField_id_item_triggered();
+    void on_actionMethod_id_item_triggered();
+    void LoadFile(QTreeWidgetItem* item);
+    void GoToRowByIndex(int comboIndex);
+    void on_disasmView_cellDoubleClicked(int row, int column);
+    void ShowExtraComment();
+    void on_actionSearch_text_right_triggered();
+    void on_actionSearch_text_left_triggered();
+    void on_actionAbout_triggered();
+    void on_disasmView_itemSelectionChanged();
+
+protected:
+    // A .dex file dropped on the window is opened like File, Open.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::Corvane> ui;
+    hiDialog* headerDialog = nullptr;
+    mlDialog* mapListDialog = nullptr;
+    sdiDialog* stringIdDialog = nullptr;
+    tiiDialog* typeIdDialog = nullptr;
+    piiDialog* protoIdDialog = nullptr;
+    fiiDialog* fieldIdDialog = nullptr;
+    miiDialog* methodIdDialog = nullptr;
+    std::unique_ptr<corvane::DexModel> model;
+    quint32 computedAdler32 = 0;
+    QByteArray computedSha1;
+    QStringList extraComments;
+    QList<int> methodRows;
+    QComboBox* methodCombo = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    int lastSearchRow = 0;
+    bool fileLoaded = false;
+};

@@ -1,0 +1,242 @@
+#include "app/CorvaneUi.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtGui/QIcon>
+#include <QtGui/QPalette>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QColor kText(207, 191, 173);
+const QColor kBackground(31, 31, 39);
+const QColor kHighlight(64, 64, 64);
+
+// The dark scheme of the tree and the log, the same in all three colour groups.
+QPalette darkPalette(const QPalette& base)
+{
+    QPalette palette(base);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, kText);
+        palette.setColor(group, QPalette::Text, kText);
+        palette.setColor(group, QPalette::ButtonText, kText);
+        palette.setColor(group, QPalette::Button, kBackground);
+        palette.setColor(group, QPalette::Base, kBackground);
+        palette.setColor(group, QPalette::Window, kBackground);
+        palette.setColor(group, QPalette::Highlight, kHighlight);
+    }
+    return palette;
+}
+
+QSizePolicy sizePolicy(QSizePolicy::Policy h, QSizePolicy::Policy v, int hStretch, int vStretch)
+{
+    QSizePolicy policy(h, v);
+    policy.setHorizontalStretch(hStretch);
+    policy.setVerticalStretch(vStretch);
+    return policy;
+}
+
+QAction* makeAction(QMainWindow* window, const char* name, const char* icon = nullptr)
+{
+    auto* action = new QAction(window);
+    action->setObjectName(QString::fromLatin1(name));
+    if (icon)
+        action->setIcon(QIcon(QString::fromLatin1(icon)));
+    return action;
+}
+
+} // namespace
+
+namespace Ui {
+
+void Corvane::setupUi(QMainWindow* window)
+{
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("Corvane"));
+    window->resize(770, 489);
+    window->setWindowIcon(QIcon(QStringLiteral(":/resources/about.ico")));
+    window->setContextMenuPolicy(Qt::NoContextMenu);
+    window->setStyleSheet(QString());
+
+    actionOpen = makeAction(window, "actionOpen");
+    actionExit = makeAction(window, "actionExit");
+    actionHeader_item = makeAction(window, "actionHeader_item", ":/resources/hi.ico");
+    actionMap_list = makeAction(window, "actionMap_list", ":/resources/ml.ico");
+    actionString_id_item = makeAction(window, "actionString_id_item", ":/resources/sii.ico");
+    actionType_id_item = makeAction(window, "actionType_id_item", ":/resources/tii.ico");
+    actionProto_id_item = makeAction(window, "actionProto_id_item", ":/resources/pii.ico");
+    actionField_id_item = makeAction(window, "actionField_id_item", ":/resources/fii.ico");
+    actionMethod_id_item = makeAction(window, "actionMethod_id_item", ":/resources/mii.ico");
+    actionSearch_text_right = makeAction(window, "actionSearch_text_right", ":/resources/search_right.ico");
+    actionSearch_text_left = makeAction(window, "actionSearch_text_left", ":/resources/search_left.ico");
+    actionAbout = makeAction(window, "actionAbout");
+
+    CorvaneWidget = new QWidget(window);
+    CorvaneWidget->setObjectName(QStringLiteral("CorvaneWidget"));
+    verticalLayout = new QVBoxLayout(CorvaneWidget);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(6);
+    verticalLayout->setContentsMargins(11, 11, 11, 11);
+
+    verSplitter = new QSplitter(CorvaneWidget);
+    verSplitter->setObjectName(QStringLiteral("verSplitter"));
+    verSplitter->setOrientation(Qt::Horizontal);
+    verSplitter->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred, 0, 0));
+
+    fileView = new QTreeWidget(verSplitter);
+    fileView->setObjectName(QStringLiteral("fileView"));
+    fileView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
+    fileView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QFont treeFont;
+    treeFont.setPointSize(9);
+    fileView->setFont(treeFont);
+    fileView->setFocusPolicy(Qt::WheelFocus);
+    fileView->setPalette(darkPalette(fileView->palette()));
+    fileView->setStyleSheet(QStringLiteral(
+        "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
+    verSplitter->addWidget(fileView);
+
+    horSplitter = new QSplitter(verSplitter);
+    horSplitter->setObjectName(QStringLiteral("horSplitter"));
+    horSplitter->setOrientation(Qt::Vertical);
+    horSplitter->setSizePolicy(sizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding, 10, 0));
+    horSplitter->setFrameShape(QFrame::NoFrame);
+    horSplitter->setFrameShadow(QFrame::Plain);
+
+    disasmView = new QTableWidget(horSplitter);
+    disasmView->setObjectName(QStringLiteral("disasmView"));
+    disasmView->setColumnCount(1);
+    disasmView->setHorizontalHeaderItem(0, new QTableWidgetItem());
+    disasmView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
+    disasmView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    disasmView->setFocusPolicy(Qt::WheelFocus);
+    disasmView->setStyleSheet(QStringLiteral(
+        "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);"));
+    disasmView->setFrameShape(QFrame::Box);
+    disasmView->setLineWidth(0);
+    disasmView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    disasmView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    disasmView->setAutoScroll(false);
+    disasmView->setAutoScrollMargin(0);
+    disasmView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    disasmView->setTabKeyNavigation(true);
+    disasmView->setDragEnabled(false);
+    disasmView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    disasmView->setSelectionMode(QAbstractItemView::SingleSelection);
+    disasmView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    disasmView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    disasmView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    disasmView->setShowGrid(false);
+    disasmView->setWordWrap(false);
+    disasmView->horizontalHeader()->setVisible(true);
+    disasmView->horizontalHeader()->setDefaultSectionSize(100);
+    disasmView->horizontalHeader()->setMinimumSectionSize(100);
+    disasmView->horizontalHeader()->setHighlightSections(false);
+    disasmView->horizontalHeader()->setStretchLastSection(true);
+    disasmView->verticalHeader()->setVisible(false);
+    // Qt 6 would raise the row height to the font's; the listing keeps its dense 16 pixels.
+    disasmView->verticalHeader()->setMinimumSectionSize(16);
+    disasmView->verticalHeader()->setDefaultSectionSize(16);
+    disasmView->verticalHeader()->setHighlightSections(false);
+    horSplitter->addWidget(disasmView);
+
+    infoView = new QPlainTextEdit(horSplitter);
+    infoView->setObjectName(QStringLiteral("infoView"));
+    infoView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
+    infoView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    infoView->setPalette(darkPalette(infoView->palette()));
+    infoView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    infoView->setStyleSheet(QStringLiteral(
+        "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
+    infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    infoView->setReadOnly(true);
+    horSplitter->addWidget(infoView);
+
+    verSplitter->addWidget(horSplitter);
+    verticalLayout->addWidget(verSplitter);
+    window->setCentralWidget(CorvaneWidget);
+
+    menuBar = new QMenuBar(window);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuFile = new QMenu(menuBar);
+    menuFile->setObjectName(QStringLiteral("menuFile"));
+    menuShow = new QMenu(menuBar);
+    menuShow->setObjectName(QStringLiteral("menuShow"));
+    menuAbout = new QMenu(menuBar);
+    menuAbout->setObjectName(QStringLiteral("menuAbout"));
+    window->setMenuBar(menuBar);
+
+    mainToolBar = new QToolBar(window);
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    mainToolBar->setContextMenuPolicy(Qt::NoContextMenu);
+    mainToolBar->setMovable(false);
+    mainToolBar->setAllowedAreas(Qt::TopToolBarArea);
+    mainToolBar->setIconSize(QSize(16, 16));
+    window->addToolBar(Qt::TopToolBarArea, mainToolBar);
+
+    const QList<QAction*> tableActions{actionHeader_item, actionMap_list, actionString_id_item,
+                                       actionType_id_item, actionProto_id_item, actionField_id_item,
+                                       actionMethod_id_item};
+    menuBar->addAction(menuFile->menuAction());
+    menuBar->addAction(menuShow->menuAction());
+    menuBar->addAction(menuAbout->menuAction());
+    menuFile->addAction(actionOpen);
+    menuFile->addSeparator();
+    menuFile->addAction(actionExit);
+    menuShow->addActions(tableActions);
+    menuAbout->addAction(actionAbout);
+    mainToolBar->addActions(tableActions);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(actionSearch_text_left);
+    mainToolBar->addAction(actionSearch_text_right);
+
+    retranslateUi(window);
+
+    QObject::connect(actionExit, &QAction::triggered, window, &QWidget::close);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void Corvane::retranslateUi(QMainWindow* window)
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("Corvane", text); };
+    window->setWindowTitle(tr("     Corvane"));
+    actionOpen->setText(tr("Open"));
+    actionOpen->setShortcut(QKeySequence(tr("Alt+O")));
+    actionExit->setText(tr("Exit"));
+    actionExit->setShortcut(QKeySequence(tr("Alt+E")));
+    actionHeader_item->setText(tr("header_item"));
+    actionHeader_item->setShortcut(QKeySequence(tr("Alt+H")));
+    actionMap_list->setText(tr("map_list"));
+    actionMap_list->setShortcut(QKeySequence(tr("Alt+L")));
+    actionString_id_item->setText(tr("string_id_item"));
+    actionString_id_item->setShortcut(QKeySequence(tr("Alt+S")));
+    actionType_id_item->setText(tr("type_id_item"));
+    actionType_id_item->setShortcut(QKeySequence(tr("Alt+T")));
+    actionProto_id_item->setText(tr("proto_id_item"));
+    actionProto_id_item->setShortcut(QKeySequence(tr("Alt+P")));
+    actionField_id_item->setText(tr("field_id_item"));
+    actionField_id_item->setShortcut(QKeySequence(tr("Alt+F")));
+    actionMethod_id_item->setText(tr("method_id_item"));
+    actionMethod_id_item->setShortcut(QKeySequence(tr("Alt+M")));
+    actionMethod_id_item->setToolTip(tr("Display method_id_item strcture list"));
+    actionSearch_text_right->setText(tr("search_text_right"));
+    actionSearch_text_right->setToolTip(tr("Search text forward"));
+    actionSearch_text_left->setText(tr("search_text_left"));
+    actionSearch_text_left->setToolTip(tr("Search text backward"));
+    actionAbout->setText(tr("About..."));
+    disasmView->horizontalHeaderItem(0)->setText(tr("Disassembled dex"));
+    menuFile->setTitle(tr("File"));
+    menuShow->setTitle(tr("Show"));
+    menuAbout->setTitle(tr("About"));
+}
+
+} // namespace Ui

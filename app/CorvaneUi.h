@@ -1,0 +1,54 @@
+// The main window's widget set: every action, splitter, view, menu and the
+// toolbar, with their fixed settings. Built once by Corvane's constructor.
+#pragma once
+
+#include <QtCore/QObject>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QSplitter;
+class QTableWidget;
+class QToolBar;
+class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace Ui {
+
+class Corvane {
+public:
+    QAction* actionOpen = nullptr;
+    QAction* actionExit = nullptr;
+    QAction* actionHeader_item = nullptr;
+    QAction* actionMap_list = nullptr;
+    QAction* actionString_id_item = nullptr;
+    QAction* actionType_id_item = nullptr;
+    QAction* actionProto_id_item = nullptr;
+    QAction* actionField_id_item = nullptr;
+    QAction* actionMethod_id_item = nullptr;
+    QAction* actionSearch_text_right = nullptr;
+    QAction* actionSearch_text_left = nullptr;
+    QAction* actionAbout = nullptr;
+    QWidget* CorvaneWidget = nullptr;
+    QVBoxLayout* verticalLayout = nullptr;
+    QSplitter* verSplitter = nullptr;
+    QTreeWidget* fileView = nullptr;
+    QSplitter* horSplitter = nullptr;
+    QTableWidget* disasmView = nullptr;
+    QPlainTextEdit* infoView = nullptr;
+    QMenuBar* menuBar = nullptr;
+    QMenu* menuFile = nullptr;
+    QMenu* menuShow = nullptr;
+    QMenu* menuAbout = nullptr;
+    QToolBar* mainToolBar = nullptr;
+
+    // Builds the widgets, connects Exit to close and the on_<object>_<signal>
+    // slots by name.
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};
+
+} // namespace Ui

@@ -1,0 +1,396 @@
+#include "app/Corvane.h"
+#include "dex/DexModel.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void windowSettings();
+    void widgetTree();
+    void views();
+    void actions_data();
+    void actions();
+    void menusAndToolbar();
+    void slotsInDeclarationOrder();
+    void selectionScrollsBeforeShowingTheComment();
+    void aboutBox();
+    void darkSchemeOnScreen();
+    void altEClosesWindowAndEndsTheApplication();
+
+private:
+    template <typename T> T* child(const char* name)
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qWarning("missing child %s", name);
+        return found;
+    }
+    std::unique_ptr<Corvane> window;
+};
+
+void tst_MainWindow::init()
+{
+    window = std::make_unique<Corvane>();
+}
+
+void tst_MainWindow::cleanup()
+{
+    window.reset();
+}
+
+void tst_MainWindow::windowSettings()
+{
+    QCOMPARE(window->objectName(), QStringLiteral("Corvane"));
+    QCOMPARE(QByteArray(window->metaObject()->className()), QByteArray("Corvane"));
+    QCOMPARE(window->size(), QSize(770, 489));
+    QCOMPARE(window->windowTitle(), QStringLiteral("     Corvane"));
+    QVERIFY(!window->windowIcon().isNull());
+    QCOMPARE(window->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(window->styleSheet().isEmpty());
+    QVERIFY(!window->findChild<QStatusBar*>());
+    QVERIFY(!window->isFileLoaded());
+    QVERIFY(window->dexModel().isEmpty());
+}
+
+void tst_MainWindow::widgetTree()
+{
+    auto* central = child<QWidget>("CorvaneWidget");
+    QCOMPARE(window->centralWidget(), central);
+    auto* layout = qobject_cast<QVBoxLayout*>(central->layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->objectName(), QStringLiteral("verticalLayout"));
+    QCOMPARE(layout->spacing(), 6);
+    QCOMPARE(layout->contentsMargins(), QMargins(11, 11, 11, 11));
+    QCOMPARE(layout->count(), 1);
+
+    auto* verSplitter = child<QSplitter>("verSplitter");
+    QCOMPARE(layout->itemAt(0)->widget(), verSplitter);
+    QCOMPARE(verSplitter->orientation(), Qt::Horizontal);
+    QCOMPARE(verSplitter->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(verSplitter->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+
+    auto* fileView = child<QTreeWidget>("fileView");
+    auto* horSplitter = child<QSplitter>("horSplitter");
+    QCOMPARE(verSplitter->count(), 2);
+    QCOMPARE(verSplitter->widget(0), fileView);
+    QCOMPARE(verSplitter->widget(1), horSplitter);
+    QCOMPARE(horSplitter->orientation(), Qt::Vertical);
+    QCOMPARE(horSplitter->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(horSplitter->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(horSplitter->sizePolicy().horizontalStretch(), 10);
+    QCOMPARE(horSplitter->frameShape(), QFrame::NoFrame);
+    QCOMPARE(horSplitter->frameShadow(), QFrame::Plain);
+    QCOMPARE(horSplitter->count(), 2);
+    QCOMPARE(horSplitter->widget(0), child<QTableWidget>("disasmView"));
+    QCOMPARE(horSplitter->widget(1), child<QPlainTextEdit>("infoView"));
+}
+
+void tst_MainWindow::views()
+{
+    const QColor text(207, 191, 173), background(31, 31, 39), highlight(64, 64, 64);
+
+    auto* fileView = child<QTreeWidget>("fileView");
+    QCOMPARE(fileView->columnCount(), 1);
+    QCOMPARE(fileView->headerItem()->text(0), QStringLiteral(".dex"));
+    QCOMPARE(fileView->sizePolicy().horizontalStretch(), 2);
+    QCOMPARE(fileView->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(fileView->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(fileView->font().pointSize(), 9);
+    QCOMPARE(fileView->focusPolicy(), Qt::WheelFocus);
+    QCOMPARE(fileView->styleSheet(),
+             QStringLiteral("color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\n"
+                            "background-color: rgb(31, 31, 39);"));
+
+    auto* infoView = child<QPlainTextEdit>("infoView");
+    for (QWidget* view : {static_cast<QWidget*>(fileView), static_cast<QWidget*>(infoView)}) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QPalette& p = view->palette();
+            QCOMPARE(p.color(group, QPalette::WindowText), text);
+            QCOMPARE(p.color(group, QPalette::Text), text);
+            QCOMPARE(p.color(group, QPalette::ButtonText), text);
+            QCOMPARE(p.color(group, QPalette::Base), background);
+            QCOMPARE(p.color(group, QPalette::Window), background);
+            QCOMPARE(p.color(group, QPalette::Button), background);
+            QCOMPARE(p.color(group, QPalette::Highlight), highlight);
+        }
+    }
+    QVERIFY(infoView->isReadOnly());
+    QCOMPARE(infoView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(infoView->sizePolicy().verticalStretch(), 2);
+    QCOMPARE(infoView->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(infoView->font().pointSize(), 10);
+    QCOMPARE(infoView->styleSheet(),
+             QStringLiteral("color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\n"
+                            "background-color: rgb(31, 31, 39);"));
+
+    auto* disasmView = child<QTableWidget>("disasmView");
+    QCOMPARE(disasmView->columnCount(), 1);
+    QCOMPARE(disasmView->horizontalHeaderItem(0)->text(), QStringLiteral("Disassembled dex"));
+    QCOMPARE(disasmView->sizePolicy().verticalStretch(), 15);
+    QCOMPARE(disasmView->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(disasmView->font().pointSize(), 10);
+    QCOMPARE(disasmView->focusPolicy(), Qt::WheelFocus);
+    QCOMPARE(disasmView->styleSheet(),
+             QStringLiteral("background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\n"
+                            "selection-background-color: rgb(64,64,64);"));
+    QCOMPARE(disasmView->frameShape(), QFrame::Box);
+    QCOMPARE(disasmView->lineWidth(), 0);
+    QVERIFY(!disasmView->hasAutoScroll());
+    QCOMPARE(disasmView->autoScrollMargin(), 0);
+    QCOMPARE(disasmView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(disasmView->tabKeyNavigation());
+    QVERIFY(!disasmView->dragEnabled());
+    QCOMPARE(disasmView->dragDropMode(), QAbstractItemView::NoDragDrop);
+    QCOMPARE(disasmView->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(disasmView->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(disasmView->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    QCOMPARE(disasmView->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    QVERIFY(!disasmView->showGrid());
+    QVERIFY(!disasmView->wordWrap());
+    QVERIFY(!disasmView->horizontalHeader()->isHidden());
+    QCOMPARE(disasmView->horizontalHeader()->defaultSectionSize(), 100);
+    QCOMPARE(disasmView->horizontalHeader()->minimumSectionSize(), 100);
+    QVERIFY(!disasmView->horizontalHeader()->highlightSections());
+    QVERIFY(disasmView->horizontalHeader()->stretchLastSection());
+    QVERIFY(disasmView->verticalHeader()->isHidden());
+    QCOMPARE(disasmView->verticalHeader()->defaultSectionSize(), 16);
+    QVERIFY(!disasmView->verticalHeader()->highlightSections());
+
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(disasmView),
+                                      static_cast<QAbstractScrollArea*>(infoView)}) {
+        QCOMPARE(view->horizontalScrollBar()->styleSheet(),
+                 QStringLiteral("QScrollBar:horizontal {border: 2px; height: 14px;}"));
+        QCOMPARE(view->verticalScrollBar()->styleSheet(),
+                 QStringLiteral("QScrollBar:vertical {border: 2px; width: 14px;}"));
+    }
+}
+
+void tst_MainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("hasIcon");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("Open") << "actionOpen" << "Open" << "Alt+O" << false << "";
+    QTest::newRow("Exit") << "actionExit" << "Exit" << "Alt+E" << false << "";
+    QTest::newRow("header") << "actionHeader_item" << "header_item" << "Alt+H" << true << "";
+    QTest::newRow("map") << "actionMap_list" << "map_list" << "Alt+L" << true << "";
+    QTest::newRow("strings") << "actionString_id_item" << "string_id_item" << "Alt+S" << true << "";
+    QTest::newRow("types") << "actionType_id_item" << "type_id_item" << "Alt+T" << true << "";
+    QTest::newRow("protos") << "actionProto_id_item" << "proto_id_item" << "Alt+P" << true << "";
+    QTest::newRow("fields") << "actionField_id_item" << "field_id_item" << "Alt+F" << true << "";
+    QTest::newRow("methods") << "actionMethod_id_item" << "method_id_item" << "Alt+M" << true
+                             << "Display method_id_item strcture list";
+    QTest::newRow("forward") << "actionSearch_text_right" << "search_text_right" << "" << true
+                             << "Search text forward";
+    QTest::newRow("backward") << "actionSearch_text_left" << "search_text_left" << "" << true
+                              << "Search text backward";
+    QTest::newRow("about") << "actionAbout" << "About..." << "" << false << "";
+}
+
+void tst_MainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, hasIcon);
+    QFETCH(QString, toolTip);
+
+    auto* action = window->findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->parent(), window.get());
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(!action->icon().isNull(), hasIcon);
+    if (!toolTip.isEmpty())
+        QCOMPARE(action->toolTip(), toolTip);
+}
+
+static QStringList actionNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            names << "|";
+        else if (a->menu())
+            names << a->menu()->title();
+        else if (a->objectName().isEmpty())
+            names << "<widget>";
+        else
+            names << a->objectName();
+    }
+    return names;
+}
+
+void tst_MainWindow::menusAndToolbar()
+{
+    const QStringList tables{"actionHeader_item", "actionMap_list", "actionString_id_item",
+                             "actionType_id_item", "actionProto_id_item", "actionField_id_item",
+                             "actionMethod_id_item"};
+    auto* menuBar = child<QMenuBar>("menuBar");
+    QCOMPARE(window->menuBar(), menuBar);
+    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Show", "About"}));
+    QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
+             (QStringList{"actionOpen", "|", "actionExit"}));
+    QCOMPARE(actionNames(child<QMenu>("menuShow")->actions()), tables);
+    QCOMPARE(actionNames(child<QMenu>("menuAbout")->actions()), QStringList{"actionAbout"});
+
+    auto* toolBar = child<QToolBar>("mainToolBar");
+    QCOMPARE(window->toolBarArea(toolBar), Qt::TopToolBarArea);
+    QCOMPARE(toolBar->allowedAreas(), Qt::TopToolBarArea);
+    QVERIFY(!toolBar->isMovable());
+    QCOMPARE(toolBar->contextMenuPolicy(), Qt::NoContextMenu);
+    QCOMPARE(toolBar->iconSize(), QSize(16, 16));
+    const QStringList toolBarItems = tables + QStringList{"|", "<widget>", "|", "actionSearch_text_left",
+                                                          "<widget>", "actionSearch_text_right"};
+    QCOMPARE(actionNames(toolBar->actions()), toolBarItems);
+
+    const QList<QAction*> items = toolBar->actions();
+    auto* combo = child<QComboBox>("methodCombo");
+    QCOMPARE(toolBar->widgetForAction(items.at(8)), combo);
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(combo->sizePolicy().horizontalStretch(), 1);
+    QCOMPARE(toolBar->widgetForAction(items.at(11)), child<QLineEdit>("searchEdit"));
+}
+
+void tst_MainWindow::slotsInDeclarationOrder()
+{
+    const QStringList expected{
+        "on_actionOpen_triggered()", "on_actionHeader_item_triggered()",
+        "on_actionMap_list_triggered()", "on_actionString_id_item_triggered()",
+        "on_actionType_id_item_triggered()", "on_actionProto_id_item_triggered()",
+        "on_actionField_id_item_triggered()", "on_actionMethod_id_item_triggered()",
+        "LoadFile(QTreeWidgetItem*)", "GoToRowByIndex(int)",
+        "on_disasmView_cellDoubleClicked(int,int)", "ShowExtraComment()",
+        "on_actionSearch_text_right_triggered()", "on_actionSearch_text_left_triggered()",
+        "on_actionAbout_triggered()", "on_disasmView_itemSelectionChanged()"};
+    const QMetaObject* mo = window->metaObject();
+    QStringList own;
+    for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        QCOMPARE(m.methodType(), QMetaMethod::Slot);
+        QCOMPARE(m.access(), QMetaMethod::Private);
+        own << QString::fromLatin1(m.methodSignature());
+    }
+    QCOMPARE(own, expected);
+    QCOMPARE(mo->propertyCount(), mo->propertyOffset());
+}
+
+// One selection change first brings the current row into view and only then
+// replaces the log with that row's extra comment.
+void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
+{
+    window->resize(800, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* table = child<QTableWidget>("disasmView");
+    auto* log = child<QPlainTextEdit>("infoView");
+    table->setRowCount(500);
+    for (int r = 0; r < 500; ++r)
+        table->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+    log->appendPlainText("before");
+    QApplication::processEvents();  // let the table lay out its 500 rows
+
+    QStringList events;
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [&] { events << "scroll"; });
+    connect(log, &QPlainTextEdit::textChanged, this, [&] { events << "log"; });
+    table->setCurrentCell(400, 0);
+
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.first(), QStringLiteral("scroll"));
+    QVERIFY(events.contains("log"));
+    QVERIFY(log->toPlainText().isEmpty());  // no extra comments yet: only cleared
+}
+
+void tst_MainWindow::aboutBox()
+{
+    QString title, text;
+    QList<QAbstractButton*> buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        buttons = box->buttons();
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->parentWidget(), window.get());
+        box->accept();
+    });
+    child<QAction>("actionAbout")->trigger();
+    QCOMPARE(title, QStringLiteral("About"));
+    QCOMPARE(buttons.size(), 1);
+    const QStringList lines = text.split("\r\n");
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[0].startsWith("Corvane by "));
+    QVERIFY(lines[1].isEmpty() && lines[2].isEmpty());
+    QVERIFY(lines[3].startsWith("Blog: "));
+    QVERIFY(lines[4].startsWith("E-mail: "));
+    QVERIFY(!text.endsWith('\n'));
+}
+
+// The dark scheme as painted: the tree's background and the log's text colour.
+// Set CORVANE_SCREENSHOT to a PNG path to keep the picture.
+void tst_MainWindow::darkSchemeOnScreen()
+{
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    child<QPlainTextEdit>("infoView")->appendPlainText("[INFO] dark scheme");
+    new QTreeWidgetItem(child<QTreeWidget>("fileView"), QStringList{"com.example.Sample"});
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (const QByteArray path = qgetenv("CORVANE_SCREENSHOT"); !path.isEmpty())
+        QVERIFY(shot.save(QString::fromLocal8Bit(path)));
+
+    auto* tree = child<QTreeWidget>("fileView");
+    const QPoint inTree = tree->viewport()->mapTo(window.get(), QPoint(tree->viewport()->width() - 5,
+                                                                       tree->viewport()->height() - 5));
+    QCOMPARE(shot.pixelColor(inTree * shot.devicePixelRatio()), QColor(31, 31, 39));
+    auto* table = child<QTableWidget>("disasmView");
+    const QPoint inTable = table->viewport()->mapTo(window.get(), QPoint(table->viewport()->width() - 5,
+                                                                         table->viewport()->height() - 5));
+    QCOMPARE(shot.pixelColor(inTable * shot.devicePixelRatio()), QColor(31, 31, 39));
+}
+
+void tst_MainWindow::altEClosesWindowAndEndsTheApplication()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    QTimer::singleShot(0, this, [&] { QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier); });
+    // Give up after a few seconds so a broken shortcut fails rather than hangs.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(lastClosed.count(), 1);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
