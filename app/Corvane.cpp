@@ -1,14 +1,18 @@
 #include "app/Corvane.h"
 
 #include "app/CorvaneUi.h"
+#include "dex/DexFile.h"
 #include "dex/DexModel.h"
+#include "dex/MappedFile.h"
 #include "dialogs/StructureDialogs.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -62,6 +66,9 @@ Corvane::Corvane(QWidget* parent)
     model = std::make_unique<corvane::DexModel>();
     fileLoaded = false;
 
+    chooseFile = [](QWidget* parent, const QString& startFolder) {
+        return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder, tr("dex files (*.dex)"));
+    };
     setAcceptDrops(true);
 }
 
@@ -78,7 +85,46 @@ Corvane::~Corvane()
     ui.reset();
 }
 
-void Corvane::on_actionOpen_triggered() {}
+void Corvane::Log(const QString& text)
+{
+    ui->infoView->appendPlainText(text);
+}
+
+void Corvane::on_actionOpen_triggered()
+{
+    const QString path = chooseFile(this, lastFolder);
+    if (path.isEmpty()) {
+        Log(tr("Select a .dex file"));
+        return;
+    }
+    OpenFile(path);
+}
+
+bool Corvane::OpenFile(const QString& path)
+{
+    const QString refused = tr("[ERROR] file not loaded: %1");
+    corvane::MappedFile mapped(path);
+    if (!mapped.isMapped()) {
+        Log(refused.arg(mapped.error()));
+        return false;
+    }
+    corvane::DexLoadResult loaded = corvane::LoadDexFile(mapped.view());
+    if (!loaded.ok()) {
+        Log(refused.arg(QString::fromStdString(loaded.error)));
+        return false;
+    }
+
+    model = std::move(loaded.model);
+    computedAdler32 = loaded.computedAdler32;
+    computedSha1 = QByteArray(reinterpret_cast<const char*>(loaded.computedSha1.data()),
+                              qsizetype(loaded.computedSha1.size()));
+    lastFolder = QFileInfo(path).absolutePath();
+    for (const std::string& note : loaded.notes)
+        Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
+    Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
+    fileLoaded = true;
+    return true;
+}
 void Corvane::on_actionHeader_item_triggered() {}
 void Corvane::on_actionMap_list_triggered() {}
 void Corvane::on_actionString_id_item_triggered() {}
@@ -129,4 +175,5 @@ void Corvane::dropEvent(QDropEvent* event)
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();
+    OpenFile(urls.first().toLocalFile());
 }

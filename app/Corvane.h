@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -27,10 +28,21 @@ public:
     explicit Corvane(QWidget* parent = nullptr);
     ~Corvane() override;
 
+    // Opens a DEX file, as File, Open does once its dialog has given a path.
+    // Returns true when the file was loaded; a refused file changes nothing
+    // but the log.
+    bool OpenFile(const QString& path);
+
+    // What File, Open asks for a path; an empty path means the user cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
+    void setFileChooser(FileChooser chooser) { chooseFile = std::move(chooser); }
+
     // Read-only views of the window's state, for tools and tests.
     bool isFileLoaded() const { return fileLoaded; }
     const corvane::DexModel& dexModel() const { return *model; }
     const QStringList& rowExtraComments() const { return extraComments; }
+    quint32 adler32() const { return computedAdler32; }
+    const QByteArray& sha1() const { return computedSha1; }
 
 private slots:
     void on_actionOpen_triggered();
@@ -56,6 +68,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void Log(const QString& text);
+
     std::unique_ptr<Ui::Corvane> ui;
     hiDialog* headerDialog = nullptr;
     mlDialog* mapListDialog = nullptr;
@@ -73,4 +87,6 @@ private:
     QLineEdit* searchEdit = nullptr;
     int lastSearchRow = 0;
     bool fileLoaded = false;
+    FileChooser chooseFile;
+    QString lastFolder;  // where the open dialog starts: the folder of the last opened file
 };

@@ -107,6 +107,15 @@ struct ClassEntry {
     uint32_t class_data_off = 0;
     uint32_t static_values_off = 0;
     std::optional<ClassDataInfo> classData;
+    // class_data_off points somewhere its four sizes cannot be read: the
+    // listing marks the class as damaged instead of showing members.
+    bool classDataDamaged = false;
+};
+
+// The bytes of an opened DEX file, valid while the file is mapped.
+struct DexBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
 };
 
 class DexModel {
@@ -123,12 +132,33 @@ public:
     std::vector<ClassEntry> classes;
     const OpcodeTable& opcodes = kOpcodeTable;
 
+    // The loaders, in the order in which a file is read. Each fills one part of
+    // the model and returns an empty string, or the reason the file is refused.
+    [[nodiscard]] std::string CopyHeader(const DexBytes& file);
+    [[nodiscard]] std::string ValidateLayout(const DexBytes& file) const;
+    [[nodiscard]] std::string ReadMapSize(const DexBytes& file);
+    [[nodiscard]] std::string LoadMapItems(const DexBytes& file);
+    [[nodiscard]] std::string LoadStringIds(const DexBytes& file);
+    [[nodiscard]] std::string LoadTypeIds(const DexBytes& file);
+    [[nodiscard]] std::string LoadProtoIds(const DexBytes& file);
+    [[nodiscard]] std::string LoadFieldIds(const DexBytes& file);
+    [[nodiscard]] std::string LoadMethodIds(const DexBytes& file);
+    [[nodiscard]] std::string LoadClassDefs(const DexBytes& file);
+
     // True when no table has been loaded: the state of a fresh model.
     bool isEmpty() const
     {
         return mapList.items.empty() && strings.empty() && types.empty() && protos.empty()
             && fields.empty() && methods.empty() && classes.empty();
     }
+
+private:
+    // Bytes the loaders have copied out of the file so far. Tables that share
+    // data (two ids naming one string, protos sharing a long type_list) could
+    // otherwise multiply a small file into an unbounded amount of memory.
+    uint64_t copiedBytes = 0;
+    uint64_t copyBudget = 0;
+    bool spend(uint64_t bytes);
 };
 
 } // namespace corvane
