@@ -4,7 +4,11 @@
 #include "dex/DexFile.h"
 #include "dex/DexModel.h"
 #include "dex/MappedFile.h"
+#include "dex/Mutf8.h"
+#include "listing/ClassListings.h"
 #include "dialogs/StructureDialogs.h"
+#include "listing/ClassListings.h"
+#include "listing/ListingCache.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -64,6 +68,7 @@ Corvane::Corvane(QWidget* parent)
 
     lastSearchRow = 0;
     model = std::make_unique<corvane::DexModel>();
+    listings = std::make_unique<corvane::ListingCache>();
     fileLoaded = false;
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
@@ -74,6 +79,7 @@ Corvane::Corvane(QWidget* parent)
 
 Corvane::~Corvane()
 {
+    listings->RemoveWritten();
     delete headerDialog;
     delete mapListDialog;
     delete stringIdDialog;
@@ -114,17 +120,90 @@ bool Corvane::OpenFile(const QString& path)
         return false;
     }
 
+    // The new file replaces the old one: its listings, tree and views go first.
+    listings->RemoveWritten();
+    QString cacheNote;
+    listings->PrepareBeside(path, &cacheNote);
+    if (!cacheNote.isEmpty())
+        Log(cacheNote);
+    const corvane::ClassListingsResult written =
+        corvane::WriteClassListings(mapped.view(), *loaded.model, *listings);
+
+    ui->fileView->clear();
+    ClearListingView();
     model = std::move(loaded.model);
     computedAdler32 = loaded.computedAdler32;
     computedSha1 = QByteArray(reinterpret_cast<const char*>(loaded.computedSha1.data()),
                               qsizetype(loaded.computedSha1.size()));
     lastFolder = QFileInfo(path).absolutePath();
+    BuildClassTree(written.paths);
+
     for (const std::string& note : loaded.notes)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
+    if (written.unwritten > 0 && !listings->folder().isEmpty())
+        Log(tr("[WARNING] %1 listing files could not be written to %2").arg(written.unwritten).arg(listings->folder()));
     Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
+    if (written.stats.damaged > 0)
+        Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(written.stats.damaged));
     fileLoaded = true;
     return true;
 }
+void Corvane::ClearListingView()
+{
+    ui->disasmView->setRowCount(0);
+    ui->disasmView->horizontalHeaderItem(0)->setText(tr("Disassembled dex"));
+    methodCombo->clear();
+    extraComments.clear();
+    methodRows.clear();
+    lastSearchRow = 0;
+}
+
+void Corvane::BuildClassTree(const std::vector<QString>& listingPaths)
+{
+    const corvane::DexModel& m = *model;
+    // Members by class, in table order, found once instead of by a scan per class.
+    std::vector<std::vector<uint32_t>> fieldsOf(m.types.size()), methodsOf(m.types.size());
+    for (uint32_t i = 0; i < m.fields.size(); ++i) {
+        if (m.fields[i].class_idx < fieldsOf.size())
+            fieldsOf[m.fields[i].class_idx].push_back(i);
+    }
+    for (uint32_t i = 0; i < m.methods.size(); ++i) {
+        if (m.methods[i].class_idx < methodsOf.size())
+            methodsOf[m.methods[i].class_idx].push_back(i);
+    }
+    const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));
+    const QIcon noFieldIcon(QStringLiteral(":/resources/no_field.ico"));
+    const QIcon methodIcon(QStringLiteral(":/resources/method.ico"));
+    const QIcon noMethodIcon(QStringLiteral(":/resources/no_method.ico"));
+    const auto memberName = [&](uint32_t nameIdx) {
+        return nameIdx < m.strings.size() ? corvane::DecodeMutf8(m.strings[nameIdx].data)
+                                          : QStringLiteral("/* bad data: string index 0x%1 */").arg(nameIdx, 0, 16);
+    };
+
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(m.classes.size()));
+    for (size_t k = 0; k < m.classes.size(); ++k) {
+        const uint32_t classIdx = m.classes[k].class_idx;
+        auto* item = new QTreeWidgetItem;
+        const bool known = classIdx < m.types.size();
+        item->setText(0, known ? corvane::DecodeMutf8(m.types[classIdx].name)
+                               : QStringLiteral("/* bad data: type index 0x%1 */").arg(classIdx, 0, 16));
+        item->setData(0, kListingPathRole, k < listingPaths.size() ? listingPaths[k] : QString());
+        if (known) {
+            for (uint32_t f : fieldsOf[classIdx]) {
+                auto* child = new QTreeWidgetItem(item, QStringList{memberName(m.fields[f].name_idx)});
+                child->setIcon(0, m.fields[f].notDefined ? noFieldIcon : fieldIcon);
+            }
+            for (uint32_t j : methodsOf[classIdx]) {
+                auto* child = new QTreeWidgetItem(item, QStringList{memberName(m.methods[j].name_idx)});
+                child->setIcon(0, m.methods[j].notDefined ? noMethodIcon : methodIcon);
+            }
+        }
+        items << item;
+    }
+    ui->fileView->addTopLevelItems(items);
+}
+
 void Corvane::on_actionHeader_item_triggered() {}
 void Corvane::on_actionMap_list_triggered() {}
 void Corvane::on_actionString_id_item_triggered() {}

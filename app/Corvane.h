@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -19,12 +20,15 @@ class fiiDialog;
 class miiDialog;
 
 namespace Ui { class Corvane; }
-namespace corvane { class DexModel; }
+namespace corvane { class DexModel; class ListingCache; }
 
 class Corvane : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Tree items of classes keep the path of their listing file under this role.
+    static constexpr int kListingPathRole = Qt::UserRole + 1;
+
     explicit Corvane(QWidget* parent = nullptr);
     ~Corvane() override;
 
@@ -43,6 +47,7 @@ public:
     const QStringList& rowExtraComments() const { return extraComments; }
     quint32 adler32() const { return computedAdler32; }
     const QByteArray& sha1() const { return computedSha1; }
+    const corvane::ListingCache& listingCache() const { return *listings; }
 
 private slots:
     void on_actionOpen_triggered();
@@ -69,6 +74,10 @@ protected:
 
 private:
     void Log(const QString& text);
+    // Fills the tree with the model's classes, each with its field and method
+    // identifiers; listingPaths gives each class's listing file.
+    void BuildClassTree(const std::vector<QString>& listingPaths);
+    void ClearListingView();
 
     std::unique_ptr<Ui::Corvane> ui;
     hiDialog* headerDialog = nullptr;
@@ -79,6 +88,7 @@ private:
     fiiDialog* fieldIdDialog = nullptr;
     miiDialog* methodIdDialog = nullptr;
     std::unique_ptr<corvane::DexModel> model;
+    std::unique_ptr<corvane::ListingCache> listings;
     quint32 computedAdler32 = 0;
     QByteArray computedSha1;
     QStringList extraComments;

@@ -2,9 +2,10 @@
 // without a window, for scripts, benchmarks and tests.
 #include "dex/DexFile.h"
 #include "dex/MappedFile.h"
+#include "listing/ClassListings.h"
+#include "listing/ListingCache.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 
 #include <cstdio>
@@ -27,25 +28,29 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "corvane-dump: file not loaded: %s\n", qPrintable(mapped.error()));
         return 1;
     }
-    const corvane::DexLoadResult loaded = corvane::LoadDexFile(mapped.view());
+    corvane::DexLoadResult loaded = corvane::LoadDexFile(mapped.view());
     if (!loaded.ok()) {
         std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), loaded.error.c_str());
         return 1;
     }
     for (const std::string& note : loaded.notes)
         std::fprintf(stderr, "corvane-dump: %s: %s\n", qPrintable(path), note.c_str());
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "corvane-dump: cannot create %s\n", qPrintable(outDir));
+
+    corvane::ListingCache cache;
+    QString error;
+    if (!cache.UseFolder(outDir, &error)) {
+        std::fprintf(stderr, "corvane-dump: %s\n", qPrintable(error));
         return 1;
     }
+    const corvane::ClassListingsResult written = corvane::WriteClassListings(mapped.view(), *loaded.model, cache);
+    if (written.unwritten > 0)
+        std::fprintf(stderr, "corvane-dump: %u listing files could not be written to %s\n", written.unwritten,
+                     qPrintable(cache.folder()));
 
-    uint64_t methods = 0;
-    for (const corvane::ClassEntry& entry : loaded.model->classes) {
-        if (entry.classData)
-            methods += uint64_t(entry.classData->direct_methods_size) + entry.classData->virtual_methods_size;
-    }
-    std::printf("%s: %zu classes, %llu methods, %d instructions, %d damaged items, %.3f s\n", qPrintable(path),
-                loaded.model->classes.size(), static_cast<unsigned long long>(methods), 0, 0,
+    const corvane::ListingStats& stats = written.stats;
+    std::printf("%s: %llu classes, %llu methods, %llu instructions, %llu damaged items, %.3f s\n", qPrintable(path),
+                static_cast<unsigned long long>(stats.classes), static_cast<unsigned long long>(stats.methods),
+                static_cast<unsigned long long>(stats.instructions), static_cast<unsigned long long>(stats.damaged),
                 double(timer.nsecsElapsed()) / 1e9);
-    return 0;
+    return written.unwritten > 0 ? 1 : 0;
 }

@@ -1,0 +1,25 @@
+// Writes the listing of every class of a loaded file into a listing folder.
+#pragma once
+
+#include "dex/DexModel.h"
+#include "listing/ListingCache.h"
+#include "listing/ListingWriter.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <vector>
+
+namespace corvane {
+
+struct ClassListingsResult {
+    ListingStats stats;
+    std::vector<QString> paths;  // per class: its listing file, empty when it could not be written
+    uint32_t unwritten = 0;      // listing files that could not be written
+};
+
+// progress(done, total) is called now and then while classes are written.
+ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, ListingCache& cache,
+                                       const std::function<void(uint32_t, uint32_t)>& progress = {});
+
+} // namespace corvane

@@ -1,0 +1,117 @@
+#include "listing/ListingCache.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTemporaryFile>
+
+namespace corvane {
+
+namespace {
+
+// Most file systems refuse names longer than 255 bytes.
+constexpr int kMaxFileNameBytes = 255;
+
+bool isValidUtf8(const std::string& bytes)
+{
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    const QString text = QString::fromUtf8(raw);
+    return text.toUtf8() == raw;
+}
+
+bool canWriteIn(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corvane-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+bool ListingCache::UseFolder(const QString& folder, QString* error)
+{
+    RemoveWritten();
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    madeDir = !QFileInfo(absolute).exists();
+    if (!QDir().mkpath(absolute) || !canWriteIn(absolute)) {
+        if (error)
+            *error = QStringLiteral("cannot write listings to %1").arg(absolute);
+        madeDir = false;
+        return false;
+    }
+    dir = absolute;
+    return true;
+}
+
+bool ListingCache::PrepareBeside(const QString& dexPath, QString* note)
+{
+    const QString beside = QDir(QFileInfo(dexPath).absolutePath()).filePath(QStringLiteral("ulk"));
+    if (UseFolder(beside, nullptr))
+        return true;
+
+    QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-XXXXXX")));
+    if (temporary.isValid()) {
+        temporary.setAutoRemove(false);
+        if (UseFolder(temporary.path(), nullptr)) {
+            madeDir = true;
+            if (note)
+                *note = QStringLiteral("[INFO] listings are written to %1").arg(dir);
+            return true;
+        }
+        QDir().rmdir(temporary.path());
+    }
+    if (note)
+        *note = QStringLiteral("[WARNING] listings cannot be written: neither %1 nor a folder under %2 can be "
+                               "written")
+                    .arg(beside, QDir::tempPath());
+    dir.clear();
+    return false;
+}
+
+QString ListingCache::FileNameFor(uint32_t classIndex, const std::string& className)
+{
+    QString name;
+    const bool usable = !className.empty() && className.size() + 4 <= size_t(kMaxFileNameBytes)
+        && className.find('/') == std::string::npos && isValidUtf8(className);
+    if (usable)
+        name = QString::fromUtf8(className.data(), qsizetype(className.size())) + QStringLiteral(".ulk");
+    if (name.isEmpty() || usedNames.contains(name)) {
+        // Keep a readable start of the class name, then make it unique.
+        QString start = QString::fromUtf8(className.data(), qsizetype(std::min<size_t>(className.size(), 120)));
+        start.replace(QLatin1Char('/'), QLatin1Char('_'));
+        start.remove(QChar(QChar::ReplacementCharacter));
+        while (start.toUtf8().size() > 120)
+            start.chop(1);
+        name = QStringLiteral("%1~%2.ulk").arg(start).arg(classIndex);
+    }
+    usedNames.insert(name);
+    return name;
+}
+
+QString ListingCache::Write(uint32_t classIndex, const std::string& className, const std::string& listing)
+{
+    if (dir.isEmpty())
+        return {};
+    const QString path = dir + QLatin1Char('/') + FileNameFor(classIndex, className);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const bool complete = file.write(listing.data(), qint64(listing.size())) == qint64(listing.size());
+    file.close();
+    written << path;
+    return complete ? path : QString();
+}
+
+void ListingCache::RemoveWritten()
+{
+    for (const QString& path : std::as_const(written))
+        QFile::remove(path);
+    if ((madeDir || !written.isEmpty()) && !dir.isEmpty())
+        QDir().rmdir(dir);  // fails, as it should, when anything else is left in it
+    written.clear();
+    usedNames.clear();
+    madeDir = false;
+    dir.clear();
+}
+
+} // namespace corvane

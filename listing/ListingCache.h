@@ -1,0 +1,50 @@
+// The folder that holds the class listings of the opened file, and the files
+// this run wrote there. Cleanup removes only those files, and the folder only
+// when that leaves it empty: a user's own files are never touched.
+#pragma once
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <string>
+
+namespace corvane {
+
+class ListingCache {
+public:
+    ListingCache() = default;
+    ~ListingCache() = default;
+    ListingCache(const ListingCache&) = delete;
+    ListingCache& operator=(const ListingCache&) = delete;
+
+    // Listings of dexPath go to "ulk" beside it, or, when that folder cannot be
+    // made or written, to a private folder under the system's temporary
+    // location; note then says where. False when no folder could be had, with
+    // the reason in note.
+    bool PrepareBeside(const QString& dexPath, QString* note);
+    // Listings go to folder, made when missing (the headless tool's OUTDIR).
+    bool UseFolder(const QString& folder, QString* error);
+
+    // Writes one class listing and returns its path, or an empty string when
+    // the file could not be written. A class name that cannot be a file name,
+    // or that an earlier class of the same file already took, gets a
+    // substitute name.
+    QString Write(uint32_t classIndex, const std::string& className, const std::string& listing);
+
+    // Deletes the files this run wrote and the folder when it is then empty.
+    void RemoveWritten();
+
+    const QString& folder() const { return dir; }
+    const QStringList& writtenFiles() const { return written; }
+
+private:
+    QString FileNameFor(uint32_t classIndex, const std::string& className);
+
+    QString dir;
+    bool madeDir = false;  // this run created the folder
+    QStringList written;
+    QSet<QString> usedNames;
+};
+
+} // namespace corvane

@@ -1,0 +1,83 @@
+// Turns one class definition into its listing: header comment, class line,
+// annotation blocks, fields, and methods with their bodies. The text is
+// appended to a byte buffer; names and strings are the file's bytes, unchanged.
+// Damage inside a class becomes a "// bad data" line and the listing goes on.
+#pragma once
+
+#include "dex/ByteReader.h"
+#include "dex/DexModel.h"
+#include "listing/RegisterTable.h"
+#include "translator/MethodTranslator.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+struct ListingStats {
+    uint64_t classes = 0;
+    uint64_t methods = 0;       // method heads written
+    uint64_t instructions = 0;  // instructions translated
+    uint64_t damaged = 0;       // "bad data" marks written
+};
+
+struct AnnotationsDirectory {
+    uint32_t class_annotations_off = 0;
+    uint32_t fields_size = 0;
+    uint32_t annotated_methods_size = 0;
+    uint32_t annotated_parameters_size = 0;
+    uint32_t fieldAnnotationsOff = 0;
+    uint32_t methodAnnotationsOff = 0;
+    uint32_t parameterAnnotationsOff = 0;
+    // (field_idx or method_idx, annotations_off), ordered by index and, for
+    // one index, in list order, so that a member's entries are found at once.
+    std::vector<std::pair<uint32_t, uint32_t>> fieldEntries;
+    std::vector<std::pair<uint32_t, uint32_t>> methodEntries;
+    std::vector<std::pair<uint32_t, uint32_t>> parameterEntries;
+};
+
+class ListingWriter {
+public:
+    ListingWriter(const DexBytes& file, DexModel& model);
+
+    // Appends the whole listing of classes[classIndex] to out.
+    void WriteClass(uint32_t classIndex, std::string& out);
+
+    const ListingStats& stats() const { return totals; }
+
+    // Pieces of a listing, used by WriteClass and reachable for tests.
+    void WriteAnnotationSet(uint32_t offset, std::string& out);
+    // Reads one value whose type byte the caller has read; false when the
+    // value is damaged, after its "bad data" line has been written.
+    bool WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::string& out, int depth = 0);
+    // Names the registers of a method with code and writes its parameter list.
+    void NameRegisters(const CodeItemHead& code, uint32_t accessFlags, uint32_t methodIndex, std::string& out);
+    const RegisterTable& registers() const { return regs; }
+
+    static constexpr int kMaxValueDepth = 32;
+
+private:
+    void BadData(const char* what, uint64_t offset, std::string& out);
+    void AppendString(uint32_t index, std::string& out);
+    void AppendTypeName(uint32_t index, std::string& out);
+    void AppendInterfaces(uint32_t offset, std::string& out);
+    bool ReadAnnotationsDirectory(uint32_t offset, AnnotationsDirectory& dir, std::string& out);
+    void WriteStaticFields(ClassDataInfo& data, uint32_t count, uint32_t staticValuesOff,
+                           const AnnotationsDirectory* dir, std::string& out);
+    void WriteInstanceFields(ClassDataInfo& data, uint32_t count, const AnnotationsDirectory* dir, std::string& out);
+    void WriteMethods(ClassDataInfo& data, uint32_t count, bool direct, uint32_t classIndex,
+                      const AnnotationsDirectory* dir, std::string& out);
+    void WriteMethod(uint32_t methodIndex, uint32_t accessFlags, uint32_t codeOff, size_t entryAt, uint32_t classIndex,
+                     const AnnotationsDirectory* dir, std::string& out);
+    void WriteAnnotationElements(ByteReader& at, uint32_t count, const char* indent, std::string& out, int depth,
+                                 bool* ok);
+
+    DexBytes file;
+    DexModel& model;
+    RegisterTable regs;
+    ListingStats totals;
+};
+
+} // namespace corvane

@@ -1,0 +1,242 @@
+#include "TestSupport.h"
+
+#include "app/Corvane.h"
+#include "dex/DexModel.h"
+#include "listing/ListingCache.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTreeWidget>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kListingDex = QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class tst_ClassTree : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("QT_LOGGING_RULES", "default.debug=false"); }
+    void init();
+    void cleanup();
+    void oneItemPerClassWithMembers();
+    void namesAreDecodedAndListingsFoundThroughTheItem();
+    void anotherOpenReplacesListingsAndTree();
+    void exitRemovesOnlyWhatThisRunWrote();
+    void unwritableFolderFallsBackToATemporaryOne();
+    void damageIsCountedInTheLog();
+    void dumpWritesWhatTheWindowWrites();
+
+private:
+    QString copy(const QString& from, const QString& name)
+    {
+        const QString path = dir->filePath(name);
+        QFile::copy(from, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("fileView"); }
+    QTreeWidgetItem* classItem(const QString& text) const
+    {
+        const auto found = tree()->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QString logText() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Corvane> window;
+};
+
+void tst_ClassTree::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    window = std::make_unique<Corvane>();
+}
+
+void tst_ClassTree::cleanup()
+{
+    window.reset();
+    dir.reset();
+}
+
+void tst_ClassTree::oneItemPerClassWithMembers()
+{
+    QVERIFY(window->OpenFile(copy(kListingDex, "listing.dex")));
+    const corvane::DexModel& m = window->dexModel();
+    QCOMPARE(tree()->topLevelItemCount(), int(m.classes.size()));
+    // class_defs order.
+    for (int k = 0; k < tree()->topLevelItemCount(); ++k) {
+        const std::string& name = m.types[m.classes[size_t(k)].class_idx].name;
+        QCOMPARE(tree()->topLevelItem(k)->text(0).toUtf8(), QByteArray::fromStdString(name));
+        QVERIFY(!tree()->topLevelItem(k)->isExpanded());
+    }
+
+    const QImage field = iconImage(QIcon(":/resources/field.ico"));
+    const QImage noField = iconImage(QIcon(":/resources/no_field.ico"));
+    const QImage method = iconImage(QIcon(":/resources/method.ico"));
+    QVERIFY(field != noField);
+
+    // Fields first, then methods, each with the icon of a defined member.
+    QTreeWidgetItem* foo = classItem("com.example.Foo");
+    QVERIFY(foo);
+    QCOMPARE(foo->childCount(), 3);
+    QCOMPARE(foo->child(0)->text(0), QStringLiteral("MAX"));
+    QCOMPARE(foo->child(1)->text(0), QStringLiteral("name"));
+    QCOMPARE(foo->child(2)->text(0), QStringLiteral("run"));
+    QCOMPARE(iconImage(foo->child(0)->icon(0)), field);
+    QCOMPARE(iconImage(foo->child(2)->icon(0)), method);
+
+    // A field only referred to through its class has the other icon.
+    QTreeWidgetItem* ref = classItem("com.example.FieldRef");
+    QCOMPARE(ref->childCount(), 2);
+    QCOMPARE(ref->child(0)->text(0), QStringLiteral("count"));
+    QCOMPARE(iconImage(ref->child(0)->icon(0)), field);
+    QCOMPARE(ref->child(1)->text(0), QStringLiteral("inherited"));
+    QCOMPARE(iconImage(ref->child(1)->icon(0)), noField);
+
+    // Members of a class the file does not define are not listed; a class
+    // without identifiers has no children.
+    QVERIFY(!classItem("pkg.Color"));
+    QCOMPARE(classItem("pkg.Palette")->childCount(), 1);
+    QCOMPARE(classItem("p.Empty")->childCount(), 0);
+}
+
+void tst_ClassTree::namesAreDecodedAndListingsFoundThroughTheItem()
+{
+    QVERIFY(window->OpenFile(copy(kListingDex, "listing.dex")));
+    QTreeWidgetItem* unicode = classItem(QStringLiteral("com.example.Grüße"));
+    QVERIFY(unicode);
+    QCOMPARE(unicode->child(0)->text(0), QStringLiteral("名前"));
+    const QString path = unicode->data(0, Corvane::kListingPathRole).toString();
+    QVERIFY(QFileInfo(path).isFile());
+    QVERIFY(readAll(path).contains("Gr\xc3\xbc\xc3\x9f" "e.java"));
+
+    // A name too long for a file name keeps its text; the item knows the substitute file.
+    const QString longName = "com.example." + QString("Long").repeated(70);
+    QTreeWidgetItem* item = classItem(longName);
+    QVERIFY(item);
+    const QString longPath = item->data(0, Corvane::kListingPathRole).toString();
+    QVERIFY(QFileInfo(longPath).isFile());
+    QVERIFY(QFileInfo(longPath).fileName().toUtf8().size() <= 255);
+    QVERIFY(readAll(longPath).contains(longName.toUtf8()));
+
+    // Every class has its own file in ulk beside the DEX file.
+    QSet<QString> paths;
+    for (int k = 0; k < tree()->topLevelItemCount(); ++k)
+        paths << tree()->topLevelItem(k)->data(0, Corvane::kListingPathRole).toString();
+    QCOMPARE(paths.size(), tree()->topLevelItemCount());
+    QCOMPARE(filesIn(dir->filePath("ulk")).size(), tree()->topLevelItemCount());
+}
+
+void tst_ClassTree::anotherOpenReplacesListingsAndTree()
+{
+    QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
+    QCOMPARE(tree()->topLevelItemCount(), 3);
+    const QStringList first = filesIn(dir->filePath("ulk"));
+    QCOMPARE(first.size(), 3);
+
+    // The same file again: fresh files, not a second copy appended.
+    const QByteArray listing = readAll(dir->filePath("ulk/" + first.first()));
+    QVERIFY(window->OpenFile(dir->filePath("a.dex")));
+    QCOMPARE(tree()->topLevelItemCount(), 3);
+    QCOMPARE(readAll(dir->filePath("ulk/" + first.first())), listing);
+
+    // Another file in the same folder: only its listings and classes remain.
+    QVERIFY(window->OpenFile(copy(realFixture("settings-classes8.dex"), "b.dex")));
+    QCOMPARE(tree()->topLevelItemCount(), 2);
+    const QStringList second = filesIn(dir->filePath("ulk"));
+    QCOMPARE(second.size(), 2);
+    for (const QString& name : second)
+        QVERIFY(!first.contains(name));
+    QCOMPARE(window->listingCache().writtenFiles().size(), 2);
+
+    // A file in another folder: the first folder's ulk is gone.
+    QTemporaryDir other;
+    const QString elsewhere = other.filePath("c.dex");
+    QFile::copy(realFixture("settings-classes7.dex"), elsewhere);
+    QVERIFY(window->OpenFile(elsewhere));
+    QVERIFY(!QFileInfo::exists(dir->filePath("ulk")));
+    QCOMPARE(filesIn(other.filePath("ulk")).size(), 3);
+}
+
+void tst_ClassTree::exitRemovesOnlyWhatThisRunWrote()
+{
+    // A user's own file in ulk survives, and so does ulk.
+    QDir(dir->path()).mkdir("ulk");
+    writeAll(dir->filePath("ulk/notes.txt"), "mine");
+    QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
+    QCOMPARE(filesIn(dir->filePath("ulk")).size(), 4);
+    window.reset();
+    QCOMPARE(filesIn(dir->filePath("ulk")), QStringList{"notes.txt"});
+
+    // Without foreign files ulk goes too.
+    QTemporaryDir clean;
+    const QString path = clean.filePath("a.dex");
+    QFile::copy(realFixture("settings-classes7.dex"), path);
+    window = std::make_unique<Corvane>();
+    QVERIFY(window->OpenFile(path));
+    QVERIFY(QFileInfo(clean.filePath("ulk")).isDir());
+    window.reset();
+    QVERIFY(!QFileInfo::exists(clean.filePath("ulk")));
+}
+
+void tst_ClassTree::unwritableFolderFallsBackToATemporaryOne()
+{
+    writeAll(dir->filePath("ulk"), "a file where the folder would go");
+    QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
+    const QString folder = window->listingCache().folder();
+    QVERIFY(folder.startsWith(QDir::tempPath()));
+    QVERIFY(logText().contains("[INFO] listings are written to " + folder));
+    QCOMPARE(filesIn(folder).size(), 3);
+    const QString path = tree()->topLevelItem(0)->data(0, Corvane::kListingPathRole).toString();
+    QVERIFY(path.startsWith(folder));
+    window.reset();
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(readAll(dir->filePath("ulk")), QByteArray("a file where the folder would go"));
+}
+
+void tst_ClassTree::damageIsCountedInTheLog()
+{
+    QByteArray bytes = readAll(kListingDex);
+    const quint32 classDefs = u32At(bytes, kClassDefsOff);
+    putU32(bytes, classDefs + 20, 0xFFFFFF00u);  // class 0's annotations_off
+    const QString path = dir->filePath("damaged.dex");
+    writeAll(path, bytes);
+    QVERIFY(window->OpenFile(path));
+    const QStringList lines = logText().split('\n');
+    QCOMPARE(lines.last(), QStringLiteral("[WARNING] 1 damaged items; search the listings for \"bad data\""));
+    QVERIFY(lines.at(lines.size() - 2).startsWith("[INFO] File "));
+    QCOMPARE(tree()->topLevelItemCount(), 12);
+}
+
+void tst_ClassTree::dumpWritesWhatTheWindowWrites()
+{
+    QVERIFY(window->OpenFile(copy(realFixture("uiatest-classes.dex"), "u.dex")));
+    QProcess dump;
+    const QString out = dir->filePath("out");
+    dump.start(QStringLiteral(CORVANE_DUMP_BINARY), {dir->filePath("u.dex"), out});
+    QVERIFY(dump.waitForFinished(60000));
+    QCOMPARE(dump.exitCode(), 0);
+    const QStringList windowFiles = filesIn(dir->filePath("ulk"));
+    QCOMPARE(filesIn(out), windowFiles);
+    QCOMPARE(windowFiles.size(), 212);
+    for (const QString& name : windowFiles)
+        QVERIFY2(readAll(out + "/" + name) == readAll(dir->filePath("ulk/" + name)), qPrintable(name));
+}
+
+QTEST_MAIN(tst_ClassTree)
+#include "tst_classtree.moc"

@@ -1,0 +1,479 @@
+#include "TestSupport.h"
+
+#include "dex/Decode.h"
+#include "dex/DexFile.h"
+#include "listing/ListingWriter.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QtTest>
+
+using namespace corvane;
+using namespace testsupport;
+
+namespace {
+
+// "manca roba" goes to the debug output for values the listing cannot show.
+int mancaRoba = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("manca roba")) {
+        ++mancaRoba;
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+const QString kListingDex = QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
+
+struct Loaded {
+    QByteArray bytes;
+    DexLoadResult result;
+    DexBytes view() const { return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}; }
+};
+
+Loaded loadBytes(const QByteArray& bytes)
+{
+    Loaded l;
+    l.bytes = bytes;
+    l.result = LoadDexFile(l.view());
+    return l;
+}
+
+int classIndexOf(const DexModel& m, const char* name)
+{
+    for (size_t k = 0; k < m.classes.size(); ++k) {
+        if (m.types[m.classes[k].class_idx].name == name)
+            return int(k);
+    }
+    return -1;
+}
+
+QByteArray listingOf(Loaded& l, const char* name, ListingStats* stats = nullptr)
+{
+    ListingWriter writer(l.view(), *l.result.model);
+    const int k = classIndexOf(*l.result.model, name);
+    if (k < 0)
+        return "no such class";
+    std::string out;
+    writer.WriteClass(uint32_t(k), out);
+    if (stats)
+        *stats = writer.stats();
+    return QByteArray::fromStdString(out);
+}
+
+QByteArray crlf(std::initializer_list<const char*> lines)
+{
+    QByteArray out;
+    for (const char* line : lines)
+        out += QByteArray(line) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class tst_Listing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(countingHandler); }
+    void wholeListings_data();
+    void wholeListings();
+    void registerNames_data();
+    void registerNames();
+    void encodedValues_data();
+    void encodedValues();
+    void nestingHasALimit();
+    void membersAreMarkedDefined();
+    void agreesWithDexdump_data();
+    void agreesWithDexdump();
+    void damage_data();
+    void damage();
+};
+
+void tst_Listing::wholeListings_data()
+{
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("fifteen lines") << QByteArray("com.example.Foo")
+                                   << crlf({"/* Original source file: Foo.java */", "",
+                                            "<DEF_CLASS>public abstract class com.example.Foo extends java.lang.Object",
+                                            "<DEF_CLASS_START>{ ", "", "    //    Static fields",
+                                            "    public static final int MAX = 10;", "", "    //   Instance fields",
+                                            "    private java.lang.String name;", "", "    //    Virtual methods",
+                                            "<DEF_METHOD>    public abstract void run()", "    { }"})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("no class data, no source, interfaces")
+        << QByteArray("p.Empty")
+        << crlf({"/* Original source file: unknown... */", "",
+                 "<DEF_CLASS>public interface abstract class p.Empty extends java.lang.Object implements p.First, "
+                 "p.Second, p.Third",
+                 "<DEF_CLASS_START>{ "})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("no superclass") << QByteArray("java.lang.Object")
+                                   << crlf({"/* Original source file: Object.java */", "",
+                                            "<DEF_CLASS>public class java.lang.Object", "<DEF_CLASS_START>{ "})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("runtime annotation")
+        << QByteArray("com.example.Marked")
+        << crlf({"/* Original source file: Marked.java */", "",
+                 "<DEF_CLASS>public class com.example.Marked extends java.lang.Object", "<DEF_CLASS_START>{ ",
+                 "    /*", "    - VISIBILITY_RUNTIME annotation", "      Type of annotation: com.example.Marker",
+                 "      value = 5", "    */"})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("array of three strings")
+        << QByteArray("com.example.Listed")
+        << crlf({"/* Original source file: Listed.java */", "",
+                 "<DEF_CLASS>public class com.example.Listed extends java.lang.Object", "<DEF_CLASS_START>{ ",
+                 "    /*", "    - VISIBILITY_BUILD annotation", "      Type of annotation: com.example.Strings",
+                 "      value =  {", "       \"a\",", "       \"b\",", "       \"c\";", "    }", "    */"})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("field value shows nothing")
+        << QByteArray("com.example.FieldRef")
+        << crlf({"/* Original source file: FieldRef.java */", "",
+                 "<DEF_CLASS>public class com.example.FieldRef extends java.lang.Object", "<DEF_CLASS_START>{ ",
+                 "    /*", "    - VISIBILITY_SYSTEM annotation", "      Type of annotation: com.example.Ref",
+                 "      a_field = ", "      b_next = true", "    */", "", "    //   Instance fields",
+                 "    public int count;"})
+            + "<DEF_CLASS_END>}\r";
+    QTest::newRow("enum static value")
+        << QByteArray("pkg.Palette")
+        << crlf({"/* Original source file: Palette.java */", "",
+                 "<DEF_CLASS>public final class pkg.Palette extends java.lang.Object", "<DEF_CLASS_START>{ ", "",
+                 "    //    Static fields",
+                 "    public static final pkg.Color DEFAULT = RED;   // type: pkg.Color, class: pkg.Color;"})
+            + "<DEF_CLASS_END>}\r";
+}
+
+void tst_Listing::wholeListings()
+{
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, expected);
+    Loaded l = loadBytes(readAll(kListingDex));
+    QVERIFY2(l.result.ok(), l.result.error.c_str());
+    ListingStats stats;
+    mancaRoba = 0;
+    QCOMPARE(listingOf(l, className.constData(), &stats), expected);
+    QCOMPARE(mancaRoba, className == "com.example.FieldRef" ? 1 : 0);
+    QCOMPARE(stats.damaged, 0u);
+}
+
+void tst_Listing::registerNames_data()
+{
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QStringList>("names");  // registers 0.. in order
+
+    QTest::newRow("static, wide first, no debug info")
+        << QByteArray("com.example.RegsStatic") << QByteArray("<DEF_METHOD>    public static void m(long p1, int p2)")
+        << QStringList{"v0", "v1", "p1", "p1", "p2", "v5"};
+    QTest::newRow("instance with debug names")
+        << QByteArray("com.example.RegsInstance") << QByteArray("<DEF_METHOD>    public void m(int a, long b)")
+        << QStringList{"v0", "v1", "this", "a", "b", "b", "v6"};
+    QTest::newRow("instance without parameters")
+        << QByteArray("com.example.RegsNoParams") << QByteArray("<DEF_METHOD>    public void m()")
+        << QStringList{"v0", "v1", "this", "v3"};
+}
+
+void tst_Listing::registerNames()
+{
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, head);
+    QFETCH(QStringList, names);
+    Loaded l = loadBytes(readAll(kListingDex));
+    ListingWriter writer(l.view(), *l.result.model);
+    std::string out;
+    writer.WriteClass(uint32_t(classIndexOf(*l.result.model, className.constData())), out);
+    QVERIFY2(QByteArray::fromStdString(out).contains(head + "\r\n    {\r\n"), out.c_str());
+    for (int r = 0; r < names.size(); ++r)
+        QCOMPARE(QString::fromStdString(writer.registers()[size_t(r)].name), names[r]);
+    QCOMPARE(QString::fromStdString(writer.registers()[255].name), QStringLiteral("v255"));
+}
+
+void tst_Listing::encodedValues_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // type byte, then payload
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("consumed");
+
+    QTest::newRow("byte -1") << QByteArray::fromHex("00ff") << QByteArray("-1") << 2;
+    QTest::newRow("short -2") << QByteArray::fromHex("22feff") << QByteArray("-2") << 3;
+    QTest::newRow("int one byte 0xff") << QByteArray::fromHex("04ff") << QByteArray("-1") << 2;
+    QTest::newRow("char one byte 0xff") << QByteArray::fromHex("03ff") << QByteArray("255") << 2;
+    QTest::newRow("int 65536") << QByteArray::fromHex("44000001") << QByteArray("65536") << 4;
+    QTest::newRow("long 2^32") << QByteArray::fromHex("e60000000001000000") << QByteArray("4294967296") << 9;
+    QTest::newRow("long -1 one byte") << QByteArray::fromHex("06ff") << QByteArray("-1") << 2;
+    QTest::newRow("float 1.0") << QByteArray::fromHex("30803f") << QByteArray("1") << 3;
+    QTest::newRow("float 1.5") << QByteArray::fromHex("30c03f") << QByteArray("1.5") << 3;
+    QTest::newRow("float 0.1") << QByteArray::fromHex("70cdcccc3d") << QByteArray("0.1") << 5;
+    QTest::newRow("float 1e10") << QByteArray::fromHex("70f9021550") << QByteArray("1e+10") << 5;
+    QTest::newRow("double 1.0") << QByteArray::fromHex("31f03f") << QByteArray("1") << 3;
+    QTest::newRow("null") << QByteArray::fromHex("1e") << QByteArray("NULL") << 1;
+    QTest::newRow("false") << QByteArray::fromHex("1f") << QByteArray("false") << 1;
+    QTest::newRow("true") << QByteArray::fromHex("3f") << QByteArray("true") << 1;
+    QTest::newRow("method type skipped") << QByteArray::fromHex("3501ff") << QByteArray("unknown_15...") << 3;
+    QTest::newRow("method handle skipped") << QByteArray::fromHex("1601") << QByteArray("unknown_16...") << 2;
+    QTest::newRow("code 0x01") << QByteArray::fromHex("01") << QByteArray("unknown_1...") << 1;
+    QTest::newRow("code 0x05") << QByteArray::fromHex("05") << QByteArray("unknown_5...") << 1;
+    QTest::newRow("code 0x12") << QByteArray::fromHex("12") << QByteArray("unknown_12...") << 1;
+    QTest::newRow("code 0x14") << QByteArray::fromHex("14") << QByteArray("unknown_14...") << 1;
+    QTest::newRow("empty array") << QByteArray::fromHex("1c00") << QByteArray("") << 2;
+    QTest::newRow("array of one") << QByteArray::fromHex("1c010005") << QByteArray("5") << 4;
+    QTest::newRow("array of two")
+        << QByteArray::fromHex("1c0200050006") << QByteArray(" {\r\n       5,\r\n       6;\r\n    }") << 6;
+    QTest::newRow("truncated int") << QByteArray::fromHex("6401") << QByteArray("/* bad data: encoded_value at 0x0 */")
+                                   << 2;
+    QTest::newRow("truncated array")
+        << QByteArray::fromHex("1c0500") << QByteArray(" {\r\n       /* bad data: encoded_value at 0x2 */") << 3;
+}
+
+void tst_Listing::encodedValues()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(int, consumed);
+    DexModel model;
+    const DexBytes file{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    ListingWriter writer(file, model);
+    ByteReader at(file.data, file.size);
+    const uint8_t typeByte = at.u1();
+    std::string out = "x = ";  // an open line, as in a listing
+    const bool ok = writer.WriteEncodedValue(at, typeByte, out);
+    QCOMPARE(QByteArray::fromStdString(out), "x = " + text);
+    QCOMPARE(ok, !text.contains("bad data"));
+    if (ok)
+        QCOMPARE(int(at.offset()), consumed);
+}
+
+void tst_Listing::nestingHasALimit()
+{
+    // Arrays of one array, 100 deep: the writer stops at its limit instead of recursing on.
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += QByteArray::fromHex("1c01");
+    bytes += QByteArray::fromHex("1e");
+    DexModel model;
+    const DexBytes file{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    ListingWriter writer(file, model);
+    ByteReader at(file.data, file.size);
+    std::string out = "x = ";
+    QVERIFY(!writer.WriteEncodedValue(at, at.u1(), out));
+    QVERIFY(QByteArray::fromStdString(out).contains("bad data: encoded_value nested too deeply at 0x"));
+    QCOMPARE(writer.stats().damaged, 1u);
+
+    // 20 deep is read whole.
+    bytes = QByteArray();
+    for (int i = 0; i < 20; ++i)
+        bytes += QByteArray::fromHex("1c01");
+    bytes += QByteArray::fromHex("1e");
+    const DexBytes shallow{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    ListingWriter second(shallow, model);
+    ByteReader at2(shallow.data, shallow.size);
+    out = "x = ";
+    QVERIFY(second.WriteEncodedValue(at2, at2.u1(), out));
+    QCOMPARE(QByteArray::fromStdString(out), QByteArray("x = NULL"));
+}
+
+void tst_Listing::membersAreMarkedDefined()
+{
+    Loaded l = loadBytes(readAll(kListingDex));
+    DexModel& m = *l.result.model;
+    ListingWriter writer(l.view(), m);
+    std::string out;
+    for (uint32_t k = 0; k < m.classes.size(); ++k) {
+        writer.WriteClass(k, out);
+    }
+    auto fieldNamed = [&](const char* name) {
+        for (const FieldEntry& f : m.fields)
+            if (m.strings[f.name_idx].data == name)
+                return &f;
+        return static_cast<const FieldEntry*>(nullptr);
+    };
+    QVERIFY(!fieldNamed("MAX")->notDefined);
+    QVERIFY(!fieldNamed("count")->notDefined);
+    // Only referenced through an annotation: not defined in this file.
+    QVERIFY(fieldNamed("RED")->notDefined);
+    for (const MethodEntry& me : m.methods)
+        QVERIFY(!me.notDefined);
+}
+
+void tst_Listing::agreesWithDexdump_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : realFixtureNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+namespace {
+
+QString descriptorName(const QString& descriptor)
+{
+    return QString::fromStdString(DescriptorToName(descriptor.toStdString()));
+}
+
+} // namespace
+
+// Class lines (flags, superclass, interfaces), one head per method and the
+// name and type of every field, against dexdump's own reading.
+void tst_Listing::agreesWithDexdump()
+{
+    QFETCH(QString, name);
+    QProcess dexdump;
+    dexdump.start(QStringLiteral("dexdump"), {QStringLiteral("-f"), realFixture(name)});
+    QVERIFY(dexdump.waitForFinished(60000));
+    const QString dump = QString::fromUtf8(dexdump.readAllStandardOutput());
+
+    Loaded l = loadBytes(readAll(realFixture(name)));
+    QVERIFY(l.result.ok());
+    DexModel& m = *l.result.model;
+    ListingWriter writer(l.view(), m);
+
+    const QStringList classBlocks = dump.split(QRegularExpression(QStringLiteral("\\nClass #\\d+\\s+-\\n")));
+    QCOMPARE(classBlocks.size() - 1, int(m.classes.size()));
+    const QHash<QString, QString> flagWords{{"PUBLIC", "public"},       {"FINAL", "final"},
+                                            {"INTERFACE", "interface"}, {"ABSTRACT", "abstract"},
+                                            {"SYNTHETIC", "synthetic"}, {"ANNOTATION", "annotation"},
+                                            {"ENUM", "enumerated"}};
+    const QRegularExpression fieldOrMethod(
+        QStringLiteral("^    #\\d+\\s+: \\(in [^)]*\\)\\n      name\\s+: '([^']*)'\\n      type\\s+: '([^']*)'"),
+        QRegularExpression::MultilineOption);
+
+    for (uint32_t k = 0; k < m.classes.size(); ++k) {
+        const QString block = classBlocks[int(k) + 1];
+        std::string out;
+        writer.WriteClass(k, out);
+        const QString listing = QString::fromStdString(out);
+        const QStringList lines = listing.split(QStringLiteral("\r\n"));
+
+        // Class line.
+        const auto value = [&](const char* key) {
+            return QRegularExpression(QStringLiteral("^  %1\\s*: (.*)$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption)
+                .match(block)
+                .captured(1);
+        };
+        QString expected = QStringLiteral("<DEF_CLASS>");
+        const QString flags = QRegularExpression(QStringLiteral("\\((.*)\\)")).match(value("Access flags")).captured(1);
+        for (const char* word : {"PUBLIC", "FINAL", "INTERFACE", "ABSTRACT", "SYNTHETIC", "ANNOTATION", "ENUM"}) {
+            if (flags.split(' ').contains(QLatin1String(word)))
+                expected += flagWords.value(QLatin1String(word)) + ' ';
+        }
+        expected += "class " + descriptorName(value("Class descriptor").mid(1).chopped(1));
+        const QString super = value("Superclass");
+        if (!super.isEmpty() && super != "-" && super != "(none)")
+            expected += " extends " + descriptorName(super.mid(1).chopped(1));
+        const QString interfacesPart = block.section(QStringLiteral("  Interfaces        -\n"), 1).section(
+            QStringLiteral("  Static fields"), 0, 0);
+        QStringList interfaces;
+        for (auto it = QRegularExpression(QStringLiteral("'([^']+)'")).globalMatch(interfacesPart); it.hasNext();)
+            interfaces << descriptorName(it.next().captured(1));
+        if (!interfaces.isEmpty())
+            expected += " implements " + interfaces.join(", ");
+        QCOMPARE(lines.value(2), expected);
+
+        // Field lines and method heads, section by section.
+        const auto sectionOf = [&](const char* title, const char* next) {
+            return block.section(QLatin1String(title), 1).section(QLatin1String(next), 0, 0);
+        };
+        const QString staticPart = sectionOf("  Static fields     -\n", "  Instance fields");
+        const QString instancePart = sectionOf("  Instance fields   -\n", "  Direct methods");
+        const QString methodsPart = block.section(QStringLiteral("  Direct methods    -\n"), 1);
+        QStringList fieldLines;
+        for (const QString& line : lines) {
+            if (line.startsWith("    ") && line.endsWith(';') && !line.startsWith("     ")
+                && !line.contains("//"))
+                fieldLines << line;
+            else if (line.startsWith("    ") && line.contains(" = ") && !line.startsWith("      ")
+                     && !line.startsWith("    //"))
+                fieldLines << line;
+        }
+        QStringList expectedFields;
+        for (const QString& part : {staticPart, instancePart}) {
+            for (auto it = fieldOrMethod.globalMatch(part); it.hasNext();) {
+                const auto match = it.next();
+                expectedFields << descriptorName(match.captured(2)) + ' ' + match.captured(1);
+            }
+        }
+        QCOMPARE(fieldLines.size(), expectedFields.size());
+        for (int f = 0; f < fieldLines.size(); ++f)
+            QVERIFY2(fieldLines[f].contains(expectedFields[f]), qPrintable(fieldLines[f] + " / " + expectedFields[f]));
+
+        int methods = 0;
+        for (auto it = fieldOrMethod.globalMatch(methodsPart); it.hasNext(); it.next())
+            ++methods;
+        QCOMPARE(int(listing.count(QStringLiteral("<DEF_METHOD>"))), methods);
+        QVERIFY(listing.endsWith(QStringLiteral("<DEF_CLASS_END>}\r")));
+    }
+    QCOMPARE(writer.stats().damaged, 0u);
+}
+
+void tst_Listing::damage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("damagedClass");
+    QTest::addColumn<QByteArray>("marker");
+
+    const QByteArray good = readAll(kListingDex);
+    Loaded l = loadBytes(good);
+    const DexModel& m = *l.result.model;
+    const quint32 classDefs = m.header.class_defs_off;
+    const int marked = classIndexOf(m, "com.example.Marked");
+    const int foo = classIndexOf(m, "com.example.Foo");
+    const int empty = classIndexOf(m, "p.Empty");
+
+    QByteArray badAnnotations = good;
+    putU32(badAnnotations, classDefs + 32 * marked + 20, 0xFFFFFF00u);
+    QTest::newRow("annotations_off") << badAnnotations << QByteArray("com.example.Marked")
+                                     << QByteArray("    // bad data: annotations_directory_item at 0xffffff00\r\n");
+
+    QByteArray badSet = good;
+    const quint32 directory = m.classes[marked].annotations_off;
+    putU32(badSet, directory, 0x7FFFFFF0u);
+    QTest::newRow("annotation set") << badSet << QByteArray("com.example.Marked")
+                                    << QByteArray("    // bad data: annotation_set_item at 0x7ffffff0\r\n");
+
+    QByteArray badData = good;
+    putU32(badData, classDefs + 32 * foo + 24, quint32(good.size() - 1));
+    QTest::newRow("class_data_off") << badData << QByteArray("com.example.Foo")
+                                    << QByteArray("    // bad data: class_data_item at 0x")
+                                           + QByteArray::number(good.size() - 1, 16) + "\r\n";
+
+    QByteArray badValues = good;
+    putU32(badValues, classDefs + 32 * foo + 28, 0xFFFFFFF0u);
+    QTest::newRow("static values")
+        << badValues << QByteArray("com.example.Foo")
+        << QByteArray("    public static final int MAX/* bad data: encoded_array_item at 0xfffffff0 */;\r\n");
+
+    QByteArray badInterfaces = good;
+    putU32(badInterfaces, classDefs + 32 * empty + 12, 0xFFFFFFF0u);
+    QTest::newRow("interfaces") << badInterfaces << QByteArray("p.Empty")
+                                << QByteArray(" implements /* bad data: type_list at 0xfffffff0 */\r\n");
+}
+
+void tst_Listing::damage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, damagedClass);
+    QFETCH(QByteArray, marker);
+    Loaded l = loadBytes(bytes);
+    QVERIFY2(l.result.ok(), l.result.error.c_str());
+    Loaded clean = loadBytes(readAll(kListingDex));
+    DexModel& m = *l.result.model;
+    for (uint32_t k = 0; k < m.classes.size(); ++k) {
+        const std::string& name = m.types[m.classes[k].class_idx].name;
+        const QByteArray listing = listingOf(l, name.c_str());
+        const QByteArray expected = listingOf(clean, name.c_str());
+        if (name == damagedClass.toStdString()) {
+            QVERIFY2(listing.contains(marker), listing.constData());
+            QVERIFY(listing.endsWith("<DEF_CLASS_END>}\r"));
+        } else {
+            QCOMPARE(listing, expected);  // the other classes are unaffected
+        }
+    }
+}
+
+QTEST_MAIN(tst_Listing)
+#include "tst_listing.moc"
