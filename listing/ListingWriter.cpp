@@ -85,6 +85,7 @@ std::pair<Entries::const_iterator, Entries::const_iterator> entriesFor(const Ent
 ListingWriter::ListingWriter(const DexBytes& file, DexModel& model)
     : file(file)
     , model(model)
+    , translator(this->file, model)
 {
 }
 
@@ -650,7 +651,7 @@ void ListingWriter::WriteMethod(uint32_t m, uint32_t flags, uint32_t codeOff, si
         }
     }
 
-    const TranslationResult body = TranslateMethodBody(file, model, regs, code, classIndex, out);
+    const TranslationResult body = translator.TranslateMethodBody(regs, code, classIndex, out);
     totals.instructions += body.instructions;
     totals.damaged += body.damaged;
     out += "    }\r\n\r\n";

@@ -46,6 +46,7 @@ public:
     void WriteClass(uint32_t classIndex, std::string& out);
 
     const ListingStats& stats() const { return totals; }
+    const std::array<uint64_t, 256>& opcodeCounts() const { return translator.opcodeCounts(); }
 
     // Pieces of a listing, used by WriteClass and reachable for tests.
     void WriteAnnotationSet(uint32_t offset, std::string& out);
@@ -78,6 +79,7 @@ private:
     DexModel& model;
     RegisterTable regs;
     ListingStats totals;
+    MethodTranslator translator;
 };
 
 } // namespace corvane
