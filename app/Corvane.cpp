@@ -20,6 +20,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
@@ -126,8 +127,15 @@ bool Corvane::OpenFile(const QString& path)
     listings->PrepareBeside(path, &cacheNote);
     if (!cacheNote.isEmpty())
         Log(cacheNote);
-    const corvane::ClassListingsResult written =
-        corvane::WriteClassListings(mapped.view(), *loaded.model, *listings);
+    // Large files take a while: a progress dialog shows up after half a second.
+    QProgressDialog progress(tr("Writing class listings..."), QString(), 0,
+                             int(loaded.model->classes.size()), this);
+    progress.setWindowTitle(tr("Opening %1").arg(QFileInfo(path).fileName()));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(true);
+    const corvane::ClassListingsResult written = corvane::WriteClassListings(
+        mapped.view(), *loaded.model, *listings, [&progress](uint32_t done, uint32_t) { progress.setValue(int(done)); });
 
     ui->fileView->clear();
     ClearListingView();
@@ -211,25 +219,6 @@ void Corvane::on_actionType_id_item_triggered() {}
 void Corvane::on_actionProto_id_item_triggered() {}
 void Corvane::on_actionField_id_item_triggered() {}
 void Corvane::on_actionMethod_id_item_triggered() {}
-void Corvane::LoadFile(QTreeWidgetItem*) {}
-void Corvane::GoToRowByIndex(int) {}
-void Corvane::on_disasmView_cellDoubleClicked(int, int) {}
-void Corvane::on_actionSearch_text_right_triggered() {}
-void Corvane::on_actionSearch_text_left_triggered() {}
-
-void Corvane::ShowExtraComment()
-{
-    ui->infoView->clear();
-    const int row = ui->disasmView->currentRow();
-    if (row >= 0 && row < extraComments.size())
-        ui->infoView->appendPlainText(extraComments.at(row));
-}
-
-void Corvane::on_disasmView_itemSelectionChanged()
-{
-    if (QTableWidgetItem* current = ui->disasmView->currentItem())
-        ui->disasmView->scrollToItem(current, QAbstractItemView::EnsureVisible);
-}
 
 void Corvane::on_actionAbout_triggered()
 {

@@ -1,0 +1,54 @@
+// Times what a user waits for in the window: opening a file (load, verify,
+// write every listing, fill the tree) and showing its largest class listing.
+// Usage: corvane-gui-timing FILE.dex   (QT_QPA_PLATFORM=offscreen works)
+#include "app/Corvane.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTreeWidget>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: corvane-gui-timing FILE.dex\n");
+        return 2;
+    }
+    Corvane window;
+    window.resize(1200, 800);
+    window.show();
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!window.OpenFile(QString::fromLocal8Bit(argv[1])))
+        return 1;
+    QApplication::processEvents();
+    const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("fileView"));
+    QTreeWidgetItem* largest = nullptr;
+    qint64 largestSize = -1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const qint64 size = QFileInfo(item->data(0, Corvane::kListingPathRole).toString()).size();
+        if (size > largestSize) {
+            largestSize = size;
+            largest = item;
+        }
+    }
+    timer.restart();
+    tree->setCurrentItem(largest);
+    QApplication::processEvents();
+    const double showSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const int rows = window.findChild<QTableWidget*>(QStringLiteral("disasmView"))->rowCount();
+    std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s\n", openSeconds,
+                tree->topLevelItemCount(), qPrintable(largest->text(0)), static_cast<long long>(largestSize), rows,
+                showSeconds);
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "listing/ListingText.h"
+
+#include <QtTest/QtTest>
+
+using namespace corvane;
+
+Q_DECLARE_METATYPE(corvane::RowKind)
+
+class tst_ListingText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rows_data();
+    void rows();
+    void lineCount_data();
+    void lineCount();
+};
+
+void tst_ListingText::lineCount_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("k CR LF lines give k + 1 rows") << QByteArray("a\r\nb\r\n") << 3;
+    QTest::newRow("last line ended by CR alone") << QByteArray("a\r\n<DEF_CLASS_END>}\r") << 2;
+    QTest::newRow("line feed inside an annotation string") << QByteArray("      value = \"a\nb\"\r\n") << 3;
+    QTest::newRow("empty file") << QByteArray() << 1;
+}
+
+// Line feeds end lines; carriage returns are dropped.
+void tst_ListingText::lineCount()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QCOMPARE(int(ParseListing(bytes).size()), rows);
+    QCOMPARE(int(SplitListingLines(bytes).size()), rows);
+}
+
+void tst_ListingText::rows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("comments");
+    QTest::addColumn<QList<int>>("kinds");  // RowKind per row
+    QTest::addColumn<QStringList>("headings");
+
+    const int P = int(RowKind::Plain), H = int(RowKind::Heading), B = int(RowKind::BlockComment),
+              L = int(RowKind::LineComment);
+    QTest::newRow("class listing")
+        << QByteArray("/* Original source file: Foo.java */\r\n\r\n<DEF_CLASS>public class Foo\r\n"
+                      "<DEF_CLASS_START>{ \r\n    // note\r\n<DEF_METHOD>    public void run()\r\n    { }\r\n"
+                      "<DEF_CLASS_END>}\r")
+        << QStringList{"/* Original source file: Foo.java */", "", "public class Foo", "{ ", "    // note",
+                       "    public void run()", "    { }", "}"}
+        << QStringList(8, QString()) << QList<int>{B, P, H, P, L, H, P, P}
+        << QStringList{"public class Foo", "    public void run()"};
+    QTest::newRow("extra comment")
+        << QByteArray("<DEF_EXTRA_COMMENT>nop<_DEF_EXTRA_COMMENT>        nop;\r\n"
+                      "        <DEF_EXTRA_COMMENT>iget: int  A<_DEF_EXTRA_COMMENT>v0 = p1->x;")
+        << QStringList{"        nop;", "        v0 = p1->x;"} << QStringList{"nop", "iget: int  A"}
+        << QList<int>{P, P} << QStringList{};
+    QTest::newRow("extra comment without its end")
+        << QByteArray("<DEF_EXTRA_COMMENT>open text") << QStringList{"open text"} << QStringList{"open text"}
+        << QList<int>{P} << QStringList{};
+    QTest::newRow("block comment keeps markers inside")
+        << QByteArray("    /*\r\n<DEF_METHOD>    x\r\n    /* inner */\r\n    */\r\nafter")
+        << QStringList{"    /*", "<DEF_METHOD>    x", "    /* inner */", "    */", "after"}
+        << QStringList(5, QString()) << QList<int>{B, B, B, B, P} << QStringList{};
+    QTest::newRow("blanks are indentation, tabs are not")
+        << QByteArray("  <DEF_METHOD>    m()\r\n\t<DEF_METHOD>    n()")
+        << QStringList{"      m()", "\t<DEF_METHOD>    n()"} << QStringList(2, QString()) << QList<int>{H, P}
+        << QStringList{"    m()"};
+    QTest::newRow("decoded text") << QByteArray("v0 = \"Gr\xc3\xbc\xc3\x9f" "e \xe4\xbd\xa0\";")
+                                  << QStringList{QStringLiteral("v0 = \"Grüße 你\";")} << QStringList{QString()}
+                                  << QList<int>{P} << QStringList{};
+}
+
+void tst_ListingText::rows()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, comments);
+    QFETCH(QList<int>, kinds);
+    QFETCH(QStringList, headings);
+    const std::vector<ListingRow> rows = ParseListing(bytes);
+    QCOMPARE(int(rows.size()), texts.size());
+    QStringList actualHeadings;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QCOMPARE(rows[r].text, texts[int(r)]);
+        QCOMPARE(rows[r].extraComment, comments[int(r)]);
+        QCOMPARE(int(rows[r].kind), kinds[int(r)]);
+        if (rows[r].kind == RowKind::Heading)
+            actualHeadings << rows[r].heading;
+    }
+    QCOMPARE(actualHeadings, headings);
+}
+
+QTEST_APPLESS_MAIN(tst_ListingText)
+#include "tst_listingtext.moc"
