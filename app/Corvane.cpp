@@ -154,6 +154,7 @@ bool Corvane::OpenFile(const QString& path)
     if (written.stats.damaged > 0)
         Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(written.stats.damaged));
     fileLoaded = true;
+    DialogsFollowNewFile();
     return true;
 }
 void Corvane::ClearListingView()
@@ -212,13 +213,95 @@ void Corvane::BuildClassTree(const std::vector<QString>& listingPaths)
     ui->fileView->addTopLevelItems(items);
 }
 
-void Corvane::on_actionHeader_item_triggered() {}
-void Corvane::on_actionMap_list_triggered() {}
-void Corvane::on_actionString_id_item_triggered() {}
-void Corvane::on_actionType_id_item_triggered() {}
-void Corvane::on_actionProto_id_item_triggered() {}
-void Corvane::on_actionField_id_item_triggered() {}
-void Corvane::on_actionMethod_id_item_triggered() {}
+template <typename Dialog, typename Fill> void Corvane::ShowStructureDialog(Dialog*& dialog, Fill fill)
+{
+    const bool refillOnly = refillingDialogs;
+    if (!dialog) {
+        if (!fileLoaded)
+            return;
+        dialog = new Dialog(this);
+    }
+    if (filledFor.value(dialog, 0) != loadSerial) {
+        fill(dialog);
+        filledFor.insert(dialog, loadSerial);
+    }
+    if (refillOnly)
+        return;
+    if (!dialog->isActiveWindow()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+    dialog->show();
+}
+
+void Corvane::on_actionHeader_item_triggered()
+{
+    ShowStructureDialog(headerDialog, [this](hiDialog* d) {
+        d->FillTable(model->header, computedAdler32, computedSha1);
+    });
+}
+
+void Corvane::on_actionMap_list_triggered()
+{
+    ShowStructureDialog(mapListDialog, [this](mlDialog* d) { d->FillTable(model->mapList); });
+}
+
+void Corvane::on_actionString_id_item_triggered()
+{
+    ShowStructureDialog(stringIdDialog, [this](sdiDialog* d) {
+        d->setListingFolder(listings->folder());
+        d->FillTable(model->strings, model->header.string_ids_size);
+    });
+}
+
+void Corvane::on_actionType_id_item_triggered()
+{
+    ShowStructureDialog(typeIdDialog, [this](tiiDialog* d) {
+        d->FillTable(model->types, model->strings, model->header.type_ids_size);
+    });
+}
+
+void Corvane::on_actionProto_id_item_triggered()
+{
+    ShowStructureDialog(protoIdDialog, [this](piiDialog* d) {
+        d->FillTable(model->protos, model->header.proto_ids_size);
+    });
+}
+
+void Corvane::on_actionField_id_item_triggered()
+{
+    ShowStructureDialog(fieldIdDialog, [this](fiiDialog* d) {
+        d->FillTable(model->strings, model->fields, model->header.field_ids_size);
+    });
+}
+
+void Corvane::on_actionMethod_id_item_triggered()
+{
+    ShowStructureDialog(methodIdDialog, [this](miiDialog* d) {
+        d->FillTable(model->strings, model->methods, model->protos, model->types, model->header.method_ids_size);
+    });
+}
+
+void Corvane::DialogsFollowNewFile()
+{
+    ++loadSerial;
+    refillingDialogs = true;
+    if (headerDialog && headerDialog->isVisible())
+        on_actionHeader_item_triggered();
+    if (mapListDialog && mapListDialog->isVisible())
+        on_actionMap_list_triggered();
+    if (stringIdDialog && stringIdDialog->isVisible())
+        on_actionString_id_item_triggered();
+    if (typeIdDialog && typeIdDialog->isVisible())
+        on_actionType_id_item_triggered();
+    if (protoIdDialog && protoIdDialog->isVisible())
+        on_actionProto_id_item_triggered();
+    if (fieldIdDialog && fieldIdDialog->isVisible())
+        on_actionField_id_item_triggered();
+    if (methodIdDialog && methodIdDialog->isVisible())
+        on_actionMethod_id_item_triggered();
+    refillingDialogs = false;
+}
 
 void Corvane::on_actionAbout_triggered()
 {

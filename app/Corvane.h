@@ -2,6 +2,7 @@
 // the toolbar. It owns the model of the opened file and the structure dialogs.
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class QComboBox;
+class QDialog;
 class QLineEdit;
 class QTreeWidgetItem;
 class hiDialog;
@@ -77,6 +79,12 @@ private:
     // Fills the tree with the model's classes, each with its field and method
     // identifiers; listingPaths gives each class's listing file.
     void BuildClassTree(const std::vector<QString>& listingPaths);
+    // Creates the dialog on first use once a file is loaded, fills it when it
+    // is new or shows an older file, then raises and shows it modeless.
+    template <typename Dialog, typename Fill> void ShowStructureDialog(Dialog*& dialog, Fill fill);
+    // After another file is opened: open dialogs are refilled now, hidden
+    // ones when they are next shown.
+    void DialogsFollowNewFile();
     void ClearListingView();
 
     std::unique_ptr<Ui::Corvane> ui;
@@ -97,6 +105,9 @@ private:
     QLineEdit* searchEdit = nullptr;
     int lastSearchRow = 0;
     bool fileLoaded = false;
+    quint64 loadSerial = 0;  // counts successful opens; a dialog filled for an older one is stale
+    QHash<QDialog*, quint64> filledFor;
+    bool refillingDialogs = false;  // refill open dialogs without raising them
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
 };
