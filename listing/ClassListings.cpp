@@ -1,28 +1,130 @@
 #include "listing/ClassListings.h"
 
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace corvane {
+
+namespace {
+
+// Classes are handed out in small batches so that both cores stay busy even
+// when a few classes are much larger than the rest.
+constexpr uint32_t kBatch = 8;
+// Below this many classes a second thread costs more than it saves.
+constexpr uint32_t kClassesPerThread = 64;
+// A listing is written out in pieces of about this size, so that memory stays
+// small however large one class is.
+constexpr size_t kSpillBytes = size_t(1) << 20;
+
+struct Worker {
+    Worker(const DexBytes& file, DexModel& model)
+        : writer(file, model, &definitions)
+    {
+        writer.setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
+        listing.reserve(2 * kSpillBytes);
+    }
+
+    // Writes the text so far to the open listing file and empties it.
+    void Flush(std::string& text)
+    {
+        if (output.isOpen() && output.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            writeFailed = true;
+        text.clear();
+    }
+
+    // One class into one file, truncating what was there. False when the
+    // file could not be written whole.
+    bool Write(uint32_t classIndex, const QString& path)
+    {
+        listing.clear();
+        writeFailed = false;
+        output.setFileName(path);
+        const bool opened = !path.isEmpty() && output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        writer.WriteClass(classIndex, listing);
+        Flush(listing);
+        if (opened)
+            output.close();
+        return opened && !writeFailed && output.error() == QFileDevice::NoError;
+    }
+
+    ListingWriter::Definitions definitions;
+    ListingWriter writer;
+    std::string listing;
+    QFile output;
+    bool writeFailed = false;
+};
+
+} // namespace
 
 ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, ListingCache& cache,
                                        const std::function<void(uint32_t, uint32_t)>& progress)
 {
     ClassListingsResult result;
-    ListingWriter writer(file, model);
     const uint32_t total = uint32_t(model.classes.size());
+    // File names are given out in class order, so that substitutes for
+    // duplicates and refused names do not depend on timing.
     result.paths.resize(total);
-    std::string listing;
     for (uint32_t i = 0; i < total; ++i) {
-        listing.clear();
-        writer.WriteClass(i, listing);
         const uint32_t typeIdx = model.classes[i].class_idx;
         static const std::string kNoName;
-        const std::string& name = typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName;
-        result.paths[i] = cache.Write(i, name, listing);
-        if (result.paths[i].isEmpty())
-            ++result.unwritten;
-        if (progress && (i % 64 == 0 || i + 1 == total))
-            progress(i + 1, total);
+        result.paths[i] = cache.Reserve(i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
     }
-    result.stats = writer.stats();
+
+    // Each class's listing depends only on the model and the file, so classes
+    // are written side by side; members they define are marked afterwards.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (uint32_t t = 0; t < threads; ++t)
+        workers.push_back(std::make_unique<Worker>(file, model));
+    std::vector<char> failed(total, 0);
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> done{0};
+
+    const auto work = [&](Worker& worker, bool reportsProgress) {
+        for (;;) {
+            const uint32_t first = next.fetch_add(kBatch);
+            if (first >= total)
+                break;
+            const uint32_t last = std::min(total, first + kBatch);
+            for (uint32_t i = first; i < last; ++i) {
+                if (!worker.Write(i, result.paths[i]))
+                    failed[i] = 1;
+            }
+            const uint32_t finished = done.fetch_add(last - first) + (last - first);
+            if (reportsProgress && progress)
+                progress(finished, total);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (uint32_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work, std::ref(*workers[t]), false);
+    work(*workers[0], true);  // this thread works too, and is the one that reports progress
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (progress)
+        progress(total, total);
+
+    for (const auto& worker : workers) {
+        const ListingStats& s = worker->writer.stats();
+        result.stats.classes += s.classes;
+        result.stats.methods += s.methods;
+        result.stats.instructions += s.instructions;
+        result.stats.damaged += s.damaged;
+        for (uint32_t f : worker->definitions.fields)
+            model.fields[f].notDefined = false;
+        for (uint32_t m : worker->definitions.methods)
+            model.methods[m].notDefined = false;
+    }
+    for (uint32_t i = 0; i < total; ++i) {
+        if (failed[i]) {
+            ++result.unwritten;
+            result.paths[i].clear();
+        }
+    }
     return result;
 }
 

@@ -88,18 +88,13 @@ QString ListingCache::FileNameFor(uint32_t classIndex, const std::string& classN
     return name;
 }
 
-QString ListingCache::Write(uint32_t classIndex, const std::string& className, const std::string& listing)
+QString ListingCache::Reserve(uint32_t classIndex, const std::string& className)
 {
     if (dir.isEmpty())
         return {};
     const QString path = dir + QLatin1Char('/') + FileNameFor(classIndex, className);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    const bool complete = file.write(listing.data(), qint64(listing.size())) == qint64(listing.size());
-    file.close();
     written << path;
-    return complete ? path : QString();
+    return path;
 }
 
 void ListingCache::RemoveWritten()

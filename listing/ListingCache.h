@@ -26,11 +26,11 @@ public:
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     bool UseFolder(const QString& folder, QString* error);
 
-    // Writes one class listing and returns its path, or an empty string when
-    // the file could not be written. A class name that cannot be a file name,
-    // or that an earlier class of the same file already took, gets a
-    // substitute name.
-    QString Write(uint32_t classIndex, const std::string& className, const std::string& listing);
+    // The path of a class's listing file in the folder, counted among the
+    // files this run writes. A class name that cannot be a file name, or that
+    // an earlier class of the same file already took, gets a substitute name.
+    // Empty when there is no folder.
+    QString Reserve(uint32_t classIndex, const std::string& className);
 
     // Deletes the files this run wrote and the folder when it is then empty.
     void RemoveWritten();

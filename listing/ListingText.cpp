@@ -2,6 +2,9 @@
 
 #include "dex/Mutf8.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace corvane {
 
 namespace {
@@ -15,27 +18,55 @@ const QLatin1String kClassEnd("<DEF_CLASS_END>");
 
 } // namespace
 
-QStringList SplitListingLines(const QByteArray& bytes)
+namespace {
+
+// Calls line(text) with every line, decoded: carriage returns are dropped, as
+// a text-mode read drops them, and line feeds end lines, so the CR alone after
+// a listing's last line adds no line. Lines are decoded one by one: a listing
+// of several megabytes is never held as one decoded text.
+template <typename Line> void forEachLine(const QByteArray& bytes, Line line)
 {
-    // Carriage returns are dropped, as a text-mode read drops them; line feeds
-    // end lines. So the CR alone after a listing's last line adds no row.
-    QString text = DecodeMutf8(bytes);
-    text.remove(QLatin1Char('\r'));
-    return text.split(QLatin1Char('\n'));
+    const char* p = bytes.constData();
+    const size_t n = size_t(bytes.size());
+    size_t start = 0;
+    for (;;) {
+        const auto* feed = static_cast<const char*>(std::memchr(p + start, '\n', n - start));
+        const size_t end = feed ? size_t(feed - p) : n;
+        const char* first = p + start;
+        const size_t length = end - start;
+        if (std::memchr(first, '\r', length)) {
+            QByteArray piece(first, qsizetype(length));
+            piece.replace('\r', QByteArray());
+            line(DecodeMutf8(piece));
+        } else {
+            line(DecodeMutf8(first, length));
+        }
+        if (!feed)
+            break;
+        start = end + 1;
+    }
 }
 
-std::vector<ListingRow> ParseListing(const QByteArray& bytes)
+} // namespace
+
+QStringList SplitListingLines(const QByteArray& bytes)
 {
-    const QStringList lines = SplitListingLines(bytes);
-    std::vector<ListingRow> rows(size_t(lines.size()));
+    QStringList lines;
+    lines.reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    forEachLine(bytes, [&](QString&& text) { lines << std::move(text); });
+    return lines;
+}
+
+void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& sink)
+{
     bool inBlockComment = false;
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        const QString& line = lines.at(r);
-        ListingRow& row = rows[size_t(r)];
+    forEachLine(bytes, [&](QString&& decoded) {
+        const QStringView line(decoded);
+        ListingRow row;
         qsizetype indent = 0;
         while (indent < line.size() && line.at(indent) == QLatin1Char(' '))
             ++indent;
-        QStringView t = QStringView(line).mid(indent);
+        QStringView t = line.mid(indent);
 
         if (t.startsWith(kExtraOpen)) {
             const QStringView rest = t.mid(kExtraOpen.size());
@@ -66,10 +97,21 @@ std::vector<ListingRow> ParseListing(const QByteArray& bytes)
         } else if (t.startsWith(kClassEnd)) {
             t = t.mid(kClassEnd.size());
         }
-        row.text.reserve(indent + t.size());
-        row.text = line.left(indent);
-        row.text.append(t);
-    }
+        if (t.size() + indent == line.size()) {
+            row.text = std::move(decoded);
+        } else {
+            row.text.reserve(indent + t.size());
+            row.text.append(line.left(indent));
+            row.text.append(t);
+        }
+        sink(std::move(row));
+    });
+}
+
+std::vector<ListingRow> ParseListing(const QByteArray& bytes)
+{
+    std::vector<ListingRow> rows;
+    ParseListing(bytes, [&rows](ListingRow&& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 

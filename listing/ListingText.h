@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace corvane {
@@ -30,6 +31,8 @@ struct ListingRow {
 // pieces, so k lines ended by CR LF give k + 1 lines.
 QStringList SplitListingLines(const QByteArray& bytes);
 
+// Calls row(ListingRow&&) for every line, in order.
+void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& row);
 std::vector<ListingRow> ParseListing(const QByteArray& bytes);
 
 } // namespace corvane

@@ -82,9 +82,10 @@ std::pair<Entries::const_iterator, Entries::const_iterator> entriesFor(const Ent
 
 } // namespace
 
-ListingWriter::ListingWriter(const DexBytes& file, DexModel& model)
+ListingWriter::ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions)
     : file(file)
     , model(model)
+    , definitions(definitions)
     , translator(this->file, model)
 {
 }
@@ -491,7 +492,7 @@ void ListingWriter::WriteStaticFields(ClassDataInfo& data, uint32_t count, uint3
             AppendTypeName(model.fields[f].type_idx, out);
             out += ' ';
             AppendString(model.fields[f].name_idx, out);
-            model.fields[f].notDefined = false;
+            MarkFieldDefined(f);
         } else {
             BadData("field index", entryAt, out);
         }
@@ -519,6 +520,7 @@ void ListingWriter::WriteStaticFields(ClassDataInfo& data, uint32_t count, uint3
             for (auto [it, end] = entriesFor(dir->fieldEntries, f); it != end; ++it)
                 WriteAnnotationSet(it->second, out);
         }
+        MaybeSpill(out);
     }
     data.cursor = uint32_t(cursor.offset());
 }
@@ -545,7 +547,7 @@ void ListingWriter::WriteInstanceFields(ClassDataInfo& data, uint32_t count, con
             AppendTypeName(model.fields[f].type_idx, out);
             out += ' ';
             AppendString(model.fields[f].name_idx, out);
-            model.fields[f].notDefined = false;
+            MarkFieldDefined(f);
         } else {
             BadData("field index", entryAt, out);
         }
@@ -558,6 +560,7 @@ void ListingWriter::WriteInstanceFields(ClassDataInfo& data, uint32_t count, con
                 WriteAnnotationSet(it->second, out);
             }
         }
+        MaybeSpill(out);
     }
     data.cursor = uint32_t(cursor.offset());
 }
@@ -581,6 +584,7 @@ void ListingWriter::WriteMethods(ClassDataInfo& data, uint32_t count, bool direc
         if (direct && (flags & 0x10000))
             out += "    //    Constructor\r\n";
         WriteMethod(m, flags, codeOff, entryAt, classIndex, dir, out);
+        MaybeSpill(out);
     }
     data.cursor = uint32_t(cursor.offset());
 }
@@ -588,8 +592,6 @@ void ListingWriter::WriteMethods(ClassDataInfo& data, uint32_t count, bool direc
 void ListingWriter::WriteMethod(uint32_t m, uint32_t flags, uint32_t codeOff, size_t entryAt, uint32_t classIndex,
                                 const AnnotationsDirectory* dir, std::string& out)
 {
-    for (RegisterEntry& entry : regs)
-        entry.name.clear();
     ++totals.methods;
 
     out += "<DEF_METHOD>    ";
@@ -600,7 +602,7 @@ void ListingWriter::WriteMethod(uint32_t m, uint32_t flags, uint32_t codeOff, si
         AppendTypeName(proto->return_type_idx, out);
         out += ' ';
         AppendString(model.methods[m].name_idx, out);
-        model.methods[m].notDefined = false;
+        MarkMethodDefined(m);
     } else {
         BadData(m < model.methods.size() ? "proto index" : "method index", entryAt, out);
     }
@@ -629,6 +631,7 @@ void ListingWriter::WriteMethod(uint32_t m, uint32_t flags, uint32_t codeOff, si
         return;
     }
 
+    ResetRegisters();
     if (known)
         NameRegisters(code, flags, m, out);
     out += ")\r\n    {\r\n";
@@ -711,11 +714,41 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
     }
     if (!(accessFlags & 0x0008))
         store(firstParameter - 1, "this");
+}
+
+// Every register starts each method with its plain name "v<n>", its
+// debug-information names too, so that no name of one method shows in another
+// (and a listing does not depend on the methods written before it). Names are
+// compared before they are assigned: most already hold.
+void ListingWriter::ResetRegisters()
+{
     const auto& plain = plainRegisterNames();
     for (size_t e = 0; e < regs.size(); ++e) {
-        if (regs[e].name.empty())
-            regs[e].name = plain[e];
+        if (!regs.isTouched(e))
+            continue;
+        RegisterEntry& entry = regs[e];
+        for (std::string* name : {&entry.name, &entry.localName, &entry.savedName}) {
+            if (*name != plain[e])
+                *name = plain[e];
+        }
     }
+    regs.clearTouched();
+}
+
+void ListingWriter::MarkFieldDefined(uint32_t field)
+{
+    if (definitions)
+        definitions->fields.push_back(field);
+    else
+        model.fields[field].notDefined = false;
+}
+
+void ListingWriter::MarkMethodDefined(uint32_t method)
+{
+    if (definitions)
+        definitions->methods.push_back(method);
+    else
+        model.methods[method].notDefined = false;
 }
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 #include "translator/MethodTranslator.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +41,27 @@ struct AnnotationsDirectory {
 
 class ListingWriter {
 public:
-    ListingWriter(const DexBytes& file, DexModel& model);
+    // Members that class data defines. Writers that run side by side collect
+    // them here instead of marking the shared model, which is marked once
+    // they are done.
+    struct Definitions {
+        std::vector<uint32_t> fields;
+        std::vector<uint32_t> methods;
+    };
+
+    ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions = nullptr);
 
     // Appends the whole listing of classes[classIndex] to out.
     void WriteClass(uint32_t classIndex, std::string& out);
+
+    // Hands the text written so far to sink whenever it outgrows threshold
+    // bytes, between members, so that one huge class never needs all of its
+    // listing in memory at once.
+    void setSpill(std::function<void(std::string&)> sink, size_t threshold)
+    {
+        spill = std::move(sink);
+        spillThreshold = threshold;
+    }
 
     const ListingStats& stats() const { return totals; }
     const std::array<uint64_t, 256>& opcodeCounts() const { return translator.opcodeCounts(); }
@@ -53,13 +71,22 @@ public:
     // Reads one value whose type byte the caller has read; false when the
     // value is damaged, after its "bad data" line has been written.
     bool WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::string& out, int depth = 0);
-    // Names the registers of a method with code and writes its parameter list.
+    // Names the parameters and "this" of a method with code, over registers
+    // that hold their plain names, and writes its parameter list.
     void NameRegisters(const CodeItemHead& code, uint32_t accessFlags, uint32_t methodIndex, std::string& out);
     const RegisterTable& registers() const { return regs; }
 
     static constexpr int kMaxValueDepth = 32;
 
 private:
+    void ResetRegisters();
+    void MaybeSpill(std::string& out)
+    {
+        if (spill && out.size() >= spillThreshold)
+            spill(out);
+    }
+    void MarkFieldDefined(uint32_t field);
+    void MarkMethodDefined(uint32_t method);
     void BadData(const char* what, uint64_t offset, std::string& out);
     void AppendString(uint32_t index, std::string& out);
     void AppendTypeName(uint32_t index, std::string& out);
@@ -77,9 +104,12 @@ private:
 
     DexBytes file;
     DexModel& model;
+    Definitions* definitions;
     RegisterTable regs;
     ListingStats totals;
     MethodTranslator translator;
+    std::function<void(std::string&)> spill;
+    size_t spillThreshold = 0;
 };
 
 } // namespace corvane

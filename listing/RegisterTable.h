@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bitset>
+#include <cstddef>
 #include <string>
 
 namespace corvane {
@@ -14,6 +16,27 @@ struct RegisterEntry {
     std::string savedName;
 };
 
-using RegisterTable = std::array<RegisterEntry, 256>;
+class RegisterTable {
+public:
+    static constexpr size_t kSize = 256;
+
+    // Writable access marks the entry, so that resetting the table before the
+    // next method visits only the entries a method may have changed.
+    RegisterEntry& operator[](size_t r)
+    {
+        touched.set(r);
+        return entries[r];
+    }
+    const RegisterEntry& operator[](size_t r) const { return entries[r]; }
+    static constexpr size_t size() { return kSize; }
+
+    // Entry r may differ from its state after the last reset.
+    bool isTouched(size_t r) const { return touched.test(r); }
+    void clearTouched() { touched.reset(); }
+
+private:
+    std::array<RegisterEntry, kSize> entries;
+    std::bitset<kSize> touched = std::bitset<kSize>().set();
+};
 
 } // namespace corvane

@@ -2,10 +2,12 @@
 
 #include "dex/Decode.h"
 #include "dex/DexFile.h"
+#include "listing/ClassListings.h"
 #include "listing/ListingWriter.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 using namespace corvane;
@@ -91,6 +93,7 @@ private slots:
     void agreesWithDexdump();
     void damage_data();
     void damage();
+    void filesMatchOneWriterInClassOrder();
 };
 
 void tst_Listing::wholeListings_data()
@@ -473,6 +476,33 @@ void tst_Listing::damage()
             QCOMPARE(listing, expected);  // the other classes are unaffected
         }
     }
+}
+
+// Classes are written side by side; every file and every defined-member mark
+// must come out as one writer going through the classes in order makes them.
+void tst_Listing::filesMatchOneWriterInClassOrder()
+{
+    Loaded parallel = loadBytes(readAll(realFixture("settings-classes9.dex")));
+    Loaded serial = loadBytes(parallel.bytes);
+    QTemporaryDir dir;
+    ListingCache cache;
+    QVERIFY(cache.UseFolder(dir.path(), nullptr));
+    const ClassListingsResult written = WriteClassListings(parallel.view(), *parallel.result.model, cache);
+    QCOMPARE(written.unwritten, 0u);
+    QCOMPARE(written.paths.size(), serial.result.model->classes.size());
+
+    ListingWriter writer(serial.view(), *serial.result.model);
+    for (uint32_t k = 0; k < serial.result.model->classes.size(); ++k) {
+        std::string out;
+        writer.WriteClass(k, out);
+        QCOMPARE(readAll(written.paths[k]), QByteArray::fromStdString(out));
+    }
+    QCOMPARE(written.stats.methods, writer.stats().methods);
+    QCOMPARE(written.stats.instructions, writer.stats().instructions);
+    for (size_t f = 0; f < serial.result.model->fields.size(); ++f)
+        QCOMPARE(parallel.result.model->fields[f].notDefined, serial.result.model->fields[f].notDefined);
+    for (size_t m = 0; m < serial.result.model->methods.size(); ++m)
+        QCOMPARE(parallel.result.model->methods[m].notDefined, serial.result.model->methods[m].notDefined);
 }
 
 QTEST_MAIN(tst_Listing)

@@ -6,6 +6,8 @@
 #include "listing/ListingText.h"
 
 #include <QtCore/QFile>
+
+#include <algorithm>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -37,40 +39,45 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
     lastSearchRow = 0;
-    const std::vector<corvane::ListingRow> rows = corvane::ParseListing(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    const int rowCount = int(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
 
     QTableWidget* table = ui->disasmView;
     // Clearing the selection is a selection change: the selection slots still
     // see the previous listing's current row and extra comments.
     table->clearSelection();
     table->clear();
-    table->setRowCount(int(rows.size()));
+    table->setRowCount(rowCount);
     table->setHorizontalHeaderItem(0, new QTableWidgetItem(item->text(0)));
     methodCombo->clear();
     extraComments.clear();
 
     table->setUpdatesEnabled(false);
-    extraComments.reserve(qsizetype(rows.size()));
+    // The rows exist already; announcing each new cell to the view one by one
+    // costs more than filling them. The view repaints once at the end.
+    const QSignalBlocker quietModel(table->model());
+    extraComments.reserve(rowCount);
     QStringList headings;
     const QBrush headingBrush(kHeadingColour), blockBrush(kBlockCommentColour), lineBrush(kLineCommentColour);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const corvane::ListingRow& row = rows[r];
+    int r = 0;
+    corvane::ParseListing(bytes, [&](corvane::ListingRow&& row) {
         auto* cell = new QTableWidgetItem(row.text);
         switch (row.kind) {
         case corvane::RowKind::Heading:
             cell->setForeground(headingBrush);
             headings << row.heading;
-            methodRows << int(r);
+            methodRows << r;
             break;
         case corvane::RowKind::BlockComment: cell->setForeground(blockBrush); break;
         case corvane::RowKind::LineComment: cell->setForeground(lineBrush); break;
         case corvane::RowKind::Plain: break;
         }
-        table->setItem(int(r), 0, cell);
+        table->setItem(r++, 0, cell);
         extraComments << row.extraComment;
-    }
+    });
     methodCombo->addItems(headings);
+    table->model()->blockSignals(false);
 
     table->hide();
     table->resizeColumnToContents(0);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Benchmark: corvane-dump against dexdump -d on one DEX file, side by side.
+# Usage: bench/run.sh [FILE.dex] [RUNS]
+# Prints the median wall time of each, their ratio, and the peak memory of
+# both. Builds a Release build in build/ first. A benchmark, not a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+file=${1:-tests/fixtures/real/settings-classes.dex}
+runs=${2:-15}
+scripts/deps.sh test
+command -v hyperfine >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq hyperfine; }
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target corvane-dump corvane-gui-timing >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$file" "$work/input.dex"
+
+# Each corvane run starts from an empty output folder, as a first open does.
+hyperfine --style basic --runs "$runs" --warmup 2 \
+  --prepare "rm -rf $work/out" \
+  -n corvane-dump "build/corvane-dump $work/input.dex $work/out" \
+  -n "dexdump -d" "dexdump -d $work/input.dex" \
+  --export-json "$work/times.json" --output=null >/dev/null
+
+python3 - "$work/times.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+c, d = results["corvane-dump"]["median"], results["dexdump -d"]["median"]
+print(f"median wall time: corvane-dump {c*1000:.1f} ms, dexdump -d {d*1000:.1f} ms, ratio {c/d:.2f}")
+PY
+
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
+rm -rf "$work/out"
+c_kb=$(peak build/corvane-dump "$work/input.dex" "$work/out")
+d_kb=$(peak dexdump -d "$work/input.dex")
+python3 -c "print(f'peak memory: corvane-dump {$c_kb/1024:.1f} MiB, dexdump -d {$d_kb/1024:.1f} MiB, ratio {$c_kb/$d_kb:.2f}')"
+
+# The window: the whole open workflow and its largest class listing, offscreen.
+QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$work/input.dex" 2>/dev/null
