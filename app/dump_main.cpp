@@ -12,6 +12,10 @@
 
 int main(int argc, char* argv[])
 {
+    // Values a listing cannot show are reported on the debug output; a script
+    // wants the summary, not one such line per value, unless it asks for them.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "default.debug=false");
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {

@@ -2,10 +2,12 @@
 // write every listing, fill the tree) and showing its largest class listing.
 // Usage: corvane-gui-timing FILE.dex   (QT_QPA_PLATFORM=offscreen works)
 #include "app/Corvane.h"
+#include "dialogs/StructureDialogs.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTreeWidget>
@@ -50,5 +52,17 @@ int main(int argc, char* argv[])
     std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s\n", openSeconds,
                 tree->topLevelItemCount(), qPrintable(largest->text(0)), static_cast<long long>(largestSize), rows,
                 showSeconds);
+
+    // The string usage search over every listing, for the string "this".
+    window.findChild<QAction*>(QStringLiteral("actionString_id_item"))->trigger();
+    auto* strings = window.findChild<sdiDialog*>();
+    int row = 0;
+    while (row < strings->sdiTW->rowCount() && strings->sdiTW->item(row, 2)->text() != QLatin1String("this"))
+        ++row;
+    timer.restart();
+    QMetaObject::invokeMethod(strings->sdiTW, "cellDoubleClicked", Q_ARG(int, row), Q_ARG(int, 2));
+    const double searchSeconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("usage search for \"%s\": %d hits in %.3f s\n",
+                qPrintable(strings->sdiTW->item(row, 2)->text()), strings->sdi_SearchList->rowCount(), searchSeconds);
     return 0;
 }

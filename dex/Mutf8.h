@@ -14,4 +14,8 @@ QString DecodeMutf8(const char* bytes, size_t length);
 inline QString DecodeMutf8(const std::string& bytes) { return DecodeMutf8(bytes.data(), bytes.size()); }
 inline QString DecodeMutf8(const QByteArray& bytes) { return DecodeMutf8(bytes.constData(), size_t(bytes.size())); }
 
+// The MUTF-8 bytes of a text: NUL as C0 80, every UTF-16 unit (surrogates
+// too) as one to three bytes, the way DEX files store strings.
+QByteArray EncodeMutf8(const QString& text);
+
 } // namespace corvane

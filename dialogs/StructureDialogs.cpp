@@ -326,11 +326,8 @@ void sdiDialog::on_sdiTW_cellDoubleClicked(int row)
     for (int f = 0; f < files.size(); ++f) {
         QFile file(QDir(listingFolder).filePath(files.at(f)));
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const QStringList lines = corvane::SplitListingLines(bytes);
-        for (int k = 0; k < lines.size(); ++k) {
-            if (lines.at(k).contains(needle, Qt::CaseSensitive))
-                hits.append({files.at(f), k});
-        }
+        for (int k : corvane::FindLinesContaining(bytes, needle))
+            hits.append({files.at(f), k});
         if (f % 32 == 0)
             progress.setValue(f);
     }

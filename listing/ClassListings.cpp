@@ -20,8 +20,8 @@ constexpr uint32_t kClassesPerThread = 64;
 constexpr size_t kSpillBytes = size_t(1) << 20;
 
 struct Worker {
-    Worker(const DexBytes& file, DexModel& model)
-        : writer(file, model, &definitions)
+    Worker(const DexBytes& file, DexModel& model, WorkBudget& budget)
+        : writer(file, model, &definitions, &budget)
     {
         writer.setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
         listing.reserve(2 * kSpillBytes);
@@ -77,9 +77,10 @@ ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, Li
     // are written side by side; members they define are marked afterwards.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
+    WorkBudget budget(WorkBudget::ForFile(file.size));
     std::vector<std::unique_ptr<Worker>> workers;
     for (uint32_t t = 0; t < threads; ++t)
-        workers.push_back(std::make_unique<Worker>(file, model));
+        workers.push_back(std::make_unique<Worker>(file, model, budget));
     std::vector<char> failed(total, 0);
     std::atomic<uint32_t> next{0};
     std::atomic<uint32_t> done{0};

@@ -6,6 +6,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -71,20 +73,32 @@ bool ListingCache::PrepareBeside(const QString& dexPath, QString* note)
 QString ListingCache::FileNameFor(uint32_t classIndex, const std::string& className)
 {
     QString name;
+    const bool controlCharacters = std::any_of(className.begin(), className.end(),
+                                               [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
     const bool usable = !className.empty() && className.size() + 4 <= size_t(kMaxFileNameBytes)
-        && className.find('/') == std::string::npos && isValidUtf8(className);
+        && className.find('/') == std::string::npos && className.find('\\') == std::string::npos
+        && !controlCharacters && isValidUtf8(className);
     if (usable)
         name = QString::fromUtf8(className.data(), qsizetype(className.size())) + QStringLiteral(".ulk");
-    if (name.isEmpty() || usedNames.contains(name)) {
+    // Names are compared without case, so that two classes never share a file
+    // on a file system that ignores case either.
+    if (name.isEmpty() || usedNames.contains(name.toCaseFolded())) {
         // Keep a readable start of the class name, then make it unique.
         QString start = QString::fromUtf8(className.data(), qsizetype(std::min<size_t>(className.size(), 120)));
         start.replace(QLatin1Char('/'), QLatin1Char('_'));
+        start.replace(QLatin1Char('\\'), QLatin1Char('_'));
         start.remove(QChar(QChar::ReplacementCharacter));
+        for (QChar& c : start) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char('_');
+        }
         while (start.toUtf8().size() > 120)
             start.chop(1);
         name = QStringLiteral("%1~%2.ulk").arg(start).arg(classIndex);
+        for (int extra = 2; usedNames.contains(name.toCaseFolded()); ++extra)
+            name = QStringLiteral("%1~%2~%3.ulk").arg(start).arg(classIndex).arg(extra);
     }
-    usedNames.insert(name);
+    usedNames.insert(name.toCaseFolded());
     return name;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -30,6 +31,11 @@ struct ListingRow {
 // carriage returns are dropped and every line feed ends a line, keeping empty
 // pieces, so k lines ended by CR LF give k + 1 lines.
 QStringList SplitListingLines(const QByteArray& bytes);
+
+// Indices of the lines (split as SplitListingLines splits) whose decoded text
+// contains needle, case-sensitive, each line once. Searches the bytes: the
+// needle is encoded as the listing stores text, so no line is decoded.
+QList<int> FindLinesContaining(const QByteArray& listing, const QString& needle);
 
 // Calls row(ListingRow&&) for every line, in order.
 void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& row);

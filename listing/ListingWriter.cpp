@@ -82,11 +82,13 @@ std::pair<Entries::const_iterator, Entries::const_iterator> entriesFor(const Ent
 
 } // namespace
 
-ListingWriter::ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions)
+ListingWriter::ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions, WorkBudget* budget)
     : file(file)
     , model(model)
     , definitions(definitions)
-    , translator(this->file, model)
+    , ownBudget(WorkBudget::ForFile(file.size))
+    , budget(budget ? budget : &ownBudget)
+    , translator(this->file, model, this->budget)
 {
 }
 
@@ -102,6 +104,15 @@ void ListingWriter::BadData(const char* what, uint64_t offset, std::string& out)
     out += " at ";
     appendHex(out, offset);
     out += ownLine ? "\r\n" : " */";
+}
+
+// True, after marking the listing once, when the file's work budget is gone.
+bool ListingWriter::OutOfBudget(size_t offset, std::string& out)
+{
+    if (!budget->Exhausted())
+        return false;
+    BadData("listing cut short: the file asks for more work than its size allows", offset, out);
+    return true;
 }
 
 void ListingWriter::AppendString(uint32_t index, std::string& out)
@@ -137,6 +148,10 @@ void ListingWriter::AppendInterfaces(uint32_t offset, std::string& out)
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
+        if (i % 64 == 63 && Overspent(out)) {
+            BadData("type_list far longer than the file allows", offset, out);
+            return;
+        }
         if (i > 0)
             out += ", ";
         AppendTypeName(list.u2(), out);
@@ -147,6 +162,7 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
 {
     ClassEntry& c = model.classes[classIndex];
     ++totals.classes;
+    accounted = out.size();
 
     out += "/* Original source file: ";
     if (c.source_file_idx == NO_INDEX)
@@ -169,6 +185,12 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
         AppendInterfaces(c.interfaces_off, out);
     }
     out += "\r\n<DEF_CLASS_START>{ \r\n";
+    const uint64_t classDefAt = uint64_t(model.header.class_defs_off) + 32 * uint64_t(classIndex);
+    if (OutOfBudget(classDefAt, out)) {
+        out += "<DEF_CLASS_END>}\r";
+        Account(out);
+        return;
+    }
 
     AnnotationsDirectory directory;
     const AnnotationsDirectory* dir = nullptr;
@@ -194,6 +216,7 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
             WriteMethods(data, data.virtual_methods_size, false, classIndex, dir, out);
     }
     out += "<DEF_CLASS_END>}\r";
+    Account(out);
 }
 
 bool ListingWriter::ReadAnnotationsDirectory(uint32_t offset, AnnotationsDirectory& dir, std::string& out)
@@ -215,6 +238,7 @@ bool ListingWriter::ReadAnnotationsDirectory(uint32_t offset, AnnotationsDirecto
         dir.fields_size = dir.annotated_methods_size = dir.annotated_parameters_size = 0;
         return true;
     }
+    budget->Spend(int64_t(entries) * 8);
     const uint32_t first = offset + 16;
     dir.fieldAnnotationsOff = dir.fields_size ? first : 0;
     dir.methodAnnotationsOff = dir.annotated_methods_size ? first + 8 * dir.fields_size : 0;
@@ -246,6 +270,12 @@ void ListingWriter::WriteAnnotationSet(uint32_t offset, std::string& out)
         return;
     out += "    /*\r\n";
     for (uint32_t i = 0; i < size; ++i) {
+        if (Overspent(out)) {
+            if (!atLineStart(out))
+                out += "\r\n";
+            BadData("annotation_set_item far longer than the file allows", offset, out);
+            break;
+        }
         const uint32_t itemOff = set.u4();
         ByteReader item(file.data, file.size, itemOff);
         const uint8_t visibility = item.u1();
@@ -277,6 +307,13 @@ void ListingWriter::WriteAnnotationElements(ByteReader& at, uint32_t count, cons
 {
     for (uint32_t e = 0; e < count; ++e) {
         const size_t elementAt = at.offset();
+        if (Overspent(out)) {
+            if (!atLineStart(out))
+                out += "\r\n";
+            BadData("annotation far longer than the file allows", elementAt, out);
+            *ok = false;
+            return;
+        }
         const uint32_t nameIdx = at.uleb128();
         const uint8_t typeByte = at.u1();
         if (at.failed()) {
@@ -415,6 +452,10 @@ bool ListingWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::str
         if (size >= 2)
             out += " {\r\n       ";
         for (uint32_t i = 0; i < size; ++i) {
+            if (Overspent(out)) {
+                BadData("encoded_array far longer than the file allows", valueAt, out);
+                return false;
+            }
             if (i > 0)
                 out += ",\r\n       ";
             const uint8_t elementType = at.u1();
@@ -480,8 +521,9 @@ void ListingWriter::WriteStaticFields(ClassDataInfo& data, uint32_t count, uint3
         const size_t entryAt = cursor.offset();
         f += cursor.uleb128();
         const uint32_t flags = cursor.uleb128();
-        if (cursor.failed()) {
-            BadData("class_data_item", entryAt, out);
+        if (cursor.failed() || OutOfBudget(entryAt, out)) {
+            if (cursor.failed())
+                BadData("class_data_item", entryAt, out);
             data.cursor = 0;
             return;
         }
@@ -535,8 +577,9 @@ void ListingWriter::WriteInstanceFields(ClassDataInfo& data, uint32_t count, con
         const size_t entryAt = cursor.offset();
         f += cursor.uleb128();
         const uint32_t flags = cursor.uleb128();
-        if (cursor.failed()) {
-            BadData("class_data_item", entryAt, out);
+        if (cursor.failed() || OutOfBudget(entryAt, out)) {
+            if (cursor.failed())
+                BadData("class_data_item", entryAt, out);
             data.cursor = 0;
             return;
         }
@@ -576,8 +619,9 @@ void ListingWriter::WriteMethods(ClassDataInfo& data, uint32_t count, bool direc
         m += cursor.uleb128();
         const uint32_t flags = cursor.uleb128();
         const uint32_t codeOff = cursor.uleb128();
-        if (cursor.failed()) {
-            BadData("class_data_item", entryAt, out);
+        if (cursor.failed() || OutOfBudget(entryAt, out)) {
+            if (cursor.failed())
+                BadData("class_data_item", entryAt, out);
             data.cursor = 0;
             return;
         }

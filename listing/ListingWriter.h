@@ -7,6 +7,7 @@
 #include "dex/ByteReader.h"
 #include "dex/DexModel.h"
 #include "listing/RegisterTable.h"
+#include "listing/WorkBudget.h"
 #include "translator/MethodTranslator.h"
 
 #include <cstdint>
@@ -49,7 +50,10 @@ public:
         std::vector<uint32_t> methods;
     };
 
-    ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions = nullptr);
+    // Writers that share a file share its budget; without one, a writer has
+    // a budget of its own sized by the file.
+    ListingWriter(const DexBytes& file, DexModel& model, Definitions* definitions = nullptr,
+                  WorkBudget* budget = nullptr);
 
     // Appends the whole listing of classes[classIndex] to out.
     void WriteClass(uint32_t classIndex, std::string& out);
@@ -80,10 +84,29 @@ public:
 
 private:
     void ResetRegisters();
+    // Counts what was written since the last count against the budget, and
+    // hands the text to the spill sink when it has grown large.
     void MaybeSpill(std::string& out)
     {
-        if (spill && out.size() >= spillThreshold)
+        Account(out);
+        if (spill && out.size() >= spillThreshold) {
             spill(out);
+            accounted = out.size();
+        }
+    }
+    void Account(const std::string& out)
+    {
+        if (out.size() > accounted)
+            budget->Spend(int64_t(out.size() - accounted));
+        accounted = out.size();
+    }
+    bool OutOfBudget(size_t offset, std::string& out);
+    // Counts what was written and tells whether the budget is gone, for loops
+    // that can repeat one long text many times.
+    bool Overspent(const std::string& out)
+    {
+        Account(out);
+        return budget->Exhausted();
     }
     void MarkFieldDefined(uint32_t field);
     void MarkMethodDefined(uint32_t method);
@@ -105,6 +128,9 @@ private:
     DexBytes file;
     DexModel& model;
     Definitions* definitions;
+    WorkBudget ownBudget;
+    WorkBudget* budget;
+    size_t accounted = 0;
     RegisterTable regs;
     ListingStats totals;
     MethodTranslator translator;

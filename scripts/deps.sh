@@ -7,6 +7,10 @@ if [ "${1:-}" = test ]; then
   # dexdump and smali are the reference tools the conformance tests compare with.
   packages+=(dexdump libsmali-java)
 fi
+if [ "${1:-}" = test ] || [ "${1:-}" = fuzz ]; then
+  # clang's libFuzzer and sanitizer runtimes for the fuzz target.
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

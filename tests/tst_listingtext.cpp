@@ -14,6 +14,8 @@ private slots:
     void rows();
     void lineCount_data();
     void lineCount();
+    void findLines_data();
+    void findLines();
 };
 
 void tst_ListingText::lineCount_data()
@@ -92,6 +94,39 @@ void tst_ListingText::rows()
             actualHeadings << rows[r].heading;
     }
     QCOMPARE(actualHeadings, headings);
+}
+
+void tst_ListingText::findLines_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("needle");
+    const QByteArray text = "first line\r\n    v0 = \"Hello World\";\r\n\r\nhello world\r\nGr\xc3\xbc\xc3\x9f" "e \xed\xa0\xbd\xed\xb8\x80\r\n"
+                            "<DEF_CLASS_END>}\r";
+    QTest::newRow("plain") << text << "Hello World";
+    QTest::newRow("case counts") << text << "hello";
+    QTest::newRow("empty needle") << text << "";
+    QTest::newRow("non-ASCII") << text << QStringLiteral("Grüße");
+    QTest::newRow("supplementary character") << text << QStringLiteral("\U0001F600");
+    QTest::newRow("marker") << text << "<DEF_CLASS_END>";
+    QTest::newRow("last line") << text << "}";
+    QTest::newRow("absent") << text << "nowhere";
+    QTest::newRow("once per line") << QByteArray("aa aa\r\naa\r\n") << "aa";
+    QTest::newRow("carriage return inside a line") << QByteArray("ab\rcd\r\nabcd\r\n") << "bc";
+    QTest::newRow("encoded NUL") << QByteArray("a\xc0\x80z\r\n") << QString(QLatin1String("a")) + QChar(0) + "z";
+}
+
+// The byte search finds exactly the lines whose decoded text holds the needle.
+void tst_ListingText::findLines()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, needle);
+    QList<int> expected;
+    const QStringList lines = SplitListingLines(listing);
+    for (int k = 0; k < lines.size(); ++k) {
+        if (lines[k].contains(needle))
+            expected << k;
+    }
+    QCOMPARE(FindLinesContaining(listing, needle), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_ListingText)

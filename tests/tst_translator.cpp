@@ -55,7 +55,8 @@ struct Harness {
         }
         file += code + after;
         const DexBytes bytes{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())};
-        MethodTranslator translator(bytes, *loaded.model);
+        WorkBudget budget(WorkBudget::ForFile(bytes.size));
+        MethodTranslator translator(bytes, *loaded.model, &budget);
         RegisterTable regs;
         for (int r = 0; r < 256; ++r)
             regs[size_t(r)].name = "v" + std::to_string(r);

@@ -3,6 +3,7 @@
 #include "dex/ByteReader.h"
 #include "translator/OpcodeTable.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -96,6 +97,9 @@ struct MethodTranslator::Method {
     uint32_t handlersOff = 0;
     bool debugActive = false;
     size_t debugCursor = 0;
+    size_t debugLimit = 0;  // the cursor may not pass this: debug info is short next to its code
+    size_t bodyStart = 0;   // where this method's text begins in out
+    size_t outputCap = 0;   // most text this method may add
     uint32_t debugAddress = 0;
     TranslationResult result;
 
@@ -147,9 +151,10 @@ struct MethodTranslator::Method {
     }
 };
 
-MethodTranslator::MethodTranslator(const DexBytes& file, const DexModel& model)
+MethodTranslator::MethodTranslator(const DexBytes& file, const DexModel& model, WorkBudget* budget)
     : file(file)
     , model(model)
+    , budget(budget)
 {
 }
 
@@ -184,6 +189,9 @@ void MethodTranslator::ScanMethodBody(Method& m)
         if (a >= 0 && a < int64_t(m.units))
             marks.labelAt[size_t(a)] = int32_t(a);
     };
+    // Handler lists are short next to their code; a longer one is not followed on.
+    uint64_t handlerPairs = 0;
+    const uint64_t maxHandlerPairs = 65536 + 64 * uint64_t(m.units);
 
     for (uint32_t a = 0; a < m.units;) {
         const uint16_t u = m.unit(a);
@@ -226,7 +234,7 @@ void MethodTranslator::ScanMethodBody(Method& m)
             ByteReader h(file.data, file.size, uint64_t(m.handlersOff) + m.tries[size_t(t)].handler_off);
             const int32_t handlers = h.sleb128();
             const uint32_t typed = handlers < 0 ? uint32_t(-int64_t(handlers)) : uint32_t(handlers);
-            for (uint32_t i = 0; i < typed && h.ok(); ++i) {
+            for (uint32_t i = 0; i < typed && h.ok() && handlerPairs < maxHandlerPairs; ++i, ++handlerPairs) {
                 const uint32_t type = h.uleb128();
                 const uint32_t addr = h.uleb128();
                 if (h.ok() && addr < m.units) {
@@ -254,6 +262,11 @@ void MethodTranslator::RunDebugInfo(Method& m, uint32_t a)
     auto& regs = m.regs;
     for (;;) {
         const size_t at = d.offset();
+        if (at >= m.debugLimit || m.out.size() - m.bodyStart > m.outputCap) {
+            m.debugActive = false;
+            BadLine(m, "debug_info_item far longer than its code", m.code.debug_info_off);
+            return;
+        }
         const uint8_t opcode = d.u1();
         if (d.failed())
             break;
@@ -390,6 +403,10 @@ void MethodTranslator::WriteTryEnd(Method& m, uint32_t tryIndex)
         out += "}\r\n";
     };
     for (uint32_t i = 0; i < typed && h.ok(); ++i) {
+        if (out.size() - m.bodyStart > m.outputCap) {
+            BadLine(m, "encoded_catch_handler far longer than its code", handlerAt);
+            break;
+        }
         const uint32_t type = h.uleb128();
         const uint32_t addr = h.uleb128();
         if (h.failed())
@@ -424,6 +441,8 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
                                                         uint32_t classIndex, std::string& out)
 {
     Method m(registers, code, classIndex, out);
+    m.bodyStart = out.size();
+    m.outputCap = size_t(std::clamp<int64_t>(budget->Remaining(), 0, int64_t(kMaxMethodOutput)));
     m.insns = file.data + code.offset + 16;
     m.units = code.insns_size;
 
@@ -453,6 +472,7 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
         if (d.ok()) {
             m.debugActive = true;
             m.debugCursor = d.offset();
+            m.debugLimit = d.offset() + 4096 + 64 * size_t(code.insns_size);
         } else {
             BadLine(m, "debug_info_item", code.debug_info_off);
         }
@@ -461,6 +481,11 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
     ScanMethodBody(m);
 
     for (uint32_t a = 0; a < m.units;) {
+        if (out.size() - m.bodyStart > m.outputCap) {
+            BadLine(m, "listing cut short: the method asks for more work than the file's size allows",
+                    m.fileOffset(a));
+            break;
+        }
         if (marks.payload[a]) {
             a += m.payloadLength(a);
             continue;

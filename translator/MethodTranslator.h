@@ -5,6 +5,7 @@
 
 #include "dex/DexModel.h"
 #include "listing/RegisterTable.h"
+#include "listing/WorkBudget.h"
 
 #include <array>
 #include <cstdint>
@@ -41,7 +42,10 @@ struct CodeMarks {
 
 class MethodTranslator {
 public:
-    MethodTranslator(const DexBytes& file, const DexModel& model);
+    MethodTranslator(const DexBytes& file, const DexModel& model, WorkBudget* budget);
+
+    // Most text one method may produce; a longer body is cut short.
+    static constexpr size_t kMaxMethodOutput = size_t(64) << 20;
 
     // Appends the body lines of the method whose code_item head is given; the
     // caller has checked that the instructions lie inside the file.
@@ -61,6 +65,7 @@ private:
 
     const DexBytes& file;
     const DexModel& model;
+    WorkBudget* budget;
     CodeMarks marks;
     std::array<uint64_t, 256> counts{};
 };

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang and fuzzes the open workflow's core.
+# Usage: scripts/fuzz.sh [SECONDS]   (default 60)
+# Seeds are the small DEX fixtures; the working corpus stays in build-fuzz/.
+# A finding is written to tests/fuzz/regressions/, which the test suite
+# replays: commit it with the fix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/deps.sh fuzz
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build build-fuzz --target corvane-fuzz
+mkdir -p build-fuzz/corpus tests/fuzz/regressions
+find tests/fixtures -name '*.dex' -size -120k -exec cp -n {} build-fuzz/corpus/ \;
+cp -n tests/fuzz/regressions/* build-fuzz/corpus/ 2>/dev/null || true
+# Each input gets 30 seconds and 2.5 GiB at most; a real hang or leak exceeds both.
+build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=131072 -timeout=30 \
+  -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 2>&1 \
+  | grep -E "^(#[0-9]+.*(DONE|INITED)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" || true
+status=${PIPESTATUS[0]}
+exit "$status"
