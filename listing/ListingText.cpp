@@ -4,19 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace corvane {
-
-namespace {
-
-const QLatin1String kExtraOpen("<DEF_EXTRA_COMMENT>");
-const QLatin1String kExtraClose("<_DEF_EXTRA_COMMENT>");
-const QLatin1String kClass("<DEF_CLASS>");
-const QLatin1String kClassStart("<DEF_CLASS_START>");
-const QLatin1String kMethod("<DEF_METHOD>");
-const QLatin1String kClassEnd("<DEF_CLASS_END>");
-
-} // namespace
 
 namespace {
 
@@ -24,10 +15,8 @@ namespace {
 // a text-mode read drops them, and line feeds end lines, so the CR alone after
 // a listing's last line adds no line. Lines are decoded one by one: a listing
 // of several megabytes is never held as one decoded text.
-template <typename Line> void forEachLine(const QByteArray& bytes, Line line)
+template <typename Line> void forEachLine(const char* p, size_t n, Line line)
 {
-    const char* p = bytes.constData();
-    const size_t n = size_t(bytes.size());
     size_t start = 0;
     for (;;) {
         const auto* feed = static_cast<const char*>(std::memchr(p + start, '\n', n - start));
@@ -53,57 +42,120 @@ QStringList SplitListingLines(const QByteArray& bytes)
 {
     QStringList lines;
     lines.reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    forEachLine(bytes, [&](QString&& text) { lines << std::move(text); });
+    forEachLine(bytes.constData(), size_t(bytes.size()), [&](QString&& text) { lines << std::move(text); });
     return lines;
 }
 
 void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& sink)
 {
-    bool inBlockComment = false;
-    forEachLine(bytes, [&](QString&& decoded) {
-        const QStringView line(decoded);
-        ListingRow row;
-        qsizetype indent = 0;
-        while (indent < line.size() && line.at(indent) == QLatin1Char(' '))
-            ++indent;
-        QStringView t = line.mid(indent);
+    ParseListingPart(bytes.constData(), size_t(bytes.size()), false, sink);
+}
 
-        if (t.startsWith(kExtraOpen)) {
-            const QStringView rest = t.mid(kExtraOpen.size());
-            const qsizetype close = rest.indexOf(kExtraClose);
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+} // namespace
+
+bool ScanListingPart(const char* data, size_t length, bool blockCommentOpen,
+                     const std::function<void(const LineSpan&, const char*)>& sink)
+{
+    // Markers are ASCII, which decoding leaves in place, so the rows can be
+    // classed on the bytes and decoded later, or never.
+    bool inBlockComment = blockCommentOpen;
+    std::string stripped;
+    size_t start = 0;
+    for (;;) {
+        const auto* feed = static_cast<const char*>(std::memchr(data + start, '\n', length - start));
+        const size_t end = feed ? size_t(feed - data) : length;
+        const char* base = data + start;
+        std::string_view line(base, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        LineSpan span;
+        if (line.find('\r') != std::string_view::npos) {
+            // A carriage return inside the line vanishes from its text.
+            stripped.assign(line);
+            stripped.erase(std::remove(stripped.begin(), stripped.end(), '\r'), stripped.end());
+            line = stripped;
+            base = stripped.data();
+            span.ownBytes = true;
+        }
+        span.lineStart = size_t(base - data);
+        const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+        span.indent = uint32_t(indent);
+        std::string_view t = line.substr(indent);
+        size_t textStart = indent;
+        const auto drop = [&](std::string_view marker) {
+            t.remove_prefix(marker.size());
+            textStart += marker.size();
+        };
+        const bool closes = t.find("*/") != std::string_view::npos;
+        if (startsWith(t, "<DEF_EXTRA_COMMENT>")) {
+            drop("<DEF_EXTRA_COMMENT>");
+            const size_t close = t.find("<_DEF_EXTRA_COMMENT>");
             // Without a closing marker both the comment and the row text are the rest.
-            row.extraComment = (close < 0 ? rest : rest.left(close)).toString();
-            t = close < 0 ? rest : rest.mid(close + kExtraClose.size());
-        } else if (t.startsWith(QLatin1String("/*"))) {
-            row.kind = RowKind::BlockComment;
-            if (!t.contains(QLatin1String("*/")))
+            span.commentStart = uint32_t(textStart);
+            span.commentLength = uint32_t(close == std::string_view::npos ? t.size() : close);
+            if (close != std::string_view::npos) {
+                t.remove_prefix(close + 20);
+                textStart += close + 20;
+            }
+        } else if (startsWith(t, "/*")) {
+            span.kind = RowKind::BlockComment;
+            if (!closes)
                 inBlockComment = true;
         } else if (inBlockComment) {
-            row.kind = RowKind::BlockComment;
-            if (t.contains(QLatin1String("*/")))
+            span.kind = RowKind::BlockComment;
+            if (closes)
                 inBlockComment = false;
-        } else if (t.startsWith(QLatin1String("//"))) {
-            row.kind = RowKind::LineComment;
-        } else if (t.startsWith(kClass)) {
-            t = t.mid(kClass.size());
-            row.kind = RowKind::Heading;
-            row.heading = t.toString();
-        } else if (t.startsWith(kClassStart)) {
-            t = t.mid(kClassStart.size());
-        } else if (t.startsWith(kMethod)) {
-            t = t.mid(kMethod.size());
-            row.kind = RowKind::Heading;
-            row.heading = t.toString();
-        } else if (t.startsWith(kClassEnd)) {
-            t = t.mid(kClassEnd.size());
+        } else if (startsWith(t, "//")) {
+            span.kind = RowKind::LineComment;
+        } else if (startsWith(t, "<DEF_CLASS>")) {
+            drop("<DEF_CLASS>");
+            span.kind = RowKind::Heading;
+        } else if (startsWith(t, "<DEF_CLASS_START>")) {
+            drop("<DEF_CLASS_START>");
+        } else if (startsWith(t, "<DEF_METHOD>")) {
+            drop("<DEF_METHOD>");
+            span.kind = RowKind::Heading;
+        } else if (startsWith(t, "<DEF_CLASS_END>")) {
+            drop("<DEF_CLASS_END>");
         }
-        if (t.size() + indent == line.size()) {
-            row.text = std::move(decoded);
-        } else {
-            row.text.reserve(indent + t.size());
-            row.text.append(line.left(indent));
-            row.text.append(t);
-        }
+        span.textStart = uint32_t(textStart);
+        span.textLength = uint32_t(t.size());
+        sink(span, base);
+        if (!feed)
+            return inBlockComment;
+        start = end + 1;
+    }
+}
+
+bool BlockCommentOpenAfter(const char* data, size_t length)
+{
+    return ScanListingPart(data, length, false, [](const LineSpan&, const char*) {});
+}
+
+QString LineSpan::text(const char* base) const
+{
+    if (textStart == indent)
+        return DecodeMutf8(base, indent + size_t(textLength));
+    QString text = DecodeMutf8(base, indent);
+    text += DecodeMutf8(base + textStart, textLength);
+    return text;
+}
+
+void ParseListingPart(const char* data, size_t length, bool blockCommentOpen,
+                      const std::function<void(ListingRow&&)>& sink)
+{
+    ScanListingPart(data, length, blockCommentOpen, [&](const LineSpan& span, const char* base) {
+        ListingRow row;
+        row.kind = span.kind;
+        row.text = span.text(base);
+        if (span.commentStart)
+            row.extraComment = DecodeMutf8(base + span.commentStart, span.commentLength);
+        if (span.kind == RowKind::Heading)
+            row.heading = DecodeMutf8(base + span.textStart, span.textLength);
         sink(std::move(row));
     });
 }

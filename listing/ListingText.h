@@ -41,4 +41,32 @@ QList<int> FindLinesContaining(const QByteArray& listing, const QString& needle)
 void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& row);
 std::vector<ListingRow> ParseListing(const QByteArray& bytes);
 
+// The same for a part of a listing that starts at a line start, so that two
+// threads can each parse half of a long one. blockCommentOpen is whether a
+// block comment is open where the part begins: BlockCommentOpenAfter of
+// everything before it.
+void ParseListingPart(const char* data, size_t length, bool blockCommentOpen,
+                      const std::function<void(ListingRow&&)>& sink);
+bool BlockCommentOpenAfter(const char* data, size_t length);
+
+// Where the parts of one line lie in the listing's bytes, so that a viewer
+// can decode a row only when it is shown. Offsets count from the line's base
+// (see ScanListingPart).
+struct LineSpan {
+    size_t lineStart = 0;        // base - data, when the bytes are the listing's own
+    uint32_t indent = 0;         // blanks at base
+    uint32_t textStart = 0;      // the row text after the indentation starts here...
+    uint32_t textLength = 0;     // ...and is this long
+    uint32_t commentStart = 0;   // the extra comment, when commentStart is not 0
+    uint32_t commentLength = 0;
+    RowKind kind = RowKind::Plain;
+    bool ownBytes = false;       // base is a copy without carriage returns: decode it now
+    QString text(const char* base) const;
+};
+
+// Classes every line of a part, calling sink(span, base) with the bytes of the
+// line at base. Returns whether a block comment is open at the part's end.
+bool ScanListingPart(const char* data, size_t length, bool blockCommentOpen,
+                     const std::function<void(const LineSpan&, const char*)>& sink);
+
 } // namespace corvane

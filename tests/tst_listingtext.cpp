@@ -16,6 +16,7 @@ private slots:
     void lineCount();
     void findLines_data();
     void findLines();
+    void partsParseLikeTheWhole();
 };
 
 void tst_ListingText::lineCount_data()
@@ -127,6 +128,33 @@ void tst_ListingText::findLines()
             expected << k;
     }
     QCOMPARE(FindLinesContaining(listing, needle), expected);
+}
+
+// Split at any line start, the two parts give the rows of the whole.
+void tst_ListingText::partsParseLikeTheWhole()
+{
+    const QByteArray listing = "/* Original source file: A.java */\r\n\r\n<DEF_CLASS>public class A\r\n"
+                               "<DEF_CLASS_START>{ \r\n    /*\r\n<DEF_METHOD>    hidden\r\n      x = \"*/\"\r\n"
+                               "    */\r\n<DEF_METHOD>    public void m()\r\n    {\r\n"
+                               "<DEF_EXTRA_COMMENT>nop<_DEF_EXTRA_COMMENT>        nop;\r\n    /* one */\r\n"
+                               "    // line\r\n    }\r\n\r\n<DEF_CLASS_END>}\r";
+    const std::vector<ListingRow> whole = ParseListing(listing);
+    for (qsizetype cut = 0; cut <= listing.size(); ++cut) {
+        if (cut > 0 && listing.at(cut - 1) != '\n')
+            continue;
+        std::vector<ListingRow> parts;
+        const auto sink = [&parts](ListingRow&& row) { parts.push_back(std::move(row)); };
+        if (cut > 0)
+            ParseListingPart(listing.constData(), size_t(cut - 1), false, sink);
+        ParseListingPart(listing.constData() + cut, size_t(listing.size() - cut),
+                         cut > 0 && BlockCommentOpenAfter(listing.constData(), size_t(cut - 1)), sink);
+        QCOMPARE(parts.size(), whole.size());
+        for (size_t r = 0; r < whole.size(); ++r) {
+            QCOMPARE(parts[r].text, whole[r].text);
+            QCOMPARE(int(parts[r].kind), int(whole[r].kind));
+            QCOMPARE(parts[r].extraComment, whole[r].extraComment);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_ListingText)

@@ -3,11 +3,14 @@
 #include "app/Corvane.h"
 
 #include "app/CorvaneUi.h"
+#include "dex/Mutf8.h"
 #include "listing/ListingText.h"
 
 #include <QtCore/QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -19,6 +22,56 @@ namespace {
 const QColor kHeadingColour(128, 139, 237);
 const QColor kBlockCommentColour(205, 139, 0);
 const QColor kLineCommentColour(205, 139, 51);
+// Listings longer than this are parsed by two threads.
+constexpr int kRowsForTwoThreads = 20000;
+
+// A listing row that keeps the listing's bytes and decodes its text only when
+// it is asked for: a long listing fills the table without decoding rows that
+// are never shown.
+class ListingCell : public QTableWidgetItem {
+public:
+    ListingCell(const QByteArray& listing, const corvane::LineSpan& span, const QBrush* brush)
+        : QTableWidgetItem(UserType)
+        , listing(listing)
+        , span(span)
+        , brush(brush)
+    {
+    }
+    ListingCell(const QString& text, const QBrush* brush)
+        : QTableWidgetItem(UserType)
+        , decoded(text)
+        , brush(brush)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return listing.isNull() ? decoded : span.text(listing.constData() + span.lineStart);
+        if (role == Qt::ForegroundRole && brush)
+            return *brush;
+        return QTableWidgetItem::data(role);
+    }
+    QTableWidgetItem* clone() const override { return new ListingCell(*this); }
+
+private:
+    QByteArray listing;  // shared, not copied
+    corvane::LineSpan span;
+    QString decoded;     // for the rare line that is not in the listing's bytes as shown
+    const QBrush* brush;
+};
+
+const QBrush* brushFor(corvane::RowKind kind)
+{
+    static const QBrush heading(kHeadingColour), block(kBlockCommentColour), line(kLineCommentColour);
+    switch (kind) {
+    case corvane::RowKind::Heading: return &heading;
+    case corvane::RowKind::BlockComment: return &block;
+    case corvane::RowKind::LineComment: return &line;
+    case corvane::RowKind::Plain: break;
+    }
+    return nullptr;
+}
 
 QString rowText(const QTableWidget* table, int row, int column = 0)
 {
@@ -58,25 +111,59 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     // costs more than filling them. The view repaints once at the end.
     const QSignalBlocker quietModel(table->model());
     extraComments.reserve(rowCount);
-    QStringList headings;
-    const QBrush headingBrush(kHeadingColour), blockBrush(kBlockCommentColour), lineBrush(kLineCommentColour);
+
+    // A long listing is parsed in two halves side by side; cells are made off
+    // the GUI thread (they are not objects of it until the table takes them).
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    size_t split = size;
+    if (rowCount > kRowsForTwoThreads) {
+        const auto* feed = static_cast<const char*>(std::memchr(data + size / 2, '\n', size - size / 2));
+        split = feed ? size_t(feed - data) + 1 : size;
+    }
+    struct Part {
+        std::vector<QTableWidgetItem*> cells;
+        QStringList comments;
+        QStringList headings;
+        QList<int> headingRows;  // within the part
+    };
+    const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, Part& part) {
+        corvane::ScanListingPart(from, length, blockCommentOpen, [&](const corvane::LineSpan& line, const char* base) {
+            const QBrush* brush = brushFor(line.kind);
+            if (line.ownBytes) {
+                part.cells.push_back(new ListingCell(line.text(base), brush));
+            } else {
+                corvane::LineSpan span = line;
+                span.lineStart += size_t(from - data);
+                part.cells.push_back(new ListingCell(bytes, span, brush));
+            }
+            part.comments << (line.commentStart ? corvane::DecodeMutf8(base + line.commentStart, line.commentLength)
+                                                : QString());
+            if (line.kind == corvane::RowKind::Heading) {
+                part.headings << corvane::DecodeMutf8(base + line.textStart, line.textLength);
+                part.headingRows << int(part.cells.size()) - 1;
+            }
+        });
+    };
+    Part first, second;
+    std::thread helper;
+    if (split < size) {
+        const bool open = corvane::BlockCommentOpenAfter(data, split - 1);
+        helper = std::thread(parse, data + split, size - split, open, std::ref(second));
+        parse(data, split - 1, false, first);
+        helper.join();
+    } else {
+        parse(data, size, false, first);
+    }
     int r = 0;
-    corvane::ParseListing(bytes, [&](corvane::ListingRow&& row) {
-        auto* cell = new QTableWidgetItem(row.text);
-        switch (row.kind) {
-        case corvane::RowKind::Heading:
-            cell->setForeground(headingBrush);
-            headings << row.heading;
-            methodRows << r;
-            break;
-        case corvane::RowKind::BlockComment: cell->setForeground(blockBrush); break;
-        case corvane::RowKind::LineComment: cell->setForeground(lineBrush); break;
-        case corvane::RowKind::Plain: break;
-        }
-        table->setItem(r++, 0, cell);
-        extraComments << row.extraComment;
-    });
-    methodCombo->addItems(headings);
+    for (Part* part : {&first, &second}) {
+        for (int heading : std::as_const(part->headingRows))
+            methodRows << r + heading;
+        for (QTableWidgetItem* cell : part->cells)
+            table->setItem(r++, 0, cell);
+        extraComments << part->comments;
+    }
+    methodCombo->addItems(first.headings + second.headings);
     table->model()->blockSignals(false);
 
     table->hide();
