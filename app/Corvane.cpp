@@ -10,6 +10,7 @@
 #include "listing/ClassListings.h"
 #include "listing/ListingCache.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
@@ -80,6 +81,8 @@ Corvane::Corvane(QWidget* parent)
 
 Corvane::~Corvane()
 {
+    // The listing cells read the listing's bytes: they go before the bytes do.
+    ui->disasmView->setRowCount(0);
     listings->RemoveWritten();
     delete headerDialog;
     delete mapListDialog;
@@ -160,6 +163,7 @@ bool Corvane::OpenFile(const QString& path)
 void Corvane::ClearListingView()
 {
     ui->disasmView->setRowCount(0);
+    shownListingBytes.clear();
     ui->disasmView->horizontalHeaderItem(0)->setText(tr("Disassembled dex"));
     methodCombo->clear();
     extraComments.clear();

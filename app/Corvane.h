@@ -97,6 +97,8 @@ private:
     miiDialog* methodIdDialog = nullptr;
     std::unique_ptr<corvane::DexModel> model;
     std::unique_ptr<corvane::ListingCache> listings;
+    // The bytes of the listing on screen; its cells read their text from them.
+    QByteArray shownListingBytes;
     quint32 computedAdler32 = 0;
     QByteArray computedSha1;
     QStringList extraComments;

@@ -318,8 +318,9 @@ void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
     QApplication::processEvents();  // let the table lay out its 500 rows
 
     QStringList events;
-    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [&] { events << "scroll"; });
-    connect(log, &QPlainTextEdit::textChanged, this, [&] { events << "log"; });
+    QObject scope;  // the recording ends with this test
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, &scope, [&] { events << "scroll"; });
+    connect(log, &QPlainTextEdit::textChanged, &scope, [&] { events << "log"; });
     table->setCurrentCell(400, 0);
 
     QVERIFY(!events.isEmpty());

@@ -9,6 +9,8 @@
 #include <QtCore/QFile>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <cstring>
 #include <thread>
 #include <QtWidgets/QComboBox>
@@ -22,8 +24,10 @@ namespace {
 const QColor kHeadingColour(128, 139, 237);
 const QColor kBlockCommentColour(205, 139, 0);
 const QColor kLineCommentColour(205, 139, 51);
-// Listings longer than this are parsed by two threads.
+// Listings longer than this are parsed by two threads...
 constexpr int kRowsForTwoThreads = 20000;
+// ...and read by two, from this size on.
+constexpr qint64 kBytesForTwoReads = qint64(1) << 20;
 
 // A listing row that keeps the listing's bytes and decodes its text only when
 // it is asked for: a long listing fills the table without decoding rows that
@@ -92,8 +96,28 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
     lastSearchRow = 0;
-    const QByteArray bytes = file.readAll();
+    // Read in one piece; a long listing in two halves side by side, which
+    // halves the time spent bringing fresh memory in.
+    const qint64 fileSize = file.size();
+    QByteArray bytes(qsizetype(fileSize), Qt::Uninitialized);
+    qint64 got = 0;
+    if (fileSize > kBytesForTwoReads) {
+        const qint64 half = fileSize / 2;
+        qint64 gotSecond = 0;
+        std::thread second([&] {
+            QFile other(file.fileName());
+            if (other.open(QIODevice::ReadOnly) && other.seek(half))
+                gotSecond = other.read(bytes.data() + half, fileSize - half);
+        });
+        got = file.read(bytes.data(), half);
+        second.join();
+        got = got == half && gotSecond == fileSize - half ? fileSize : -1;
+    } else {
+        got = file.read(bytes.data(), fileSize);
+    }
     file.close();
+    if (got != fileSize)
+        bytes.clear();  // changed under us: show what could not be read as empty
     const int rowCount = int(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
 
     QTableWidget* table = ui->disasmView;
@@ -101,6 +125,7 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     // see the previous listing's current row and extra comments.
     table->clearSelection();
     table->clear();
+    shownListingBytes = bytes;  // the old cells are gone: their listing may go too
     table->setRowCount(rowCount);
     table->setHorizontalHeaderItem(0, new QTableWidgetItem(item->text(0)));
     methodCombo->clear();
@@ -128,6 +153,8 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
         QList<int> headingRows;  // within the part
     };
     const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, Part& part) {
+        // Extra comments repeat (mostly mnemonics): each distinct one is decoded once.
+        std::unordered_map<std::string_view, QString> decodedComments;
         corvane::ScanListingPart(from, length, blockCommentOpen, [&](const corvane::LineSpan& line, const char* base) {
             const QBrush* brush = brushFor(line.kind);
             if (line.ownBytes) {
@@ -135,10 +162,19 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
             } else {
                 corvane::LineSpan span = line;
                 span.lineStart += size_t(from - data);
-                part.cells.push_back(new ListingCell(bytes, span, brush));
+                part.cells.push_back(new ListingCell(shownListingBytes, span, brush));
             }
-            part.comments << (line.commentStart ? corvane::DecodeMutf8(base + line.commentStart, line.commentLength)
-                                                : QString());
+            const std::string_view comment(base + line.commentStart, line.commentLength);
+            if (line.commentStart == 0) {
+                part.comments << QString();
+            } else if (line.ownBytes) {  // bytes of a temporary copy: not a key to keep
+                part.comments << corvane::DecodeMutf8(comment.data(), comment.size());
+            } else {
+                auto known = decodedComments.find(comment);
+                if (known == decodedComments.end())
+                    known = decodedComments.emplace(comment, corvane::DecodeMutf8(comment.data(), comment.size())).first;
+                part.comments << known->second;
+            }
             if (line.kind == corvane::RowKind::Heading) {
                 part.headings << corvane::DecodeMutf8(base + line.textStart, line.textLength);
                 part.headingRows << int(part.cells.size()) - 1;
