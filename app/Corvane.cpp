@@ -43,6 +43,7 @@ Corvane::Corvane(QWidget* parent)
     connect(ui->fileView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { LoadFile(current); });
     connect(ui->disasmView, &QTableWidget::itemSelectionChanged, this, &Corvane::ShowExtraComment);
+    connect(ui->fileView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { AddMemberItems(item); });
 
     ui->fileView->setColumnCount(1);
     ui->fileView->setHeaderLabel(QStringLiteral(".dex"));
@@ -175,23 +176,15 @@ void Corvane::BuildClassTree(const std::vector<QString>& listingPaths)
 {
     const corvane::DexModel& m = *model;
     // Members by class, in table order, found once instead of by a scan per class.
-    std::vector<std::vector<uint32_t>> fieldsOf(m.types.size()), methodsOf(m.types.size());
+    membersOfType.assign(m.types.size(), {});
     for (uint32_t i = 0; i < m.fields.size(); ++i) {
-        if (m.fields[i].class_idx < fieldsOf.size())
-            fieldsOf[m.fields[i].class_idx].push_back(i);
+        if (m.fields[i].class_idx < membersOfType.size())
+            membersOfType[m.fields[i].class_idx].fields.push_back(i);
     }
     for (uint32_t i = 0; i < m.methods.size(); ++i) {
-        if (m.methods[i].class_idx < methodsOf.size())
-            methodsOf[m.methods[i].class_idx].push_back(i);
+        if (m.methods[i].class_idx < membersOfType.size())
+            membersOfType[m.methods[i].class_idx].methods.push_back(i);
     }
-    const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));
-    const QIcon noFieldIcon(QStringLiteral(":/resources/no_field.ico"));
-    const QIcon methodIcon(QStringLiteral(":/resources/method.ico"));
-    const QIcon noMethodIcon(QStringLiteral(":/resources/no_method.ico"));
-    const auto memberName = [&](uint32_t nameIdx) {
-        return nameIdx < m.strings.size() ? corvane::DecodeMutf8(m.strings[nameIdx].data)
-                                          : QStringLiteral("/* bad data: string index 0x%1 */").arg(nameIdx, 0, 16);
-    };
 
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(m.classes.size()));
@@ -202,19 +195,42 @@ void Corvane::BuildClassTree(const std::vector<QString>& listingPaths)
         item->setText(0, known ? corvane::DecodeMutf8(m.types[classIdx].name)
                                : QStringLiteral("/* bad data: type index 0x%1 */").arg(classIdx, 0, 16));
         item->setData(0, kListingPathRole, k < listingPaths.size() ? listingPaths[k] : QString());
-        if (known) {
-            for (uint32_t f : fieldsOf[classIdx]) {
-                auto* child = new QTreeWidgetItem(item, QStringList{memberName(m.fields[f].name_idx)});
-                child->setIcon(0, m.fields[f].notDefined ? noFieldIcon : fieldIcon);
-            }
-            for (uint32_t j : methodsOf[classIdx]) {
-                auto* child = new QTreeWidgetItem(item, QStringList{memberName(m.methods[j].name_idx)});
-                child->setIcon(0, m.methods[j].notDefined ? noMethodIcon : methodIcon);
-            }
-        }
+        item->setData(0, kClassTypeRole, known ? int(classIdx) : -1);
+        // Member items are made when the class is first expanded: tens of
+        // thousands of them would otherwise be built for every open.
+        if (known && (!membersOfType[classIdx].fields.empty() || !membersOfType[classIdx].methods.empty()))
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         items << item;
     }
     ui->fileView->addTopLevelItems(items);
+}
+
+void Corvane::AddMemberItems(QTreeWidgetItem* classItem)
+{
+    const int type = classItem->data(0, kClassTypeRole).toInt();
+    if (classItem->parent() || classItem->childCount() > 0 || type < 0 || size_t(type) >= membersOfType.size())
+        return;
+    const corvane::DexModel& m = *model;
+    static const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));
+    static const QIcon noFieldIcon(QStringLiteral(":/resources/no_field.ico"));
+    static const QIcon methodIcon(QStringLiteral(":/resources/method.ico"));
+    static const QIcon noMethodIcon(QStringLiteral(":/resources/no_method.ico"));
+    const auto memberName = [&](uint32_t nameIdx) {
+        return nameIdx < m.strings.size() ? corvane::DecodeMutf8(m.strings[nameIdx].data)
+                                          : QStringLiteral("/* bad data: string index 0x%1 */").arg(nameIdx, 0, 16);
+    };
+    QList<QTreeWidgetItem*> children;
+    for (uint32_t f : membersOfType[size_t(type)].fields) {
+        auto* child = new QTreeWidgetItem(QStringList{memberName(m.fields[f].name_idx)});
+        child->setIcon(0, m.fields[f].notDefined ? noFieldIcon : fieldIcon);
+        children << child;
+    }
+    for (uint32_t j : membersOfType[size_t(type)].methods) {
+        auto* child = new QTreeWidgetItem(QStringList{memberName(m.methods[j].name_idx)});
+        child->setIcon(0, m.methods[j].notDefined ? noMethodIcon : methodIcon);
+        children << child;
+    }
+    classItem->addChildren(children);
 }
 
 template <typename Dialog, typename Fill> void Corvane::ShowStructureDialog(Dialog*& dialog, Fill fill)

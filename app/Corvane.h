@@ -28,8 +28,10 @@ class Corvane : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Tree items of classes keep the path of their listing file under this role.
+    // Tree items of classes keep the path of their listing file under this role...
     static constexpr int kListingPathRole = Qt::UserRole + 1;
+    // ...and their type index under this one.
+    static constexpr int kClassTypeRole = Qt::UserRole + 2;
 
     explicit Corvane(QWidget* parent = nullptr);
     ~Corvane() override;
@@ -79,6 +81,8 @@ private:
     // Fills the tree with the model's classes, each with its field and method
     // identifiers; listingPaths gives each class's listing file.
     void BuildClassTree(const std::vector<QString>& listingPaths);
+    // Adds a class item's field and method items, the first time it is expanded.
+    void AddMemberItems(QTreeWidgetItem* classItem);
     // Creates the dialog on first use once a file is loaded, fills it when it
     // is new or shows an older file, then raises and shows it modeless.
     template <typename Dialog, typename Fill> void ShowStructureDialog(Dialog*& dialog, Fill fill);
@@ -97,6 +101,12 @@ private:
     miiDialog* methodIdDialog = nullptr;
     std::unique_ptr<corvane::DexModel> model;
     std::unique_ptr<corvane::ListingCache> listings;
+    // Field and method identifiers of each type, in table order.
+    struct Members {
+        std::vector<uint32_t> fields;
+        std::vector<uint32_t> methods;
+    };
+    std::vector<Members> membersOfType;
     // The bytes of the listing on screen; its cells read their text from them.
     QByteArray shownListingBytes;
     quint32 computedAdler32 = 0;

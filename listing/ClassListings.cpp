@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -30,30 +34,45 @@ struct Worker {
     // Writes the text so far to the open listing file and empties it.
     void Flush(std::string& text)
     {
-        if (output.isOpen() && output.write(text.data(), qint64(text.size())) != qint64(text.size()))
-            writeFailed = true;
+        const char* at = text.data();
+        size_t left = text.size();
+        while (output >= 0 && left > 0) {
+            const ssize_t written = ::write(output, at, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                writeFailed = true;
+                break;
+            }
+            at += written;
+            left -= size_t(written);
+        }
         text.clear();
     }
 
     // One class into one file, truncating what was there. False when the
-    // file could not be written whole.
+    // file could not be written whole. Plain system calls: thousands of small
+    // files are written, and nothing more than open, write and close is needed.
     bool Write(uint32_t classIndex, const QString& path)
     {
         listing.clear();
         writeFailed = false;
-        output.setFileName(path);
-        const bool opened = !path.isEmpty() && output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        output = path.isEmpty() ? -1
+                                : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                         0644);
         writer.WriteClass(classIndex, listing);
         Flush(listing);
-        if (opened)
-            output.close();
-        return opened && !writeFailed && output.error() == QFileDevice::NoError;
+        if (output < 0)
+            return false;
+        const bool closed = ::close(output) == 0;
+        output = -1;
+        return closed && !writeFailed;
     }
 
     ListingWriter::Definitions definitions;
     ListingWriter writer;
     std::string listing;
-    QFile output;
+    int output = -1;
     bool writeFailed = false;
 };
 

@@ -50,10 +50,14 @@ private:
         return path;
     }
     QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("fileView"); }
+    // The class item, expanded: member items are made when a class opens.
     QTreeWidgetItem* classItem(const QString& text) const
     {
         const auto found = tree()->findItems(text, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
+        if (found.isEmpty())
+            return nullptr;
+        tree()->expandItem(found.first());
+        return found.first();
     }
     QString logText() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
 
@@ -89,6 +93,12 @@ void tst_ClassTree::oneItemPerClassWithMembers()
     const QImage noField = iconImage(QIcon(":/resources/no_field.ico"));
     const QImage method = iconImage(QIcon(":/resources/method.ico"));
     QVERIFY(field != noField);
+
+    // Members are there once the class is expanded; a class with members shows it has some.
+    QTreeWidgetItem* collapsed = tree()->findItems("com.example.Foo", Qt::MatchExactly).first();
+    QCOMPARE(collapsed->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QCOMPARE(tree()->findItems("p.Empty", Qt::MatchExactly).first()->childIndicatorPolicy(),
+             QTreeWidgetItem::DontShowIndicatorWhenChildless);
 
     // Fields first, then methods, each with the icon of a defined member.
     QTreeWidgetItem* foo = classItem("com.example.Foo");

@@ -252,6 +252,8 @@ void tst_Viewer::fieldItemLeavesTheListing()
     const int rows = table()->rowCount();
     log()->appendPlainText("something");
     QTreeWidgetItem* ops = tree()->findItems("t.Ops", Qt::MatchExactly).first();
+    tree()->expandItem(ops);
+    QVERIFY(ops->child(0));
     tree()->setCurrentItem(ops->child(0));  // a field
     QCOMPARE(table()->rowCount(), rows);
     QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("t.Ops"));
