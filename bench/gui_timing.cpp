@@ -59,6 +59,10 @@ int main(int argc, char* argv[])
     int row = 0;
     while (row < strings->sdiTW->rowCount() && strings->sdiTW->item(row, 2)->text() != QLatin1String("this"))
         ++row;
+    if (row == strings->sdiTW->rowCount())
+        row = 0;  // no "this" in this file: any string will do
+    if (row >= strings->sdiTW->rowCount())
+        return 0;
     timer.restart();
     QMetaObject::invokeMethod(strings->sdiTW, "cellDoubleClicked", Q_ARG(int, row), Q_ARG(int, 2));
     const double searchSeconds = double(timer.nsecsElapsed()) / 1e9;
