@@ -179,6 +179,23 @@ void tst_Translator::codeUnits_data()
                       + "[3] = {v1, v2, v5};",
                   c("return-void") + "        return;"})
         << 0;
+    QTest::newRow("invoke index out of range")
+        << QVector<quint16>{0x1071, 0xFFFF, 0x0000, 0x000E}
+        << QByteArray("/* bad data: method index 0xffff */") << 1;
+    // A jump into the middle of an instruction: the goto names it, no label line stands there.
+    QTest::newRow("target inside an instruction")
+        << QVector<quint16>{0x0228, 0x0013, 0x0005, 0x000E}
+        << lines({c("goto") + "        goto _4;", c("const/16") + "        v0 = 0x5;", c("return-void") + "        return;"})
+        << 0;
+    QTest::newRow("switch targets outside the method")
+        << QVector<quint16>{0x002B, 0x0004, 0x0000, 0x000E, 0x0100, 0x0001, 0x0000, 0x0000, 0x1000, 0x0000}
+        << lines({c("packed-switch") + "        switch (v0) {", "            case 0x0: goto _2000;", "        }",
+                  c("return-void") + "        return;"})
+        << 0;
+    QTest::newRow("fill-array-data width 0, huge count")
+        << QVector<quint16>{0x0026, 0x0003, 0x0000, 0x0300, 0x0000, 0xFFFF, 0xFFFF}
+        << lines({c("fill-array-data") + "        v0[] = {};", "        // bad data: fill-array-data payload at 0x"})
+        << 1;
     QTest::newRow("range call without receiver")
         << QVector<quint16>{0x0074, 0x0000, 0x0000}
         << QByteArray("/* bad data: no receiver */")
@@ -237,6 +254,22 @@ void tst_Translator::brokenTryItems()
     QVERIFY2(body.contains("        try {\r\n"), body.constData());
     QVERIFY2(body.contains("// bad data: encoded_catch_handler at 0x"), body.constData());
     QCOMPARE(body.count("{\r\n"), body.count("}\r\n"));
+
+    // A try range past the code and a handler that claims 2^31 entries: the
+    // block opens and closes, the handler list stops at the end of the file.
+    QByteArray hugeHandler(8, '\0');
+    putU32(hugeHandler, 0, 0);
+    putU16(hugeHandler, 4, 1);
+    putU16(hugeHandler, 6, 1);  // handler_off 1: past the list's size byte
+    hugeHandler += QByteArray::fromHex("01ffffffff07");  // list size 1, then sleb128 2^31 - 1
+    body = h.translate({0x000E, 0x0000}, 1, hugeHandler, 1, 0, 0, &result);
+    QCOMPARE(body.count("{\r\n"), body.count("}\r\n"));
+    QByteArray pastCode(8, '\0');
+    putU32(pastCode, 0, 1);
+    putU16(pastCode, 4, 500);
+    body = h.translate({0x000E, 0x000E}, 1, pastCode + QByteArray::fromHex("0100"), 1, 0, 0, &result);
+    QCOMPARE(body.count("{\r\n"), body.count("}\r\n"));
+    QVERIFY(body.contains("try {"));
 
     // Debug information outside the file.
     body = h.translate({0x000E}, 1, {}, 0, 0xFFFFFFF0u, 0, &result);

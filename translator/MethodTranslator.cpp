@@ -581,13 +581,16 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         if (r < 256)
             regs[r].name = plainNames()[r];
     };
-    const auto bad = [&](const char* what, uint64_t index) {
-        ++m.result.damaged;
+    const auto badText = [&](const char* what, uint64_t index) {
         out += "/* bad data: ";
         out += what;
         out += " 0x";
         appendHexDigits(out, index, false);
         out += " */";
+    };
+    const auto bad = [&](const char* what, uint64_t index) {
+        ++m.result.damaged;
+        badText(what, index);
     };
     const auto type = [&](uint32_t i) {
         if (i < model.types.size())
@@ -999,11 +1002,14 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         const MethodEntry* method = index < model.methods.size() ? &model.methods[index] : nullptr;
         const ProtoEntry* proto =
             method && method->proto_idx < model.protos.size() ? &model.protos[method->proto_idx] : nullptr;
+        // A bad method index shows in the comment and the statement; it counts once.
+        if (!method)
+            ++m.result.damaged;
         const auto methodClass = [&] {
             if (method)
                 type(method->class_idx);
             else
-                bad("method index", index);
+                badText("method index", index);
         };
         const auto methodName = [&] {
             if (method)
