@@ -1,6 +1,7 @@
 #include "listing/ListingWriter.h"
 
 #include "dex/Decode.h"
+#include "listing/TextFormat.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QtDebug>
@@ -13,26 +14,13 @@ namespace corvane {
 
 namespace {
 
-void appendDecimal(std::string& out, int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
-void appendUnsigned(std::string& out, uint64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
-void appendHex(std::string& out, uint64_t value)
+
+void AppendHex0x(std::string& out, uint64_t value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
     out += "0x";
-    out.append(buffer, result.ptr);
+    AppendHexDigits(out, value, false);
 }
 
 bool atLineStart(const std::string& out) { return out.empty() || out.back() == '\n'; }
@@ -60,17 +48,6 @@ void appendGeneral(std::string& out, double value)
     out += QByteArray::number(value, 'g', 6).toStdString();
 }
 
-// Registers v0..v255 by number, made once.
-const std::array<std::string, 256>& plainRegisterNames()
-{
-    static const std::array<std::string, 256> names = [] {
-        std::array<std::string, 256> n;
-        for (int i = 0; i < 256; ++i)
-            n[i] = "v" + std::to_string(i);
-        return n;
-    }();
-    return names;
-}
 
 using Entries = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -102,7 +79,7 @@ void ListingWriter::BadData(const char* what, uint64_t offset, std::string& out)
     out += ownLine ? "    // bad data: " : "/* bad data: ";
     out += what;
     out += " at ";
-    appendHex(out, offset);
+    AppendHex0x(out, offset);
     out += ownLine ? "\r\n" : " */";
 }
 
@@ -122,7 +99,7 @@ void ListingWriter::AppendString(uint32_t index, std::string& out)
         return;
     }
     std::string what = "string index ";
-    appendHex(what, index);
+    AppendHex0x(what, index);
     ++totals.damaged;
     out += "/* bad data: " + what + " */";
 }
@@ -134,7 +111,7 @@ void ListingWriter::AppendTypeName(uint32_t index, std::string& out)
         return;
     }
     std::string what = "type index ";
-    appendHex(what, index);
+    AppendHex0x(what, index);
     ++totals.damaged;
     out += "/* bad data: " + what + " */";
 }
@@ -207,9 +184,9 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
         // sets it to 0, since the lists after it can no longer be found.
         ClassDataInfo& data = *c.classData;
         if (data.static_fields_size != 0)
-            WriteStaticFields(data, data.static_fields_size, c.static_values_off, dir, out);
+            WriteFields(data, data.static_fields_size, true, c.static_values_off, dir, out);
         if (data.cursor != 0 && data.instance_fields_size != 0)
-            WriteInstanceFields(data, data.instance_fields_size, dir, out);
+            WriteFields(data, data.instance_fields_size, false, 0, dir, out);
         if (data.cursor != 0 && data.direct_methods_size != 0)
             WriteMethods(data, data.direct_methods_size, true, classIndex, dir, out);
         if (data.cursor != 0 && data.virtual_methods_size != 0)
@@ -355,7 +332,7 @@ bool ListingWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::str
         const int8_t v = int8_t(at.u1());
         if (at.failed())
             return damaged();
-        appendDecimal(out, v);
+        AppendDecimal(out, v);
         return true;
     }
     case 0x02:    // VALUE_SHORT
@@ -363,21 +340,21 @@ bool ListingWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::str
         const uint64_t raw = readBytes(at, n);
         if (at.failed())
             return damaged();
-        appendDecimal(out, int32_t(signExtend(raw, n)));
+        AppendDecimal(out, int32_t(signExtend(raw, n)));
         return true;
     }
     case 0x03: {  // VALUE_CHAR
         const uint64_t raw = readBytes(at, n);
         if (at.failed())
             return damaged();
-        appendUnsigned(out, uint32_t(raw));
+        AppendUnsigned(out, uint32_t(raw));
         return true;
     }
     case 0x06: {  // VALUE_LONG
         const uint64_t raw = readBytes(at, n);
         if (at.failed())
             return damaged();
-        appendDecimal(out, signExtend(raw, n));
+        AppendDecimal(out, signExtend(raw, n));
         return true;
     }
     case 0x10: {  // VALUE_FLOAT: the high-order bytes, zero-extended to the right
@@ -508,13 +485,15 @@ bool ListingWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::str
     }
 }
 
-void ListingWriter::WriteStaticFields(ClassDataInfo& data, uint32_t count, uint32_t staticValuesOff,
-                                      const AnnotationsDirectory* dir, std::string& out)
+// Static and instance fields read alike; static ones may have initial values
+// and instance ones introduce their annotations with a line of their own.
+void ListingWriter::WriteFields(ClassDataInfo& data, uint32_t count, bool isStatic, uint32_t staticValuesOff,
+                                const AnnotationsDirectory* dir, std::string& out)
 {
-    out += "\r\n    //    Static fields\r\n";
+    out += isStatic ? "\r\n    //    Static fields\r\n" : "\r\n    //   Instance fields\r\n";
     ByteReader cursor(file.data, file.size, data.cursor);
     ByteReader values(file.data, file.size, staticValuesOff);
-    bool valuesReadable = staticValuesOff != 0;
+    bool valuesReadable = isStatic && staticValuesOff != 0;
     uint32_t valueCount = 0;
     uint32_t f = 0;
     for (uint32_t k = 0; k < count; ++k) {
@@ -559,47 +538,12 @@ void ListingWriter::WriteStaticFields(ClassDataInfo& data, uint32_t count, uint3
         }
         out += ";\r\n";
         if (dir && known) {
-            for (auto [it, end] = entriesFor(dir->fieldEntries, f); it != end; ++it)
-                WriteAnnotationSet(it->second, out);
-        }
-        MaybeSpill(out);
-    }
-    data.cursor = uint32_t(cursor.offset());
-}
-
-void ListingWriter::WriteInstanceFields(ClassDataInfo& data, uint32_t count, const AnnotationsDirectory* dir,
-                                        std::string& out)
-{
-    out += "\r\n    //   Instance fields\r\n";
-    ByteReader cursor(file.data, file.size, data.cursor);
-    uint32_t f = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const size_t entryAt = cursor.offset();
-        f += cursor.uleb128();
-        const uint32_t flags = cursor.uleb128();
-        if (cursor.failed() || OutOfBudget(entryAt, out)) {
-            if (cursor.failed())
-                BadData("class_data_item", entryAt, out);
-            data.cursor = 0;
-            return;
-        }
-        out += "    ";
-        WriteFieldAccessFlags(out, flags);
-        const bool known = f < model.fields.size();
-        if (known) {
-            AppendTypeName(model.fields[f].type_idx, out);
-            out += ' ';
-            AppendString(model.fields[f].name_idx, out);
-            MarkFieldDefined(f);
-        } else {
-            BadData("field index", entryAt, out);
-        }
-        out += ";\r\n";
-        if (dir && known) {
             for (auto [it, end] = entriesFor(dir->fieldEntries, f); it != end; ++it) {
-                out += "    //   The ";
-                AppendString(model.fields[f].name_idx, out);
-                out += " field has an annotation:\r\n";
+                if (!isStatic) {
+                    out += "    //   The ";
+                    AppendString(model.fields[f].name_idx, out);
+                    out += " field has an annotation:\r\n";
+                }
                 WriteAnnotationSet(it->second, out);
             }
         }
@@ -766,14 +710,14 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
 // compared before they are assigned: most already hold.
 void ListingWriter::ResetRegisters()
 {
-    const auto& plain = plainRegisterNames();
     for (size_t e = 0; e < regs.size(); ++e) {
         if (!regs.isTouched(e))
             continue;
         RegisterEntry& entry = regs[e];
+        const std::string& plain = PlainRegisterName(e);
         for (std::string* name : {&entry.name, &entry.localName, &entry.savedName}) {
-            if (*name != plain[e])
-                *name = plain[e];
+            if (*name != plain)
+                *name = plain;
         }
     }
     regs.clearTouched();

@@ -115,9 +115,8 @@ private:
     void AppendTypeName(uint32_t index, std::string& out);
     void AppendInterfaces(uint32_t offset, std::string& out);
     bool ReadAnnotationsDirectory(uint32_t offset, AnnotationsDirectory& dir, std::string& out);
-    void WriteStaticFields(ClassDataInfo& data, uint32_t count, uint32_t staticValuesOff,
-                           const AnnotationsDirectory* dir, std::string& out);
-    void WriteInstanceFields(ClassDataInfo& data, uint32_t count, const AnnotationsDirectory* dir, std::string& out);
+    void WriteFields(ClassDataInfo& data, uint32_t count, bool isStatic, uint32_t staticValuesOff,
+                     const AnnotationsDirectory* dir, std::string& out);
     void WriteMethods(ClassDataInfo& data, uint32_t count, bool direct, uint32_t classIndex,
                       const AnnotationsDirectory* dir, std::string& out);
     void WriteMethod(uint32_t methodIndex, uint32_t accessFlags, uint32_t codeOff, size_t entryAt, uint32_t classIndex,

@@ -1,6 +1,7 @@
 #include "translator/MethodTranslator.h"
 
 #include "dex/ByteReader.h"
+#include "listing/TextFormat.h"
 #include "translator/OpcodeTable.h"
 
 #include <algorithm>
@@ -26,44 +27,14 @@ void appendIndent(std::string& out, int level)
         out.append(blanks, 0, size_t(4 * level));
 }
 
-void appendDec(std::string& out, int64_t value)
-{
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
 
-void appendHexDigits(std::string& out, uint64_t value, bool upper, int minDigits = 1)
-{
-    static const char lower[] = "0123456789abcdef";
-    static const char capital[] = "0123456789ABCDEF";
-    const char* digits = upper ? capital : lower;
-    char buffer[16];
-    int n = 0;
-    do {
-        buffer[15 - n++] = digits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (n < minDigits)
-        buffer[15 - n++] = '0';
-    out.append(buffer + 16 - n, size_t(n));
-}
 
 // hex and HEX: a negative value shows as the 16 digits of its 64-bit two's complement.
 void appendSignedHex(std::string& out, int64_t value, bool upper = false)
 {
-    appendHexDigits(out, uint64_t(value), upper);
+    AppendHexDigits(out, uint64_t(value), upper);
 }
 
-const std::array<std::string, 256>& plainNames()
-{
-    static const std::array<std::string, 256> names = [] {
-        std::array<std::string, 256> n;
-        for (int i = 0; i < 256; ++i)
-            n[i] = "v" + std::to_string(i);
-        return n;
-    }();
-    return names;
-}
 
 struct TryItem {
     uint32_t start_addr = 0;
@@ -167,7 +138,7 @@ void MethodTranslator::BadLine(Method& m, const char* what, uint64_t fileOffset)
     m.out += "// bad data: ";
     m.out += what;
     m.out += " at 0x";
-    appendHexDigits(m.out, fileOffset, false);
+    AppendHexDigits(m.out, fileOffset, false);
     m.out += "\r\n";
 }
 
@@ -418,7 +389,7 @@ void MethodTranslator::WriteTryEnd(Method& m, uint32_t tryIndex)
         } else {
             ++m.result.damaged;
             out += "/* bad data: type index 0x";
-            appendHexDigits(out, type, false);
+            AppendHexDigits(out, type, false);
             out += " */";
         }
         out += ") {\r\n";
@@ -570,7 +541,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         reg(r + 1);
         out += ')';
     };
-    const auto plain = [&](uint32_t r) { return r >= 256 || regs[r].name == plainNames()[r]; };
+    const auto plain = [&](uint32_t r) { return r >= 256 || regs[r].name == PlainRegisterName(r); };
     const auto wide = [&](uint32_t r) {  // the pair when plain, else the first name
         if (plain(r))
             pair(r);
@@ -579,13 +550,13 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
     };
     const auto setDefaultName = [&](uint32_t r) {
         if (r < 256)
-            regs[r].name = plainNames()[r];
+            regs[r].name = PlainRegisterName(r);
     };
     const auto badText = [&](const char* what, uint64_t index) {
         out += "/* bad data: ";
         out += what;
         out += " 0x";
-        appendHexDigits(out, index, false);
+        AppendHexDigits(out, index, false);
         out += " */";
     };
     const auto bad = [&](const char* what, uint64_t index) {
@@ -701,15 +672,15 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         const uint64_t value = uint64_t(m.unit32(a + 1)) | (uint64_t(m.unit32(a + 3)) << 32);
         assign([&] { reg(AA); }, [&] {
             out += "0x";
-            appendHexDigits(out, value >> 32, true);
-            appendHexDigits(out, value & 0xFFFFFFFFu, true, 8);
+            AppendHexDigits(out, value >> 32, true);
+            AppendHexDigits(out, value & 0xFFFFFFFFu, true, 8);
         });
         return true;
     }
     case 0x19:
         assign([&] { reg(AA); }, [&] {
             out += "0x";
-            appendHexDigits(out, uint64_t(u1) << 48, true);
+            AppendHexDigits(out, uint64_t(u1) << 48, true);
         });
         return true;
     case 0x1A: case 0x1B: {
@@ -772,7 +743,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         assign([&] { reg(AA); }, [&] { out += "new "; type(u1); });
         return true;
     case 0x23:
-        assign([&] { out += plainNames()[A]; }, [&] { out += "new "; type(u1); out += '['; reg(B); out += ']'; });
+        assign([&] { out += PlainRegisterName(A); }, [&] { out += "new "; type(u1); out += '['; reg(B); out += ']'; });
         setDefaultName(A);
         return true;
     case 0x24: case 0x25: {
@@ -786,7 +757,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
             type(u1);
             out += '[';
             if (op == 0x24) {
-                appendDec(out, B);
+                AppendDecimal(out, B);
                 out += "] = {";
                 const uint32_t args[] = {uint32_t(u2 & 0xF), uint32_t((u2 >> 4) & 0xF), uint32_t((u2 >> 8) & 0xF),
                                          uint32_t(u2 >> 12), A};
@@ -797,11 +768,11 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
                 }
                 out += '}';
             } else {
-                appendDec(out, AA);
+                AppendDecimal(out, AA);
                 out += "] = {v";
-                appendDec(out, u2);
+                AppendDecimal(out, u2);
                 out += "..v";
-                appendDec(out, int64_t(u2) + int64_t(AA) - 1);
+                AppendDecimal(out, int64_t(u2) + int64_t(AA) - 1);
                 out += '}';
             }
         });
@@ -814,7 +785,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         const uint32_t width = p >= 0 ? m.unit(uint32_t(p) + 1) : 0;
         if (p < 0 || (width != 1 && width != 2 && width != 4 && width != 8)) {
             out += "v";
-            appendDec(out, AA);
+            AppendDecimal(out, AA);
             out += "[] = {};\r\n";
             BadLine(m, "fill-array-data payload", m.fileOffset(a));
             return true;
@@ -822,16 +793,16 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         const uint32_t count = m.unit32(uint32_t(p) + 2);
         const uint8_t* data = m.insns + 2 * (size_t(p) + 4);
         out += "v";
-        appendDec(out, AA);
+        AppendDecimal(out, AA);
         out += '[';
-        appendDec(out, count);
+        AppendDecimal(out, count);
         out += "] = {";
         for (uint32_t i = 0; i < count; ++i) {
             uint64_t element = 0;
             for (uint32_t k = 0; k < width; ++k)
                 element |= uint64_t(data[size_t(i) * width + k]) << (8 * k);
             out += "0x";
-            appendHexDigits(out, element, false);
+            AppendHexDigits(out, element, false);
             if (i + 1 < count)
                 out += ", ";
         }
@@ -957,7 +928,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         }
         out += kCommentClose;
         if (instance && !iput) {  // iget: "v"A, then the register is so named
-            out += plainNames()[A];
+            out += PlainRegisterName(A);
             out += " = ";
             reg(B);
             out += "->";
@@ -1073,7 +1044,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
                                      uint32_t(u2 >> 12), A};
             if (result >= 0) {
                 if (kind == 0x71)
-                    out += plainNames()[uint32_t(result)];
+                    out += PlainRegisterName(uint32_t(result));
                 else
                     reg(uint32_t(result));
                 out += " = ";
@@ -1103,23 +1074,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
 
         const uint32_t first = m.unit(a + 2);
         const uint32_t count = AA;
-        out += kCommentOpen;
-        returnType(proto);
-        out += ' ';
-        methodClass();
-        out += "->";
-        methodName();
-        signature(proto);
-        if (op == 0xFB) {
-            const uint16_t protoIdx = m.unit(a + 3);
-            out += "; proto: ";
-            const ProtoEntry* callProto = protoIdx < model.protos.size() ? &model.protos[protoIdx] : nullptr;
-            if (!callProto)
-                bad("proto index", protoIdx);
-            returnType(callProto);
-            signature(callProto);
-        }
-        out += kCommentClose;
+        callComment(false);  // a range call's comment stands first and leaves the mnemonic out
         indent();
         const auto arguments = [&](uint32_t from) {
             bool any = false;
@@ -1288,18 +1243,18 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
             out += ": ";
         }
         out += "call_site_";
-        appendDec(out, site);
+        AppendDecimal(out, site);
         out += kCommentClose;
         if (op == 0xFD)
             indent();
         if (result >= 0) {
-            out += plainNames()[uint32_t(result)];
+            out += PlainRegisterName(uint32_t(result));
             if (op == 0xFD)
                 setDefaultName(uint32_t(result));
             out += " = ";
         }
         out += "call_site_";
-        appendDec(out, site);
+        AppendDecimal(out, site);
         out += '(';
         if (op == 0xFC) {
             const uint32_t args[] = {uint32_t(u2 & 0xF), uint32_t((u2 >> 4) & 0xF), uint32_t((u2 >> 8) & 0xF),
@@ -1320,7 +1275,7 @@ bool MethodTranslator::Render(Method& m, uint32_t a, uint8_t op, uint32_t size)
         return true;
     }
     case 0xFE:
-        assign([&] { reg(AA); }, [&] { out += "method_handle("; appendDec(out, u1); out += ')'; });
+        assign([&] { reg(AA); }, [&] { out += "method_handle("; AppendDecimal(out, u1); out += ')'; });
         return true;
     case 0xFF:
         assign([&] { reg(AA); }, [&] {

@@ -268,6 +268,27 @@ void Corvane::on_disasmView_itemSelectionChanged()
         ui->disasmView->scrollToItem(current, QAbstractItemView::EnsureVisible);
 }
 
+// Tests rows from start on, one step at a time and around the end, until one
+// contains the search text (ignoring case) or the search comes back to
+// lastSearchRow; then selects and centres it, or says it found nothing.
+static void SearchFrom(QTableWidget* table, QPlainTextEdit* log, const QString& text, int start, int step,
+                       int& lastSearchRow)
+{
+    const int n = table->rowCount();
+    int s = start;
+    while (!rowText(table, s).contains(text, Qt::CaseInsensitive)) {
+        s = (s + step + n) % n;
+        if (s == lastSearchRow) {
+            log->clear();
+            log->appendPlainText(Corvane::tr("Text not found..."));
+            return;
+        }
+    }
+    table->setCurrentCell(s, 0);
+    lastSearchRow = s;
+    table->scrollToItem(table->item(s, 0), QAbstractItemView::PositionAtCenter);
+}
+
 void Corvane::on_actionSearch_text_right_triggered()
 {
     QTableWidget* table = ui->disasmView;
@@ -275,23 +296,9 @@ void Corvane::on_actionSearch_text_right_triggered()
     if (n == 0)
         return;
     const int current = table->currentRow();
-    int s = lastSearchRow;
-    if (current >= 0) {
-        s = (current + 1) % n;
-        lastSearchRow = s;
-    }
-    const QString text = searchEdit->text();
-    while (!rowText(table, s).contains(text, Qt::CaseInsensitive)) {
-        s = (s + 1) % n;
-        if (s == lastSearchRow) {
-            ui->infoView->clear();
-            ui->infoView->appendPlainText(tr("Text not found..."));
-            return;
-        }
-    }
-    table->setCurrentCell(s, 0);
-    lastSearchRow = s;
-    table->scrollToItem(table->item(s, 0), QAbstractItemView::PositionAtCenter);
+    if (current >= 0)
+        lastSearchRow = (current + 1) % n;
+    SearchFrom(table, ui->infoView, searchEdit->text(), lastSearchRow, 1, lastSearchRow);
 }
 
 void Corvane::on_actionSearch_text_left_triggered()
@@ -301,24 +308,9 @@ void Corvane::on_actionSearch_text_left_triggered()
     if (n == 0)
         return;
     const int current = table->currentRow();
-    int s = lastSearchRow;
-    if (current == 0) {
-        s = n - 1;
-        lastSearchRow = s;
-    } else if (current > 0) {
-        s = current - 1;
-        lastSearchRow = s;
-    }
-    const QString text = searchEdit->text();
-    while (!rowText(table, s).contains(text, Qt::CaseInsensitive)) {
-        s = s == 0 ? n - 1 : s - 1;
-        if (s == lastSearchRow) {
-            ui->infoView->clear();
-            ui->infoView->appendPlainText(tr("Text not found..."));
-            return;
-        }
-    }
-    table->setCurrentCell(s, 0);
-    lastSearchRow = s;
-    table->scrollToItem(table->item(s, 0), QAbstractItemView::PositionAtCenter);
+    if (current == 0)
+        lastSearchRow = n - 1;
+    else if (current > 0)
+        lastSearchRow = current - 1;
+    SearchFrom(table, ui->infoView, searchEdit->text(), lastSearchRow, -1, lastSearchRow);
 }
