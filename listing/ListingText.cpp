@@ -133,7 +133,33 @@ bool ScanListingPart(const char* data, size_t length, bool blockCommentOpen,
 
 bool BlockCommentOpenAfter(const char* data, size_t length)
 {
-    return ScanListingPart(data, length, false, [](const LineSpan&, const char*) {});
+    // The parser's comment test alone, as a plain loop: it runs before the
+    // second half of a long listing can start.
+    bool open = false;
+    std::string stripped;
+    size_t start = 0;
+    for (;;) {
+        const auto* feed = static_cast<const char*>(std::memchr(data + start, '\n', length - start));
+        const size_t end = feed ? size_t(feed - data) : length;
+        std::string_view line(data + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.find('\r') != std::string_view::npos) {
+            stripped.assign(line);
+            stripped.erase(std::remove(stripped.begin(), stripped.end(), '\r'), stripped.end());
+            line = stripped;
+        }
+        const std::string_view t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (startsWith(t, "/*")) {
+            if (t.find("*/") == std::string_view::npos)
+                open = true;
+        } else if (open && !startsWith(t, "<DEF_EXTRA_COMMENT>") && t.find("*/") != std::string_view::npos) {
+            open = false;
+        }
+        if (!feed)
+            return open;
+        start = end + 1;
+    }
 }
 
 QString LineSpan::text(const char* base) const

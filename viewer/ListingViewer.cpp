@@ -135,7 +135,6 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     // The rows exist already; announcing each new cell to the view one by one
     // costs more than filling them. The view repaints once at the end.
     const QSignalBlocker quietModel(table->model());
-    extraComments.reserve(rowCount);
 
     // A long listing is parsed in two halves side by side; cells are made off
     // the GUI thread (they are not objects of it until the table takes them).
@@ -146,60 +145,61 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
         const auto* feed = static_cast<const char*>(std::memchr(data + size / 2, '\n', size - size / 2));
         split = feed ? size_t(feed - data) + 1 : size;
     }
-    struct Part {
-        std::vector<QTableWidgetItem*> cells;
-        QStringList comments;
-        QStringList headings;
-        QList<int> headingRows;  // within the part
+    // Every row's cell and extra comment has its place from the start, so that
+    // both halves write into them directly.
+    const int firstRows = split < size ? int(std::count(data, data + split, '\n')) : rowCount;
+    std::vector<QTableWidgetItem*> cells(size_t(rowCount), nullptr);
+    extraComments.resize(rowCount);
+    QString* comments = extraComments.data();
+    struct Headings {
+        QStringList texts;
+        QList<int> rows;
     };
-    const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, Part& part) {
+    const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, int firstRow, Headings& headings) {
         // Extra comments repeat (mostly mnemonics): each distinct one is decoded once.
         std::unordered_map<std::string_view, QString> decodedComments;
+        int row = firstRow;
         corvane::ScanListingPart(from, length, blockCommentOpen, [&](const corvane::LineSpan& line, const char* base) {
+            if (row >= rowCount)
+                return;
             const QBrush* brush = brushFor(line.kind);
             if (line.ownBytes) {
-                part.cells.push_back(new ListingCell(line.text(base), brush));
+                cells[size_t(row)] = new ListingCell(line.text(base), brush);
             } else {
                 corvane::LineSpan span = line;
                 span.lineStart += size_t(from - data);
-                part.cells.push_back(new ListingCell(shownListingBytes, span, brush));
+                cells[size_t(row)] = new ListingCell(shownListingBytes, span, brush);
             }
             const std::string_view comment(base + line.commentStart, line.commentLength);
             if (line.commentStart == 0) {
-                part.comments << QString();
             } else if (line.ownBytes) {  // bytes of a temporary copy: not a key to keep
-                part.comments << corvane::DecodeMutf8(comment.data(), comment.size());
+                comments[row] = corvane::DecodeMutf8(comment.data(), comment.size());
             } else {
                 auto known = decodedComments.find(comment);
                 if (known == decodedComments.end())
                     known = decodedComments.emplace(comment, corvane::DecodeMutf8(comment.data(), comment.size())).first;
-                part.comments << known->second;
+                comments[row] = known->second;
             }
             if (line.kind == corvane::RowKind::Heading) {
-                part.headings << corvane::DecodeMutf8(base + line.textStart, line.textLength);
-                part.headingRows << int(part.cells.size()) - 1;
+                headings.texts << corvane::DecodeMutf8(base + line.textStart, line.textLength);
+                headings.rows << row;
             }
+            ++row;
         });
     };
-    Part first, second;
-    std::thread helper;
+    Headings first, second;
     if (split < size) {
         const bool open = corvane::BlockCommentOpenAfter(data, split - 1);
-        helper = std::thread(parse, data + split, size - split, open, std::ref(second));
-        parse(data, split - 1, false, first);
+        std::thread helper(parse, data + split, size - split, open, firstRows, std::ref(second));
+        parse(data, split - 1, false, 0, first);
         helper.join();
     } else {
-        parse(data, size, false, first);
+        parse(data, size, false, 0, first);
     }
-    int r = 0;
-    for (Part* part : {&first, &second}) {
-        for (int heading : std::as_const(part->headingRows))
-            methodRows << r + heading;
-        for (QTableWidgetItem* cell : part->cells)
-            table->setItem(r++, 0, cell);
-        extraComments << part->comments;
-    }
-    methodCombo->addItems(first.headings + second.headings);
+    for (int row = 0; row < rowCount; ++row)
+        table->setItem(row, 0, cells[size_t(row)]);
+    methodRows << first.rows << second.rows;
+    methodCombo->addItems(first.texts + second.texts);
     table->model()->blockSignals(false);
 
     table->hide();
