@@ -28,30 +28,35 @@ const QColor kLineCommentColour(205, 139, 51);
 constexpr int kRowsForTwoThreads = 20000;
 // ...and read by two, from this size on.
 constexpr qint64 kBytesForTwoReads = qint64(1) << 20;
+// The most of one listing that is shown; row offsets are 32-bit.
+constexpr qint64 kMaxShownBytes = qint64(1) << 30;
 
-// A listing row that keeps the listing's bytes and decodes its text only when
-// it is asked for: a long listing fills the table without decoding rows that
-// are never shown.
+// A listing row that reads its text from the listing's bytes and decodes it
+// only when asked for: a long listing fills the table without decoding rows
+// that are never shown, and each row stays small. The bytes belong to the
+// window, which empties the table before it lets them go.
 class ListingCell : public QTableWidgetItem {
 public:
-    ListingCell(const QByteArray& listing, const corvane::LineSpan& span, const QBrush* brush)
+    ListingCell(const QByteArray* listing, const corvane::LineSpan& span, const QBrush* brush)
         : QTableWidgetItem(UserType)
         , listing(listing)
-        , span(span)
         , brush(brush)
-    {
-    }
-    ListingCell(const QString& text, const QBrush* brush)
-        : QTableWidgetItem(UserType)
-        , decoded(text)
-        , brush(brush)
+        , lineStart(uint32_t(span.lineStart))
+        , indent(span.indent)
+        , textStart(span.textStart)
+        , textLength(span.textLength)
     {
     }
 
     QVariant data(int role) const override
     {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return listing.isNull() ? decoded : span.text(listing.constData() + span.lineStart);
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            corvane::LineSpan span;
+            span.indent = indent;
+            span.textStart = textStart;
+            span.textLength = textLength;
+            return span.text(listing->constData() + lineStart);
+        }
         if (role == Qt::ForegroundRole && brush)
             return *brush;
         return QTableWidgetItem::data(role);
@@ -59,10 +64,21 @@ public:
     QTableWidgetItem* clone() const override { return new ListingCell(*this); }
 
 private:
-    QByteArray listing;  // shared, not copied
-    corvane::LineSpan span;
-    QString decoded;     // for the rare line that is not in the listing's bytes as shown
+    const QByteArray* listing;
     const QBrush* brush;
+    uint32_t lineStart, indent, textStart, textLength;
+};
+
+// The rare row whose text is not in the listing's bytes as shown (a carriage
+// return inside the line): it keeps its decoded text.
+class DecodedListingCell : public QTableWidgetItem {
+public:
+    DecodedListingCell(const QString& text, const QBrush* brush)
+        : QTableWidgetItem(text, UserType)
+    {
+        if (brush)
+            setForeground(*brush);
+    }
 };
 
 const QBrush* brushFor(corvane::RowKind kind)
@@ -97,8 +113,9 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
         return;
     lastSearchRow = 0;
     // Read in one piece; a long listing in two halves side by side, which
-    // halves the time spent bringing fresh memory in.
-    const qint64 fileSize = file.size();
+    // halves the time spent bringing fresh memory in. A listing beyond what a
+    // table can sensibly hold is shown up to that size.
+    const qint64 fileSize = std::min(file.size(), kMaxShownBytes);
     QByteArray bytes(qsizetype(fileSize), Qt::Uninitialized);
     qint64 got = 0;
     if (fileSize > kBytesForTwoReads) {
@@ -164,11 +181,11 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
                 return;
             const QBrush* brush = brushFor(line.kind);
             if (line.ownBytes) {
-                cells[size_t(row)] = new ListingCell(line.text(base), brush);
+                cells[size_t(row)] = new DecodedListingCell(line.text(base), brush);
             } else {
                 corvane::LineSpan span = line;
                 span.lineStart += size_t(from - data);
-                cells[size_t(row)] = new ListingCell(shownListingBytes, span, brush);
+                cells[size_t(row)] = new ListingCell(&shownListingBytes, span, brush);
             }
             const std::string_view comment(base + line.commentStart, line.commentLength);
             if (line.commentStart == 0) {
