@@ -15,8 +15,15 @@ mkdir -p build-fuzz/corpus tests/fuzz/regressions
 find tests/fixtures -name '*.dex' -size -120k -exec cp -n {} build-fuzz/corpus/ \;
 cp -n tests/fuzz/regressions/* build-fuzz/corpus/ 2>/dev/null || true
 # Each input gets 30 seconds and 2.5 GiB at most; a real hang or leak exceeds both.
+set +e
 build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=131072 -timeout=30 \
-  -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 2>&1 \
-  | grep -E "^(#[0-9]+.*(DONE|INITED)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" || true
-status=${PIPESTATUS[0]}
+  -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 >build-fuzz/fuzz.log 2>&1
+status=$?
+set -e
+grep -E "^(#[0-9]+.*(DONE|INITED)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" \
+  build-fuzz/fuzz.log || true
+if [ "$status" -ne 0 ]; then
+  echo "fuzzing found a problem (exit status $status); the input is in tests/fuzz/regressions/" >&2
+  tail -n 40 build-fuzz/fuzz.log >&2
+fi
 exit "$status"
