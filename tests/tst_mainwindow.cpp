@@ -1,4 +1,5 @@
 #include "app/Corvane.h"
+#include "app/Startup.h"
 #include "dex/DexModel.h"
 
 #include <QtGui/QAction>
@@ -38,6 +39,7 @@ private slots:
     void aboutBox();
     void darkSchemeOnScreen();
     void altEClosesWindowAndEndsTheApplication();
+    void startsMaximized();
 
 private:
     template <typename T> T* child(const char* name)
@@ -391,6 +393,13 @@ void tst_MainWindow::altEClosesWindowAndEndsTheApplication()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window->isVisible());
     QCOMPARE(lastClosed.count(), 1);
+}
+
+void tst_MainWindow::startsMaximized()
+{
+    std::unique_ptr<Corvane> started(StartMainWindow({QStringLiteral("corvane")}));
+    QVERIFY(started->isVisible());
+    QVERIFY(started->windowState() & Qt::WindowMaximized);
 }
 
 QTEST_MAIN(tst_MainWindow)

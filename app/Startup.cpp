@@ -1,0 +1,17 @@
+#include "app/Startup.h"
+
+#include "app/Corvane.h"
+
+#include <QtCore/QTimer>
+
+Corvane* StartMainWindow(const QStringList& arguments)
+{
+    auto* window = new Corvane;
+    window->showMaximized();
+    // corvane FILE opens FILE once the window is on screen.
+    if (arguments.size() > 1) {
+        const QString path = arguments.at(1);
+        QTimer::singleShot(0, window, [window, path] { window->OpenFile(path); });
+    }
+    return window;
+}
