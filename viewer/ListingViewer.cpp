@@ -137,6 +137,59 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
         bytes.clear();  // changed under us: show what could not be read as empty
     const int rowCount = int(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
 
+    // A long listing is parsed in two halves side by side; cells are made off
+    // the GUI thread (they are not objects of it until the table takes them),
+    // and the second half is under way while the table is made ready.
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    size_t split = size;
+    if (rowCount > kRowsForTwoThreads) {
+        const auto* feed = static_cast<const char*>(std::memchr(data + size / 2, '\n', size - size / 2));
+        split = feed ? size_t(feed - data) + 1 : size;
+    }
+    struct Part {
+        std::vector<QTableWidgetItem*> cells;
+        QStringList comments;
+        QStringList headings;
+        QList<int> headingRows;  // within the part
+    };
+    const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, Part& part) {
+        // Extra comments repeat (mostly mnemonics): each distinct one is decoded once.
+        std::unordered_map<std::string_view, QString> decodedComments;
+        part.cells.reserve(size_t(rowCount));
+        part.comments.reserve(rowCount);
+        corvane::ScanListingPart(from, length, blockCommentOpen, [&](const corvane::LineSpan& line, const char* base) {
+            const QBrush* brush = brushFor(line.kind);
+            if (line.ownBytes) {
+                part.cells.push_back(new DecodedListingCell(line.text(base), brush));
+            } else {
+                corvane::LineSpan span = line;
+                span.lineStart += size_t(from - data);
+                part.cells.push_back(new ListingCell(&shownListingBytes, span, brush));
+            }
+            const std::string_view comment(base + line.commentStart, line.commentLength);
+            if (line.commentStart == 0) {
+                part.comments.append(QString());
+            } else if (line.ownBytes) {  // bytes of a temporary copy: not a key to keep
+                part.comments.append(corvane::DecodeMutf8(comment.data(), comment.size()));
+            } else {
+                auto known = decodedComments.find(comment);
+                if (known == decodedComments.end())
+                    known = decodedComments.emplace(comment, corvane::DecodeMutf8(comment.data(), comment.size())).first;
+                part.comments.append(known->second);
+            }
+            if (line.kind == corvane::RowKind::Heading) {
+                part.headings << corvane::DecodeMutf8(base + line.textStart, line.textLength);
+                part.headingRows << int(part.cells.size()) - 1;
+            }
+        });
+    };
+    Part first, second;
+    std::thread helper;
+    if (split < size)
+        helper = std::thread(parse, data + split, size - split, corvane::BlockCommentOpenAfter(data, split - 1),
+                             std::ref(second));
+
     QTableWidget* table = ui->disasmView;
     // Clearing the selection is a selection change: the selection slots still
     // see the previous listing's current row and extra comments.
@@ -147,76 +200,30 @@ void Corvane::LoadFile(QTreeWidgetItem* item)
     table->setHorizontalHeaderItem(0, new QTableWidgetItem(item->text(0)));
     methodCombo->clear();
     extraComments.clear();
-
     table->setUpdatesEnabled(false);
     // The rows exist already; announcing each new cell to the view one by one
     // costs more than filling them. The view repaints once at the end.
     const QSignalBlocker quietModel(table->model());
 
-    // A long listing is parsed in two halves side by side; cells are made off
-    // the GUI thread (they are not objects of it until the table takes them).
-    const char* data = bytes.constData();
-    const size_t size = size_t(bytes.size());
-    size_t split = size;
-    if (rowCount > kRowsForTwoThreads) {
-        const auto* feed = static_cast<const char*>(std::memchr(data + size / 2, '\n', size - size / 2));
-        split = feed ? size_t(feed - data) + 1 : size;
-    }
-    // Every row's cell and extra comment has its place from the start, so that
-    // both halves write into them directly.
-    const int firstRows = split < size ? int(std::count(data, data + split, '\n')) : rowCount;
-    std::vector<QTableWidgetItem*> cells(size_t(rowCount), nullptr);
-    extraComments.resize(rowCount);
-    QString* comments = extraComments.data();
-    struct Headings {
-        QStringList texts;
-        QList<int> rows;
-    };
-    const auto parse = [&](const char* from, size_t length, bool blockCommentOpen, int firstRow, Headings& headings) {
-        // Extra comments repeat (mostly mnemonics): each distinct one is decoded once.
-        std::unordered_map<std::string_view, QString> decodedComments;
-        int row = firstRow;
-        corvane::ScanListingPart(from, length, blockCommentOpen, [&](const corvane::LineSpan& line, const char* base) {
-            if (row >= rowCount)
-                return;
-            const QBrush* brush = brushFor(line.kind);
-            if (line.ownBytes) {
-                cells[size_t(row)] = new DecodedListingCell(line.text(base), brush);
-            } else {
-                corvane::LineSpan span = line;
-                span.lineStart += size_t(from - data);
-                cells[size_t(row)] = new ListingCell(&shownListingBytes, span, brush);
-            }
-            const std::string_view comment(base + line.commentStart, line.commentLength);
-            if (line.commentStart == 0) {
-            } else if (line.ownBytes) {  // bytes of a temporary copy: not a key to keep
-                comments[row] = corvane::DecodeMutf8(comment.data(), comment.size());
-            } else {
-                auto known = decodedComments.find(comment);
-                if (known == decodedComments.end())
-                    known = decodedComments.emplace(comment, corvane::DecodeMutf8(comment.data(), comment.size())).first;
-                comments[row] = known->second;
-            }
-            if (line.kind == corvane::RowKind::Heading) {
-                headings.texts << corvane::DecodeMutf8(base + line.textStart, line.textLength);
-                headings.rows << row;
-            }
-            ++row;
-        });
-    };
-    Headings first, second;
-    if (split < size) {
-        const bool open = corvane::BlockCommentOpenAfter(data, split - 1);
-        std::thread helper(parse, data + split, size - split, open, firstRows, std::ref(second));
-        parse(data, split - 1, false, 0, first);
+    parse(data, split < size ? split - 1 : size, false, first);
+    if (helper.joinable())
         helper.join();
-    } else {
-        parse(data, size, false, 0, first);
+    int row = 0;
+    for (Part* part : {&first, &second}) {
+        for (int heading : std::as_const(part->headingRows))
+            methodRows << row + heading;
+        for (QTableWidgetItem* cell : part->cells) {
+            if (row < rowCount)
+                table->setItem(row, 0, cell);
+            else
+                delete cell;
+            ++row;
+        }
     }
-    for (int row = 0; row < rowCount; ++row)
-        table->setItem(row, 0, cells[size_t(row)]);
-    methodRows << first.rows << second.rows;
-    methodCombo->addItems(first.texts + second.texts);
+    extraComments = std::move(first.comments);
+    extraComments.append(second.comments);
+    extraComments.resize(rowCount);
+    methodCombo->addItems(first.headings + second.headings);
     table->model()->blockSignals(false);
 
     table->hide();
