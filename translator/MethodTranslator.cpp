@@ -241,6 +241,12 @@ void MethodTranslator::RunDebugInfo(Method& m, uint32_t a)
         const uint8_t opcode = d.u1();
         if (d.failed())
             break;
+        // Locals start, end and restart at their own address: an entry for a
+        // later instruction waits, the cursor left on it.
+        if (opcode >= 0x03 && opcode <= 0x06 && m.debugAddress != a) {
+            m.debugCursor = at;
+            return;
+        }
         switch (opcode) {
         case 0x00:  // DBG_END_SEQUENCE: every later instruction stops here too
             m.debugCursor = at;
@@ -253,10 +259,6 @@ void MethodTranslator::RunDebugInfo(Method& m, uint32_t a)
             break;
         case 0x03:
         case 0x04: {  // DBG_START_LOCAL(_EXTENDED)
-            if (m.debugAddress != a) {
-                m.debugCursor = at;
-                return;
-            }
             const uint32_t reg = d.uleb128();
             const uint32_t nameIdx = d.uleb128p1();
             const uint32_t typeIdx = d.uleb128p1();
@@ -296,10 +298,6 @@ void MethodTranslator::RunDebugInfo(Method& m, uint32_t a)
             break;
         }
         case 0x05: {  // DBG_END_LOCAL
-            if (m.debugAddress != a) {
-                m.debugCursor = at;
-                return;
-            }
             const uint32_t reg = d.uleb128();
             if (d.ok() && reg < 256) {
                 regs[reg].localName = regs[reg].name;
@@ -308,10 +306,6 @@ void MethodTranslator::RunDebugInfo(Method& m, uint32_t a)
             break;
         }
         case 0x06: {  // DBG_RESTART_LOCAL
-            if (m.debugAddress != a) {
-                m.debugCursor = at;
-                return;
-            }
             const uint32_t reg = d.uleb128();
             if (d.failed())
                 break;

@@ -292,14 +292,13 @@ void Corvane::on_disasmView_itemSelectionChanged()
         ui->disasmView->scrollToItem(current, QAbstractItemView::EnsureVisible);
 }
 
-// Tests rows from start on, one step at a time and around the end, until one
-// contains the search text (ignoring case) or the search comes back to
-// lastSearchRow; then selects and centres it, or says it found nothing.
-static void SearchFrom(QTableWidget* table, QPlainTextEdit* log, const QString& text, int start, int step,
-                       int& lastSearchRow)
+// Tests rows from lastSearchRow on, one step at a time and around the end,
+// until one contains the search text (ignoring case) or the search comes back
+// to where it began; then selects and centres it, or says it found nothing.
+static void SearchFrom(QTableWidget* table, QPlainTextEdit* log, const QString& text, int step, int& lastSearchRow)
 {
     const int n = table->rowCount();
-    int s = start;
+    int s = lastSearchRow;
     while (!rowText(table, s).contains(text, Qt::CaseInsensitive)) {
         s = (s + step + n) % n;
         if (s == lastSearchRow) {
@@ -322,7 +321,7 @@ void Corvane::on_actionSearch_text_right_triggered()
     const int current = table->currentRow();
     if (current >= 0)
         lastSearchRow = (current + 1) % n;
-    SearchFrom(table, ui->infoView, searchEdit->text(), lastSearchRow, 1, lastSearchRow);
+    SearchFrom(table, ui->infoView, searchEdit->text(), 1, lastSearchRow);
 }
 
 void Corvane::on_actionSearch_text_left_triggered()
@@ -336,5 +335,5 @@ void Corvane::on_actionSearch_text_left_triggered()
         lastSearchRow = n - 1;
     else if (current > 0)
         lastSearchRow = current - 1;
-    SearchFrom(table, ui->infoView, searchEdit->text(), lastSearchRow, -1, lastSearchRow);
+    SearchFrom(table, ui->infoView, searchEdit->text(), -1, lastSearchRow);
 }
