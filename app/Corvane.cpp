@@ -3,12 +3,11 @@
 #include "app/CorvaneUi.h"
 #include "dex/DexFile.h"
 #include "dex/DexModel.h"
-#include "dex/MappedFile.h"
-#include "dex/Mutf8.h"
+#include "base/Mutf8.h"
 #include "listing/ClassListings.h"
 #include "dialogs/StructureDialogs.h"
 #include "listing/ClassListings.h"
-#include "listing/ListingCache.h"
+#include "listing/ListingFolder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -70,8 +69,8 @@ Corvane::Corvane(QWidget* parent)
     connect(searchEdit, &QLineEdit::returnPressed, this, &Corvane::on_actionSearch_text_right_triggered);
 
     lastSearchRow = 0;
-    model = std::make_unique<corvane::DexModel>();
-    listings = std::make_unique<corvane::ListingCache>();
+    model = std::make_shared<corvane::DexModel>();
+    listings = std::make_unique<corvane::ListingFolder>();
     fileLoaded = false;
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
@@ -114,23 +113,20 @@ void Corvane::on_actionOpen_triggered()
 bool Corvane::OpenFile(const QString& path)
 {
     const QString refused = tr("[ERROR] file not loaded: %1");
-    corvane::MappedFile mapped(path);
-    if (!mapped.isMapped()) {
-        Log(refused.arg(mapped.error()));
+    corvane::Expected<corvane::DexFile> opened = corvane::OpenDexFile(path);
+    if (!opened) {
+        Log(refused.arg(QString::fromStdString(opened.error())));
         return false;
     }
-    corvane::DexLoadResult loaded = corvane::LoadDexFile(mapped.view());
-    if (!loaded.ok()) {
-        Log(refused.arg(QString::fromStdString(loaded.error)));
-        return false;
-    }
+    corvane::LoadedDex& loaded = opened->loaded;
 
     // The new file replaces the old one: its listings, tree and views go first.
     listings->RemoveWritten();
-    QString cacheNote;
-    listings->PrepareBeside(path, &cacheNote);
-    if (!cacheNote.isEmpty())
-        Log(cacheNote);
+    const corvane::Expected<QString> placed = listings->PrepareBeside(path);
+    if (!placed)
+        Log(QStringLiteral("[WARNING] ") + QString::fromStdString(placed.error()));
+    else if (!placed->isEmpty())
+        Log(tr("[INFO] listings are written to %1").arg(*placed));
     // Large files take a while: a progress dialog shows up after half a second.
     QProgressDialog progress(tr("Writing class listings..."), QString(), 0,
                              int(loaded.model->classes.size()), this);
@@ -139,11 +135,12 @@ bool Corvane::OpenFile(const QString& path)
     progress.setMinimumDuration(500);
     progress.setAutoClose(true);
     const corvane::ClassListingsResult written = corvane::WriteClassListings(
-        mapped.view(), *loaded.model, *listings, [&progress](uint32_t done, uint32_t) { progress.setValue(int(done)); });
+        opened->bytes(), *loaded.model, *listings, [&progress](uint32_t done, uint32_t) { progress.setValue(int(done)); });
 
     ui->fileView->clear();
     ClearListingView();
-    model = std::move(loaded.model);
+    model = loaded.model;
+    defined = written.defined;
     computedAdler32 = loaded.computedAdler32;
     computedSha1 = QByteArray(reinterpret_cast<const char*>(loaded.computedSha1.data()),
                               qsizetype(loaded.computedSha1.size()));
@@ -152,8 +149,8 @@ bool Corvane::OpenFile(const QString& path)
 
     for (const std::string& note : loaded.notes)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
-    if (written.unwritten > 0 && !listings->folder().isEmpty())
-        Log(tr("[WARNING] %1 listing files could not be written to %2").arg(written.unwritten).arg(listings->folder()));
+    if (written.unwritten > 0 && !listings->path().isEmpty())
+        Log(tr("[WARNING] %1 listing files could not be written to %2").arg(written.unwritten).arg(listings->path()));
     Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
     if (written.stats.damaged > 0)
         Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(written.stats.damaged));
@@ -222,12 +219,12 @@ void Corvane::AddMemberItems(QTreeWidgetItem* classItem)
     QList<QTreeWidgetItem*> children;
     for (uint32_t f : membersOfType[size_t(type)].fields) {
         auto* child = new QTreeWidgetItem(QStringList{memberName(m.fields[f].name_idx)});
-        child->setIcon(0, m.fields[f].notDefined ? noFieldIcon : fieldIcon);
+        child->setIcon(0, !defined.fields[f] ? noFieldIcon : fieldIcon);
         children << child;
     }
     for (uint32_t j : membersOfType[size_t(type)].methods) {
         auto* child = new QTreeWidgetItem(QStringList{memberName(m.methods[j].name_idx)});
-        child->setIcon(0, m.methods[j].notDefined ? noMethodIcon : methodIcon);
+        child->setIcon(0, !defined.methods[j] ? noMethodIcon : methodIcon);
         children << child;
     }
     classItem->addChildren(children);
@@ -269,7 +266,7 @@ void Corvane::on_actionMap_list_triggered()
 void Corvane::on_actionString_id_item_triggered()
 {
     ShowStructureDialog(stringIdDialog, [this](sdiDialog* d) {
-        d->setListingFolder(listings->folder());
+        d->setListingFolder(listings->path());
         d->FillTable(model->strings, model->header.string_ids_size);
     });
 }

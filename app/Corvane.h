@@ -22,7 +22,8 @@ class fiiDialog;
 class miiDialog;
 
 namespace Ui { class Corvane; }
-namespace corvane { class DexModel; class ListingCache; }
+#include "listing/ListingWriter.h"
+namespace corvane { struct DexModel; class ListingFolder; }
 
 class Corvane : public QMainWindow {
     Q_OBJECT
@@ -51,7 +52,7 @@ public:
     const QStringList& rowExtraComments() const { return extraComments; }
     quint32 adler32() const { return computedAdler32; }
     const QByteArray& sha1() const { return computedSha1; }
-    const corvane::ListingCache& listingCache() const { return *listings; }
+    const corvane::ListingFolder& listingCache() const { return *listings; }
 
 private slots:
     void on_actionOpen_triggered();
@@ -99,8 +100,9 @@ private:
     piiDialog* protoIdDialog = nullptr;
     fiiDialog* fieldIdDialog = nullptr;
     miiDialog* methodIdDialog = nullptr;
-    std::unique_ptr<corvane::DexModel> model;
-    std::unique_ptr<corvane::ListingCache> listings;
+    std::shared_ptr<const corvane::DexModel> model;
+    corvane::MemberDefinitions defined;
+    std::unique_ptr<corvane::ListingFolder> listings;
     // Field and method identifiers of each type, in table order.
     struct Members {
         std::vector<uint32_t> fields;

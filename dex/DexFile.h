@@ -1,26 +1,35 @@
-// Reading a whole DEX file into a fresh model: the loaders in order, with the
-// integrity values. The window and the headless tool both open files here.
+// A DEX file on disk, mapped and loaded: what the window and the headless
+// tool open. The mapping lives as long as this object, so listings can be
+// written from the file's own bytes.
 #pragma once
 
-#include "dex/DexModel.h"
+#include "base/Expected.h"
+#include "base/MappedFile.h"
+#include "dex/DexLoader.h"
 
-#include <array>
-#include <memory>
-#include <string>
-#include <vector>
+#include <QtCore/QString>
 
 namespace corvane {
 
-struct DexLoadResult {
-    std::unique_ptr<DexModel> model;  // null when the file was refused
-    std::string error;                // why it was refused
-    std::vector<std::string> notes;   // things the user should know about a loaded file
-    uint32_t computedAdler32 = 0;
-    std::array<uint8_t, 20> computedSha1{};
+struct DexFile {
+    MappedFile mapping;
+    LoadedDex loaded;
 
-    bool ok() const { return model != nullptr; }
+    ByteView bytes() const { return mapping.bytes(); }
+    const DexModel& model() const { return *loaded.model; }
 };
 
-DexLoadResult LoadDexFile(const DexBytes& file);
+// The file at path, or why it cannot be opened (it cannot be read, or it is
+// refused as a DEX file).
+inline Expected<DexFile> OpenDexFile(const QString& path)
+{
+    Expected<MappedFile> mapping = MappedFile::Open(path);
+    if (!mapping)
+        return Error{mapping.error()};
+    Expected<LoadedDex> loaded = LoadDexFile(mapping->bytes());
+    if (!loaded)
+        return Error{loaded.error()};
+    return DexFile{std::move(*mapping), std::move(*loaded)};
+}
 
 } // namespace corvane

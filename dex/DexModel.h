@@ -1,9 +1,11 @@
-// In-memory model of one opened DEX file: the header copy, the map list and the
-// identifier tables, each indexed by its DEX index. String data is kept as the
-// file's MUTF-8 bytes; nothing here decodes it.
+// dex/: one DEX file: its model, read-only once loaded, the loader that fills
+// it, and readers of the structures that listings are made from.
+//
+// The model: the header copy, the map list and the identifier tables, each
+// indexed by its DEX index. String data is kept as the file's MUTF-8 bytes;
+// nothing here decodes it. Nothing changes the model after loading: readers of
+// class data, code and annotations keep their own position.
 #pragma once
-
-#include "translator/OpcodeTable.h"
 
 #include <array>
 #include <cstdint>
@@ -79,22 +81,21 @@ struct FieldEntry {
     uint16_t class_idx = 0;
     uint16_t type_idx = 0;
     uint32_t name_idx = 0;
-    bool notDefined = true;
 };
 
 struct MethodEntry {
     uint16_t class_idx = 0;
     uint16_t proto_idx = 0;
     uint32_t name_idx = 0;
-    bool notDefined = true;
 };
 
+// The head of a class_data_item: how many members each of its four lists holds.
 struct ClassDataInfo {
     uint32_t static_fields_size = 0;
     uint32_t instance_fields_size = 0;
     uint32_t direct_methods_size = 0;
     uint32_t virtual_methods_size = 0;
-    uint32_t cursor = 0;  // file offset of the next encoded_field / encoded_method
+    uint32_t firstMemberOffset = 0;  // file offset of the first encoded_field or encoded_method
 };
 
 struct ClassEntry {
@@ -112,16 +113,7 @@ struct ClassEntry {
     bool classDataDamaged = false;
 };
 
-// The bytes of an opened DEX file, valid while the file is mapped.
-struct DexBytes {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-class DexModel {
-public:
-    DexModel() = default;
-
+struct DexModel {
     HeaderItem header;
     MapList mapList;
     std::vector<StringEntry> strings;
@@ -130,35 +122,13 @@ public:
     std::vector<FieldEntry> fields;
     std::vector<MethodEntry> methods;
     std::vector<ClassEntry> classes;
-    const OpcodeTable& opcodes = kOpcodeTable;
-
-    // The loaders, in the order in which a file is read. Each fills one part of
-    // the model and returns an empty string, or the reason the file is refused.
-    [[nodiscard]] std::string CopyHeader(const DexBytes& file);
-    [[nodiscard]] std::string ValidateLayout(const DexBytes& file) const;
-    [[nodiscard]] std::string ReadMapSize(const DexBytes& file);
-    [[nodiscard]] std::string LoadMapItems(const DexBytes& file);
-    [[nodiscard]] std::string LoadStringIds(const DexBytes& file);
-    [[nodiscard]] std::string LoadTypeIds(const DexBytes& file);
-    [[nodiscard]] std::string LoadProtoIds(const DexBytes& file);
-    [[nodiscard]] std::string LoadFieldIds(const DexBytes& file);
-    [[nodiscard]] std::string LoadMethodIds(const DexBytes& file);
-    [[nodiscard]] std::string LoadClassDefs(const DexBytes& file);
 
     // True when no table has been loaded: the state of a fresh model.
     bool isEmpty() const
     {
-        return mapList.items.empty() && strings.empty() && types.empty() && protos.empty()
-            && fields.empty() && methods.empty() && classes.empty();
+        return mapList.items.empty() && strings.empty() && types.empty() && protos.empty() && fields.empty()
+            && methods.empty() && classes.empty();
     }
-
-private:
-    // Bytes the loaders have copied out of the file so far. Tables that share
-    // data (two ids naming one string, protos sharing a long type_list) could
-    // otherwise multiply a small file into an unbounded amount of memory.
-    uint64_t copiedBytes = 0;
-    uint64_t copyBudget = 0;
-    bool spend(uint64_t bytes);
 };
 
 } // namespace corvane

@@ -1,6 +1,6 @@
 #include "dialogs/StructureDialogs.h"
 
-#include "dex/Mutf8.h"
+#include "base/Mutf8.h"
 #include "listing/ListingText.h"
 
 #include <QtCore/QDir>

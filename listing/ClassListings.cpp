@@ -24,8 +24,8 @@ constexpr uint32_t kClassesPerThread = 64;
 constexpr size_t kSpillBytes = size_t(1) << 20;
 
 struct Worker {
-    Worker(const DexBytes& file, DexModel& model, WorkBudget& budget)
-        : writer(file, model, &definitions, &budget)
+    Worker(ByteView file, const DexModel& model, WorkBudget& budget)
+        : writer(file, model, &budget)
     {
         writer.setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
         listing.reserve(2 * kSpillBytes);
@@ -69,7 +69,6 @@ struct Worker {
         return closed && !writeFailed;
     }
 
-    ListingWriter::Definitions definitions;
     ListingWriter writer;
     std::string listing;
     int output = -1;
@@ -78,7 +77,7 @@ struct Worker {
 
 } // namespace
 
-ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, ListingCache& cache,
+ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
                                        const std::function<void(uint32_t, uint32_t)>& progress)
 {
     ClassListingsResult result;
@@ -89,11 +88,11 @@ ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, Li
     for (uint32_t i = 0; i < total; ++i) {
         const uint32_t typeIdx = model.classes[i].class_idx;
         static const std::string kNoName;
-        result.paths[i] = cache.Reserve(i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
+        result.paths[i] = folder.Reserve(i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
     }
 
     // Each class's listing depends only on the model and the file, so classes
-    // are written side by side; members they define are marked afterwards.
+    // are written side by side.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
     WorkBudget budget(WorkBudget::ForFile(file.size));
@@ -128,16 +127,10 @@ ClassListingsResult WriteClassListings(const DexBytes& file, DexModel& model, Li
     if (progress)
         progress(total, total);
 
+    result.defined.Resize(model);
     for (const auto& worker : workers) {
-        const ListingStats& s = worker->writer.stats();
-        result.stats.classes += s.classes;
-        result.stats.methods += s.methods;
-        result.stats.instructions += s.instructions;
-        result.stats.damaged += s.damaged;
-        for (uint32_t f : worker->definitions.fields)
-            model.fields[f].notDefined = false;
-        for (uint32_t m : worker->definitions.methods)
-            model.methods[m].notDefined = false;
+        result.stats += worker->writer.stats();
+        result.defined |= worker->writer.definitions();
     }
     for (uint32_t i = 0; i < total; ++i) {
         if (failed[i]) {

@@ -1,6 +1,7 @@
 #include "listing/ListingText.h"
 
-#include "dex/Mutf8.h"
+#include "base/ListingFormat.h"
+#include "base/Mutf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,15 +92,15 @@ bool ScanListingPart(const char* data, size_t length, bool blockCommentOpen,
             textStart += marker.size();
         };
         const bool closes = t.find("*/") != std::string_view::npos;
-        if (startsWith(t, "<DEF_EXTRA_COMMENT>")) {
-            drop("<DEF_EXTRA_COMMENT>");
-            const size_t close = t.find("<_DEF_EXTRA_COMMENT>");
+        if (startsWith(t, kExtraCommentOpen)) {
+            drop(kExtraCommentOpen);
+            const size_t close = t.find(kExtraCommentClose);
             // Without a closing marker both the comment and the row text are the rest.
             span.commentStart = uint32_t(textStart);
             span.commentLength = uint32_t(close == std::string_view::npos ? t.size() : close);
             if (close != std::string_view::npos) {
-                t.remove_prefix(close + 20);
-                textStart += close + 20;
+                t.remove_prefix(close + kExtraCommentClose.size());
+                textStart += close + kExtraCommentClose.size();
             }
         } else if (startsWith(t, "/*")) {
             span.kind = RowKind::BlockComment;
@@ -111,16 +112,16 @@ bool ScanListingPart(const char* data, size_t length, bool blockCommentOpen,
                 inBlockComment = false;
         } else if (startsWith(t, "//")) {
             span.kind = RowKind::LineComment;
-        } else if (startsWith(t, "<DEF_CLASS>")) {
-            drop("<DEF_CLASS>");
+        } else if (startsWith(t, kClassMarker)) {
+            drop(kClassMarker);
             span.kind = RowKind::Heading;
-        } else if (startsWith(t, "<DEF_CLASS_START>")) {
-            drop("<DEF_CLASS_START>");
-        } else if (startsWith(t, "<DEF_METHOD>")) {
-            drop("<DEF_METHOD>");
+        } else if (startsWith(t, kClassStartMarker)) {
+            drop(kClassStartMarker);
+        } else if (startsWith(t, kMethodMarker)) {
+            drop(kMethodMarker);
             span.kind = RowKind::Heading;
-        } else if (startsWith(t, "<DEF_CLASS_END>")) {
-            drop("<DEF_CLASS_END>");
+        } else if (startsWith(t, kClassEndMarker)) {
+            drop(kClassEndMarker);
         }
         span.textStart = uint32_t(textStart);
         span.textLength = uint32_t(t.size());
@@ -153,7 +154,7 @@ bool BlockCommentOpenAfter(const char* data, size_t length)
         if (startsWith(t, "/*")) {
             if (t.find("*/") == std::string_view::npos)
                 open = true;
-        } else if (open && !startsWith(t, "<DEF_EXTRA_COMMENT>") && t.find("*/") != std::string_view::npos) {
+        } else if (open && !startsWith(t, kExtraCommentOpen) && t.find("*/") != std::string_view::npos) {
             open = false;
         }
         if (!feed)

@@ -2,7 +2,7 @@
 
 #include "app/Corvane.h"
 #include "dex/DexModel.h"
-#include "listing/ListingCache.h"
+#include "listing/ListingFolder.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
@@ -208,7 +208,7 @@ void tst_ClassTree::unwritableFolderFallsBackToATemporaryOne()
 {
     writeAll(dir->filePath("ulk"), "a file where the folder would go");
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
-    const QString folder = window->listingCache().folder();
+    const QString folder = window->listingCache().path();
     QVERIFY(folder.startsWith(QDir::tempPath()));
     QVERIFY(logText().contains("[INFO] listings are written to " + folder));
     QCOMPARE(filesIn(folder).size(), 3);

@@ -1,5 +1,6 @@
-#include "dex/ByteReader.h"
-#include "dex/Decode.h"
+#include "base/ByteReader.h"
+#include "dex/TypeNames.h"
+#include "listing/AccessFlagWords.h"
 
 #include <QtTest/QtTest>
 
@@ -41,10 +42,10 @@ void tst_Decode::uleb128()
     QFETCH(QByteArray, bytes);
     QFETCH(quint32, value);
     QFETCH(quint32, length);
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const Leb128 decoded = DecodeUleb128(p, p + bytes.size());
-    QCOMPARE(decoded.value, value);
-    QCOMPARE(decoded.length, length);
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(r.uleb128(), value);
+    QVERIFY(r.ok());
+    QCOMPARE(quint32(r.offset()), length);
 }
 
 void tst_Decode::sleb128_data()
@@ -66,10 +67,10 @@ void tst_Decode::sleb128()
     QFETCH(QByteArray, bytes);
     QFETCH(qint32, value);
     QFETCH(quint32, length);
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const Leb128 decoded = DecodeSleb128(p, p + bytes.size());
-    QCOMPARE(qint32(decoded.value), value);
-    QCOMPARE(decoded.length, length);
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(r.sleb128(), value);
+    QVERIFY(r.ok());
+    QCOMPARE(quint32(r.offset()), length);
 }
 
 void tst_Decode::uleb128p1()
@@ -83,9 +84,14 @@ void tst_Decode::uleb128p1()
 void tst_Decode::truncatedValuesStopAtTheEnd()
 {
     const uint8_t bytes[] = {0x80, 0x80, 0x80};
-    QCOMPARE(DecodeUleb128(bytes, bytes + 3).length, 0u);
-    QCOMPARE(DecodeSleb128(bytes, bytes + 3).length, 0u);
-    QCOMPARE(DecodeUleb128(bytes, bytes).length, 0u);
+    ByteReader unsignedValue(bytes, 3), signedValue(bytes, 3), empty(bytes, 0);
+    QCOMPARE(unsignedValue.uleb128(), 0u);
+    QCOMPARE(signedValue.sleb128(), 0);
+    QCOMPARE(empty.uleb128(), 0u);
+    for (const ByteReader* r : {&unsignedValue, &signedValue, &empty}) {
+        QVERIFY(r->failed());
+        QCOMPARE(r->offset(), size_t(0));  // a failed read does not move
+    }
 }
 
 void tst_Decode::typeNames_data()

@@ -31,9 +31,6 @@ void tst_DexModel::constructedEmpty()
     QVERIFY(model.methods.empty());
     QVERIFY(model.classes.empty());
     QVERIFY(model.isEmpty());
-    // The opcode table is there from the start.
-    QCOMPARE(QByteArray(model.opcodes[0x6E].mnemonic), QByteArray("invoke-virtual"));
-    QCOMPARE(model.opcodes[0x18].size, 5);
 }
 
 QTEST_APPLESS_MAIN(tst_DexModel)

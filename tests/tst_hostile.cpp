@@ -2,11 +2,12 @@
 // truncation of small fixtures, and the fuzzer's regression cases. Every file
 // is either refused with a reason or loaded with its damage marked; none may
 // crash, hang or read outside the file (the sanitizer build checks that).
+#include "DexSupport.h"
 #include "TestSupport.h"
 
-#include "dex/DexFile.h"
+#include "dex/DexLoader.h"
 #include "dex/Integrity.h"
-#include "listing/ListingCache.h"
+#include "listing/ListingFolder.h"
 #include "listing/ListingWriter.h"
 
 #include <QtCore/QCryptographicHash>
@@ -30,20 +31,20 @@ struct Outcome {
 Outcome open(const QByteArray& bytes)
 {
     Outcome o;
-    const DexBytes view{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
-    DexLoadResult loaded = LoadDexFile(view);
+    const LoadedBytes loaded(bytes);
     if (!loaded.ok()) {
-        o.error = QString::fromStdString(loaded.error);
+        o.error = loaded.error();
         return o;
     }
     o.loaded = true;
-    ListingWriter writer(view, *loaded.model);
-    for (uint32_t k = 0; k < loaded.model->classes.size(); ++k) {
+    const DexModel& model = loaded.model();
+    ListingWriter writer(loaded.view(), model);
+    for (uint32_t k = 0; k < model.classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
-        const uint32_t type = loaded.model->classes[k].class_idx;
-        const QString name = type < loaded.model->types.size() ? QString::fromStdString(loaded.model->types[type].name)
-                                                               : QStringLiteral("#%1").arg(k);
+        const uint32_t type = model.classes[k].class_idx;
+        const QString name = type < model.types.size() ? QString::fromStdString(model.types[type].name)
+                                                       : QStringLiteral("#%1").arg(k);
         o.listings.insert(name, QByteArray::fromStdString(out));
     }
     o.damaged = writer.stats().damaged;
@@ -331,8 +332,8 @@ void tst_Hostile::everyTruncation()
 void tst_Hostile::hostileClassNamesStayInTheFolder()
 {
     QTemporaryDir dir;
-    ListingCache cache;
-    QVERIFY(cache.UseFolder(dir.path(), nullptr));
+    ListingFolder cache;
+    QVERIFY(cache.UseFolder(dir.path()).ok());
     const std::vector<std::string> names = {
         "../../etc/passwd", "..", ".", "a\x01" "b\x7f", std::string(300, 'x'), "Foo", "foo", "FOO",
         "back\\slash", "", "\xff\xfe invalid", "Foo~1", "Foo~1",

@@ -1,7 +1,7 @@
+#include "DexSupport.h"
 #include "TestSupport.h"
 
-#include "dex/Decode.h"
-#include "dex/DexFile.h"
+#include "dex/TypeNames.h"
 #include "listing/ClassListings.h"
 #include "listing/ListingWriter.h"
 
@@ -30,19 +30,7 @@ void countingHandler(QtMsgType type, const QMessageLogContext& context, const QS
 
 const QString kListingDex = QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
 
-struct Loaded {
-    QByteArray bytes;
-    DexLoadResult result;
-    DexBytes view() const { return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}; }
-};
-
-Loaded loadBytes(const QByteArray& bytes)
-{
-    Loaded l;
-    l.bytes = bytes;
-    l.result = LoadDexFile(l.view());
-    return l;
-}
+using Loaded = LoadedBytes;
 
 int classIndexOf(const DexModel& m, const char* name)
 {
@@ -53,10 +41,10 @@ int classIndexOf(const DexModel& m, const char* name)
     return -1;
 }
 
-QByteArray listingOf(Loaded& l, const char* name, ListingStats* stats = nullptr)
+QByteArray listingOf(const Loaded& l, const char* name, ListingStats* stats = nullptr)
 {
-    ListingWriter writer(l.view(), *l.result.model);
-    const int k = classIndexOf(*l.result.model, name);
+    ListingWriter writer(l.view(), l.model());
+    const int k = classIndexOf(l.model(), name);
     if (k < 0)
         return "no such class";
     std::string out;
@@ -89,6 +77,8 @@ private slots:
     void encodedValues();
     void nestingHasALimit();
     void membersAreMarkedDefined();
+    void writingAgainGivesTheSameText_data();
+    void writingAgainGivesTheSameText();
     void agreesWithDexdump_data();
     void agreesWithDexdump();
     void damage_data();
@@ -155,8 +145,8 @@ void tst_Listing::wholeListings()
 {
     QFETCH(QByteArray, className);
     QFETCH(QByteArray, expected);
-    Loaded l = loadBytes(readAll(kListingDex));
-    QVERIFY2(l.result.ok(), l.result.error.c_str());
+    const Loaded l(readAll(kListingDex));
+    QVERIFY2(l.ok(), qPrintable(l.error()));
     ListingStats stats;
     mancaRoba = 0;
     QCOMPARE(listingOf(l, className.constData(), &stats), expected);
@@ -186,10 +176,10 @@ void tst_Listing::registerNames()
     QFETCH(QByteArray, className);
     QFETCH(QByteArray, head);
     QFETCH(QStringList, names);
-    Loaded l = loadBytes(readAll(kListingDex));
-    ListingWriter writer(l.view(), *l.result.model);
+    const Loaded l(readAll(kListingDex));
+    ListingWriter writer(l.view(), l.model());
     std::string out;
-    writer.WriteClass(uint32_t(classIndexOf(*l.result.model, className.constData())), out);
+    writer.WriteClass(uint32_t(classIndexOf(l.model(), className.constData())), out);
     QVERIFY2(QByteArray::fromStdString(out).contains(head + "\r\n    {\r\n"), out.c_str());
     for (int r = 0; r < names.size(); ++r)
         QCOMPARE(QString::fromStdString(writer.registers()[size_t(r)].name), names[r]);
@@ -239,7 +229,7 @@ void tst_Listing::encodedValues()
     QFETCH(QByteArray, text);
     QFETCH(int, consumed);
     DexModel model;
-    const DexBytes file{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    const ByteView file = viewOf(bytes);
     ListingWriter writer(file, model);
     ByteReader at(file.data, file.size);
     const uint8_t typeByte = at.u1();
@@ -259,7 +249,7 @@ void tst_Listing::nestingHasALimit()
         bytes += QByteArray::fromHex("1c01");
     bytes += QByteArray::fromHex("1e");
     DexModel model;
-    const DexBytes file{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    const ByteView file = viewOf(bytes);
     ListingWriter writer(file, model);
     ByteReader at(file.data, file.size);
     std::string out = "x = ";
@@ -272,7 +262,7 @@ void tst_Listing::nestingHasALimit()
     for (int i = 0; i < 20; ++i)
         bytes += QByteArray::fromHex("1c01");
     bytes += QByteArray::fromHex("1e");
-    const DexBytes shallow{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    const ByteView shallow = viewOf(bytes);
     ListingWriter second(shallow, model);
     ByteReader at2(shallow.data, shallow.size);
     out = "x = ";
@@ -282,25 +272,53 @@ void tst_Listing::nestingHasALimit()
 
 void tst_Listing::membersAreMarkedDefined()
 {
-    Loaded l = loadBytes(readAll(kListingDex));
-    DexModel& m = *l.result.model;
+    const Loaded l(readAll(kListingDex));
+    const DexModel& m = l.model();
     ListingWriter writer(l.view(), m);
     std::string out;
-    for (uint32_t k = 0; k < m.classes.size(); ++k) {
+    for (uint32_t k = 0; k < m.classes.size(); ++k)
         writer.WriteClass(k, out);
-    }
-    auto fieldNamed = [&](const char* name) {
-        for (const FieldEntry& f : m.fields)
-            if (m.strings[f.name_idx].data == name)
-                return &f;
-        return static_cast<const FieldEntry*>(nullptr);
+    const auto fieldDefined = [&](const char* name) {
+        for (size_t f = 0; f < m.fields.size(); ++f)
+            if (m.strings[m.fields[f].name_idx].data == name)
+                return bool(writer.definitions().fields[f]);
+        qFatal("no field %s", name);
     };
-    QVERIFY(!fieldNamed("MAX")->notDefined);
-    QVERIFY(!fieldNamed("count")->notDefined);
+    QVERIFY(fieldDefined("MAX"));
+    QVERIFY(fieldDefined("count"));
     // Only referenced through an annotation: not defined in this file.
-    QVERIFY(fieldNamed("RED")->notDefined);
-    for (const MethodEntry& me : m.methods)
-        QVERIFY(!me.notDefined);
+    QVERIFY(!fieldDefined("RED"));
+    for (bool defined : writer.definitions().methods)
+        QVERIFY(defined);
+}
+
+// The model does not change while listings are written: every class written
+// again, and then all of them in reverse order, reads the same.
+void tst_Listing::writingAgainGivesTheSameText_data()
+{
+    agreesWithDexdump_data();
+    QTest::newRow("listing.dex") << QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
+}
+
+void tst_Listing::writingAgainGivesTheSameText()
+{
+    QFETCH(QString, name);
+    const Loaded l(readAll(name.contains('/') ? name : realFixture(name)));
+    QVERIFY(l.ok());
+    const uint32_t count = uint32_t(l.model().classes.size());
+    ListingWriter writer(l.view(), l.model());
+    std::vector<std::string> first(count);
+    for (uint32_t k = 0; k < count; ++k)
+        writer.WriteClass(k, first[k]);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t k = pass == 0 ? i : count - 1 - i;
+            std::string again;
+            writer.WriteClass(k, again);
+            QVERIFY2(again == first[k], l.model().types[l.model().classes[k].class_idx].name.c_str());
+        }
+    }
+    QCOMPARE(writer.stats().damaged, 0u);
 }
 
 void tst_Listing::agreesWithDexdump_data()
@@ -329,9 +347,9 @@ void tst_Listing::agreesWithDexdump()
     QVERIFY(dexdump.waitForFinished(60000));
     const QString dump = QString::fromUtf8(dexdump.readAllStandardOutput());
 
-    Loaded l = loadBytes(readAll(realFixture(name)));
-    QVERIFY(l.result.ok());
-    DexModel& m = *l.result.model;
+    const Loaded l(readAll(realFixture(name)));
+    QVERIFY(l.ok());
+    const DexModel& m = l.model();
     ListingWriter writer(l.view(), m);
 
     const QStringList classBlocks = dump.split(QRegularExpression(QStringLiteral("\\nClass #\\d+\\s+-\\n")));
@@ -420,8 +438,8 @@ void tst_Listing::damage_data()
     QTest::addColumn<QByteArray>("marker");
 
     const QByteArray good = readAll(kListingDex);
-    Loaded l = loadBytes(good);
-    const DexModel& m = *l.result.model;
+    const Loaded l(good);
+    const DexModel& m = l.model();
     const quint32 classDefs = m.header.class_defs_off;
     const int marked = classIndexOf(m, "com.example.Marked");
     const int foo = classIndexOf(m, "com.example.Foo");
@@ -461,10 +479,10 @@ void tst_Listing::damage()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, damagedClass);
     QFETCH(QByteArray, marker);
-    Loaded l = loadBytes(bytes);
-    QVERIFY2(l.result.ok(), l.result.error.c_str());
-    Loaded clean = loadBytes(readAll(kListingDex));
-    DexModel& m = *l.result.model;
+    const Loaded l(bytes);
+    QVERIFY2(l.ok(), qPrintable(l.error()));
+    const Loaded clean(readAll(kListingDex));
+    const DexModel& m = l.model();
     for (uint32_t k = 0; k < m.classes.size(); ++k) {
         const std::string& name = m.types[m.classes[k].class_idx].name;
         const QByteArray listing = listingOf(l, name.c_str());
@@ -478,31 +496,28 @@ void tst_Listing::damage()
     }
 }
 
-// Classes are written side by side; every file and every defined-member mark
-// must come out as one writer going through the classes in order makes them.
+// Classes are written side by side; every file and every defined member must
+// come out as one writer going through the classes in order makes them.
 void tst_Listing::filesMatchOneWriterInClassOrder()
 {
-    Loaded parallel = loadBytes(readAll(realFixture("settings-classes9.dex")));
-    Loaded serial = loadBytes(parallel.bytes);
+    const Loaded l(readAll(realFixture("settings-classes9.dex")));
     QTemporaryDir dir;
-    ListingCache cache;
-    QVERIFY(cache.UseFolder(dir.path(), nullptr));
-    const ClassListingsResult written = WriteClassListings(parallel.view(), *parallel.result.model, cache);
+    ListingFolder folder;
+    QVERIFY(folder.UseFolder(dir.path()).ok());
+    const ClassListingsResult written = WriteClassListings(l.view(), l.model(), folder);
     QCOMPARE(written.unwritten, 0u);
-    QCOMPARE(written.paths.size(), serial.result.model->classes.size());
+    QCOMPARE(written.paths.size(), l.model().classes.size());
 
-    ListingWriter writer(serial.view(), *serial.result.model);
-    for (uint32_t k = 0; k < serial.result.model->classes.size(); ++k) {
+    ListingWriter writer(l.view(), l.model());
+    for (uint32_t k = 0; k < l.model().classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
         QCOMPARE(readAll(written.paths[k]), QByteArray::fromStdString(out));
     }
     QCOMPARE(written.stats.methods, writer.stats().methods);
     QCOMPARE(written.stats.instructions, writer.stats().instructions);
-    for (size_t f = 0; f < serial.result.model->fields.size(); ++f)
-        QCOMPARE(parallel.result.model->fields[f].notDefined, serial.result.model->fields[f].notDefined);
-    for (size_t m = 0; m < serial.result.model->methods.size(); ++m)
-        QCOMPARE(parallel.result.model->methods[m].notDefined, serial.result.model->methods[m].notDefined);
+    QVERIFY(written.defined.fields == writer.definitions().fields);
+    QVERIFY(written.defined.methods == writer.definitions().methods);
 }
 
 QTEST_MAIN(tst_Listing)

@@ -1,8 +1,9 @@
+#include "DexSupport.h"
 #include "TestSupport.h"
 
-#include "dex/Decode.h"
-#include "dex/DexFile.h"
+#include "dex/DexLoader.h"
 #include "dex/Integrity.h"
+#include "dex/TypeNames.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -13,9 +14,9 @@ using namespace testsupport;
 
 namespace {
 
-DexLoadResult load(const QByteArray& bytes)
+Expected<LoadedDex> load(const QByteArray& bytes)
 {
-    return LoadDexFile(DexBytes{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
+    return LoadDexFile(viewOf(bytes));
 }
 
 QString hex(const uint8_t* bytes, size_t n)
@@ -82,9 +83,9 @@ void tst_Loader::agreesWithDexdump()
     const QString out = QString::fromUtf8(dexdump.readAllStandardOutput());
 
     const QByteArray bytes = readAll(realFixture(name));
-    const DexLoadResult loaded = load(bytes);
-    QVERIFY2(loaded.ok(), loaded.error.c_str());
-    const DexModel& m = *loaded.model;
+    const Expected<LoadedDex> loaded = load(bytes);
+    QVERIFY2(loaded.ok(), loaded.error().c_str());
+    const DexModel& m = *loaded->model;
 
     auto field = [&](const char* key) {
         const QRegularExpression re(QStringLiteral("^%1\\s*: (\\S+)").arg(QLatin1String(key)),
@@ -150,21 +151,21 @@ void tst_Loader::integrityMatchesStoredValues_data()
 void tst_Loader::integrityMatchesStoredValues()
 {
     QFETCH(QString, name);
-    const DexLoadResult loaded = load(readAll(realFixture(name)));
+    const Expected<LoadedDex> loaded = load(readAll(realFixture(name)));
     QVERIFY(loaded.ok());
-    QCOMPARE(loaded.computedAdler32, loaded.model->header.checksum);
-    QVERIFY(loaded.computedSha1 == loaded.model->header.signature);
-    QVERIFY(loaded.notes.empty());
+    QCOMPARE(loaded->computedAdler32, loaded->model->header.checksum);
+    QVERIFY(loaded->computedSha1 == loaded->model->header.signature);
+    QVERIFY(loaded->notes.empty());
 }
 
 void tst_Loader::oneChangedByteChangesBothValues()
 {
     QByteArray bytes = readAll(realFixture("settings-classes4.dex"));
     bytes[200] = char(bytes[200] ^ 0x01);
-    const DexLoadResult loaded = load(bytes);
+    const Expected<LoadedDex> loaded = load(bytes);
     QVERIFY(loaded.ok());
-    QVERIFY(loaded.computedAdler32 != loaded.model->header.checksum);
-    QVERIFY(loaded.computedSha1 != loaded.model->header.signature);
+    QVERIFY(loaded->computedAdler32 != loaded->model->header.checksum);
+    QVERIFY(loaded->computedSha1 != loaded->model->header.signature);
 }
 
 void tst_Loader::fileSizeBeyondTheFileStopsAtItsEnd()
@@ -172,13 +173,13 @@ void tst_Loader::fileSizeBeyondTheFileStopsAtItsEnd()
     QByteArray bytes = readAll(realFixture("settings-classes4.dex"));
     const quint32 real = quint32(bytes.size());
     putU32(bytes, kFileSize, real + 4096);
-    const DexLoadResult loaded = load(bytes);
+    const Expected<LoadedDex> loaded = load(bytes);
     QVERIFY(loaded.ok());
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    QCOMPARE(loaded.computedAdler32, ComputeAdler32(p, bytes.size(), real));
-    QVERIFY(loaded.computedSha1 == ComputeSha1(p, bytes.size(), real));
-    QCOMPARE(loaded.notes.size(), size_t(1));
-    QVERIFY(QByteArray::fromStdString(loaded.notes[0]).contains("larger than the file (6600 bytes)"));
+    QCOMPARE(loaded->computedAdler32, ComputeAdler32(p, bytes.size(), real));
+    QVERIFY(loaded->computedSha1 == ComputeSha1(p, bytes.size(), real));
+    QCOMPARE(loaded->notes.size(), size_t(1));
+    QVERIFY(QByteArray::fromStdString(loaded->notes[0]).contains("larger than the file (6600 bytes)"));
 }
 
 void tst_Loader::classDataHead()
@@ -190,27 +191,27 @@ void tst_Loader::classDataHead()
     putU32(bytes, classDefs + 24, quint32(at));  // class 0's class_data_off
     putU32(bytes, classDefs + 32 + 24, 0);       // class 1 without class data
     putU32(bytes, classDefs + 64 + 24, 0xFFFFFF00u);
-    const DexLoadResult loaded = load(bytes);
-    QVERIFY2(loaded.ok(), loaded.error.c_str());
-    const ClassEntry& c0 = loaded.model->classes[0];
+    const Expected<LoadedDex> loaded = load(bytes);
+    QVERIFY2(loaded.ok(), loaded.error().c_str());
+    const ClassEntry& c0 = loaded->model->classes[0];
     QVERIFY(c0.classData);
     QCOMPARE(c0.classData->static_fields_size, 1u);
     QCOMPARE(c0.classData->instance_fields_size, 0u);
     QCOMPARE(c0.classData->direct_methods_size, 2u);
     QCOMPARE(c0.classData->virtual_methods_size, 129u);
-    QCOMPARE(c0.classData->cursor, quint32(at) + 5);
-    QVERIFY(!loaded.model->classes[1].classData);
-    QVERIFY(!loaded.model->classes[1].classDataDamaged);
+    QCOMPARE(c0.classData->firstMemberOffset, quint32(at) + 5);
+    QVERIFY(!loaded->model->classes[1].classData);
+    QVERIFY(!loaded->model->classes[1].classDataDamaged);
     // Class data outside the file damages that class only.
-    QVERIFY(!loaded.model->classes[2].classData);
-    QVERIFY(loaded.model->classes[2].classDataDamaged);
+    QVERIFY(!loaded->model->classes[2].classData);
+    QVERIFY(loaded->model->classes[2].classDataDamaged);
 }
 
 void tst_Loader::protoParameters()
 {
-    const DexLoadResult loaded = load(readAll(realFixture("settings-classes4.dex")));
+    const Expected<LoadedDex> loaded = load(readAll(realFixture("settings-classes4.dex")));
     QVERIFY(loaded.ok());
-    const DexModel& m = *loaded.model;
+    const DexModel& m = *loaded->model;
     bool sawNone = false, sawTwo = false;
     for (const ProtoEntry& p : m.protos) {
         if (p.parameters_off == 0) {
@@ -230,20 +231,16 @@ void tst_Loader::protoParameters()
     }
     QVERIFY(sawNone && sawTwo);
     QCOMPARE(QByteArray::fromStdString(m.types[m.protos[0].return_type_idx].name).isEmpty(), false);
-    for (const FieldEntry& f : m.fields)
-        QVERIFY(f.notDefined);
-    for (const MethodEntry& me : m.methods)
-        QVERIFY(me.notDefined);
 }
 
 void tst_Loader::emptyString()
 {
-    const DexLoadResult loaded = load(readAll(realFixture("settings-classes4.dex")));
+    const Expected<LoadedDex> loaded = load(readAll(realFixture("settings-classes4.dex")));
     QVERIFY(loaded.ok());
     // d8 sorts strings, so the empty string, when present, is string 0.
-    const StringEntry& first = loaded.model->strings[0];
+    const StringEntry& first = loaded->model->strings[0];
     QCOMPARE(first.length, uint32_t(first.data.size()));
-    for (const StringEntry& s : loaded.model->strings)
+    for (const StringEntry& s : loaded->model->strings)
         QCOMPARE(size_t(s.length), s.data.size());
 }
 
@@ -338,9 +335,8 @@ void tst_Loader::malformed()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    const DexLoadResult loaded = load(bytes);
-    QCOMPARE(QString::fromStdString(loaded.error), message);
-    QCOMPARE(loaded.ok(), message.isEmpty());
+    const Expected<LoadedDex> loaded = load(bytes);
+    QCOMPARE(loaded.ok() ? QString() : QString::fromStdString(loaded.error()), message);
 }
 
 // Many string ids naming one long string would copy it once per id: the file
@@ -359,10 +355,10 @@ void tst_Loader::sharedStringDataIsBounded()
         putU32(bytes, idsAt + 4 * i, textAt);
     putU32(bytes, kStringIdsSize, count);
     putU32(bytes, kStringIdsOff, idsAt);
-    const DexLoadResult loaded = load(bytes);
+    const Expected<LoadedDex> loaded = load(bytes);
     QVERIFY(!loaded.ok());
-    QVERIFY2(QByteArray::fromStdString(loaded.error).contains("adds up to more than the file can hold"),
-             loaded.error.c_str());
+    QVERIFY2(QByteArray::fromStdString(loaded.error()).contains("adds up to more than the file can hold"),
+             loaded.error().c_str());
 }
 
 QTEST_APPLESS_MAIN(tst_Loader)

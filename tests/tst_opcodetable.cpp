@@ -1,8 +1,17 @@
-#include "translator/OpcodeTable.h"
+#include "bytecode/OpcodeTable.h"
 
 #include <QtTest/QtTest>
 
 using corvane::kOpcodeTable;
+using corvane::ReferenceKind;
+
+namespace {
+
+constexpr int kRange = -1;  // a range of registers instead of a number of them
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReferenceKind)
 
 class tst_OpcodeTable : public QObject {
     Q_OBJECT
@@ -18,45 +27,46 @@ void tst_OpcodeTable::entry_data()
 {
     QTest::addColumn<int>("opcode");
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("registerCount");
+    QTest::addColumn<int>("registerCount");  // kRange for a range
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<ReferenceKind>("reference");
 
-    QTest::newRow("nop") << 0x00 << 1 << 0 << "x" << "nop";
-    QTest::newRow("move/16") << 0x03 << 3 << 2 << "x" << "move/16";
-    QTest::newRow("move-exception") << 0x0D << 1 << 1 << "x" << "move-exception";
-    QTest::newRow("const/4") << 0x12 << 1 << 1 << "n" << "const/4";
-    QTest::newRow("const/high16") << 0x15 << 2 << 1 << "h" << "const/high16";
-    QTest::newRow("const-wide") << 0x18 << 5 << 1 << "l" << "const-wide";
-    QTest::newRow("const-string/jumbo") << 0x1B << 3 << 1 << "c" << "const-string/jumbo";
-    QTest::newRow("filled-new-array") << 0x24 << 3 << 5 << "c" << "filled-new-array";
-    QTest::newRow("filled-new-array/range") << 0x25 << 3 << 114 << "c" << "filled-new-array/range";
-    QTest::newRow("fill-array-data") << 0x26 << 3 << 1 << "t" << "fill-array-data";
-    QTest::newRow("goto") << 0x28 << 1 << 0 << "t" << "goto";
-    QTest::newRow("goto/32") << 0x2A << 3 << 0 << "t" << "goto/32";
-    QTest::newRow("sparse-switch") << 0x2C << 3 << 1 << "t" << "sparse-switch";
-    QTest::newRow("cmp-long") << 0x31 << 2 << 3 << "x" << "cmp-long";
-    QTest::newRow("if-le") << 0x37 << 2 << 2 << "t" << "if-le";
-    QTest::newRow("if-lez") << 0x3D << 2 << 1 << "t" << "if-lez";
-    QTest::newRow("aput-short") << 0x51 << 2 << 3 << "x" << "aput-short";
-    QTest::newRow("iget") << 0x52 << 2 << 2 << "c" << "iget";
-    QTest::newRow("sput-short") << 0x6D << 2 << 1 << "c" << "sput-short";
-    QTest::newRow("invoke-interface") << 0x72 << 3 << 5 << "c" << "invoke-interface";
-    QTest::newRow("invoke-virtual/range") << 0x74 << 3 << 114 << "c" << "invoke-virtual/range";
-    QTest::newRow("int-to-short") << 0x8F << 1 << 2 << "x" << "int-to-short";
-    QTest::newRow("rem-double") << 0xAF << 2 << 3 << "x" << "rem-double";
-    QTest::newRow("add-int/2addr") << 0xB0 << 1 << 2 << "x" << "add-int/2addr";
-    QTest::newRow("rem-double/2addr") << 0xCF << 1 << 2 << "x" << "rem-double/2addr";
-    QTest::newRow("xor-int/lit16") << 0xD7 << 2 << 2 << "s" << "xor-int/lit16";
-    QTest::newRow("mult-int/lit8") << 0xDA << 2 << 2 << "b" << "mult-int/lit8";
-    QTest::newRow("ushr-int/lit8") << 0xE2 << 2 << 2 << "b" << "ushr-int/lit8";
+    QTest::newRow("nop") << 0x00 << 1 << 0 << "x" << "nop" << ReferenceKind::None;
+    QTest::newRow("move/16") << 0x03 << 3 << 2 << "x" << "move/16" << ReferenceKind::None;
+    QTest::newRow("move-exception") << 0x0D << 1 << 1 << "x" << "move-exception" << ReferenceKind::None;
+    QTest::newRow("const/4") << 0x12 << 1 << 1 << "n" << "const/4" << ReferenceKind::None;
+    QTest::newRow("const/high16") << 0x15 << 2 << 1 << "h" << "const/high16" << ReferenceKind::None;
+    QTest::newRow("const-wide") << 0x18 << 5 << 1 << "l" << "const-wide" << ReferenceKind::None;
+    QTest::newRow("const-string/jumbo") << 0x1B << 3 << 1 << "c" << "const-string/jumbo" << ReferenceKind::String;
+    QTest::newRow("filled-new-array") << 0x24 << 3 << 5 << "c" << "filled-new-array" << ReferenceKind::Type;
+    QTest::newRow("filled-new-array/range") << 0x25 << 3 << kRange << "c" << "filled-new-array/range" << ReferenceKind::Type;
+    QTest::newRow("fill-array-data") << 0x26 << 3 << 1 << "t" << "fill-array-data" << ReferenceKind::None;
+    QTest::newRow("goto") << 0x28 << 1 << 0 << "t" << "goto" << ReferenceKind::None;
+    QTest::newRow("goto/32") << 0x2A << 3 << 0 << "t" << "goto/32" << ReferenceKind::None;
+    QTest::newRow("sparse-switch") << 0x2C << 3 << 1 << "t" << "sparse-switch" << ReferenceKind::None;
+    QTest::newRow("cmp-long") << 0x31 << 2 << 3 << "x" << "cmp-long" << ReferenceKind::None;
+    QTest::newRow("if-le") << 0x37 << 2 << 2 << "t" << "if-le" << ReferenceKind::None;
+    QTest::newRow("if-lez") << 0x3D << 2 << 1 << "t" << "if-lez" << ReferenceKind::None;
+    QTest::newRow("aput-short") << 0x51 << 2 << 3 << "x" << "aput-short" << ReferenceKind::None;
+    QTest::newRow("iget") << 0x52 << 2 << 2 << "c" << "iget" << ReferenceKind::Field;
+    QTest::newRow("sput-short") << 0x6D << 2 << 1 << "c" << "sput-short" << ReferenceKind::Field;
+    QTest::newRow("invoke-interface") << 0x72 << 3 << 5 << "c" << "invoke-interface" << ReferenceKind::Method;
+    QTest::newRow("invoke-virtual/range") << 0x74 << 3 << kRange << "c" << "invoke-virtual/range" << ReferenceKind::Method;
+    QTest::newRow("int-to-short") << 0x8F << 1 << 2 << "x" << "int-to-short" << ReferenceKind::None;
+    QTest::newRow("rem-double") << 0xAF << 2 << 3 << "x" << "rem-double" << ReferenceKind::None;
+    QTest::newRow("add-int/2addr") << 0xB0 << 1 << 2 << "x" << "add-int/2addr" << ReferenceKind::None;
+    QTest::newRow("rem-double/2addr") << 0xCF << 1 << 2 << "x" << "rem-double/2addr" << ReferenceKind::None;
+    QTest::newRow("xor-int/lit16") << 0xD7 << 2 << 2 << "s" << "xor-int/lit16" << ReferenceKind::None;
+    QTest::newRow("mult-int/lit8") << 0xDA << 2 << 2 << "b" << "mult-int/lit8" << ReferenceKind::None;
+    QTest::newRow("ushr-int/lit8") << 0xE2 << 2 << 2 << "b" << "ushr-int/lit8" << ReferenceKind::None;
     // Opcodes of DEX 038 and later, at their real sizes.
-    QTest::newRow("invoke-polymorphic") << 0xFA << 4 << 5 << "c" << "invoke-polymorphic";
-    QTest::newRow("invoke-polymorphic/range") << 0xFB << 4 << 114 << "c" << "invoke-polymorphic/range";
-    QTest::newRow("invoke-custom") << 0xFC << 3 << 5 << "c" << "invoke-custom";
-    QTest::newRow("invoke-custom/range") << 0xFD << 3 << 114 << "c" << "invoke-custom/range";
-    QTest::newRow("const-method-handle") << 0xFE << 2 << 1 << "c" << "const-method-handle";
-    QTest::newRow("const-method-type") << 0xFF << 2 << 1 << "c" << "const-method-type";
+    QTest::newRow("invoke-polymorphic") << 0xFA << 4 << 5 << "c" << "invoke-polymorphic" << ReferenceKind::MethodAndProto;
+    QTest::newRow("invoke-polymorphic/range") << 0xFB << 4 << kRange << "c" << "invoke-polymorphic/range" << ReferenceKind::MethodAndProto;
+    QTest::newRow("invoke-custom") << 0xFC << 3 << 5 << "c" << "invoke-custom" << ReferenceKind::CallSite;
+    QTest::newRow("invoke-custom/range") << 0xFD << 3 << kRange << "c" << "invoke-custom/range" << ReferenceKind::CallSite;
+    QTest::newRow("const-method-handle") << 0xFE << 2 << 1 << "c" << "const-method-handle" << ReferenceKind::MethodHandle;
+    QTest::newRow("const-method-type") << 0xFF << 2 << 1 << "c" << "const-method-type" << ReferenceKind::Proto;
 }
 
 void tst_OpcodeTable::entry()
@@ -66,10 +76,13 @@ void tst_OpcodeTable::entry()
     QFETCH(int, registerCount);
     QFETCH(QString, kind);
     QFETCH(QString, mnemonic);
+    QFETCH(ReferenceKind, reference);
 
     const auto& info = kOpcodeTable[static_cast<uint8_t>(opcode)];
     QCOMPARE(info.size, size);
-    QCOMPARE(info.registerCount, registerCount);
+    QCOMPARE(info.range, registerCount == kRange);
+    QCOMPARE(info.registerCount, registerCount == kRange ? 0 : registerCount);
+    QCOMPARE(info.reference, reference);
     QCOMPARE(QString(QLatin1Char(info.kind)), kind);
     QCOMPARE(QString::fromLatin1(info.mnemonic), mnemonic);
 }
@@ -99,6 +112,8 @@ void tst_OpcodeTable::unassignedBytesAreUnused()
             QCOMPARE(info.size, 1);
             QCOMPARE(info.registerCount, 0);
             QCOMPARE(info.kind, 'x');
+            QCOMPARE(info.reference, ReferenceKind::None);
+            QCOMPARE(info.group, corvane::OpGroup::Unused);
         }
     }
 }

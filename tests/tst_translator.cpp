@@ -1,8 +1,9 @@
+#include "DexSupport.h"
 #include "TestSupport.h"
 
-#include "dex/Decode.h"
-#include "dex/DexFile.h"
+#include "dex/DexLoader.h"
 #include "listing/ListingWriter.h"
+#include "bytecode/OpcodeTable.h"
 #include "translator/MethodTranslator.h"
 
 #include <QtCore/QProcess>
@@ -33,8 +34,10 @@ QByteArray lines(std::initializer_list<QByteArray> list)
 // code_item goes after the end of that file, so the method can refer to its
 // strings, types, fields and methods.
 struct Harness {
-    QByteArray base = readAll(kTranslatorDir + "/translator.dex");
-    DexLoadResult loaded = LoadDexFile({reinterpret_cast<const uint8_t*>(base.constData()), size_t(base.size())});
+    explicit Harness(QByteArray file = readAll(kTranslatorDir + "/translator.dex")) : base(std::move(file)) {}
+
+    QByteArray base;
+    LoadedBytes loaded{base};
 
     QByteArray translate(const QVector<quint16>& units, quint16 registers = 8, const QByteArray& after = {},
                          quint16 tries = 0, quint32 debugInfo = 0, uint32_t classIndex = 0,
@@ -54,9 +57,9 @@ struct Harness {
             putU16(code, code.size() - 2, u);
         }
         file += code + after;
-        const DexBytes bytes{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())};
+        const ByteView bytes = viewOf(file);
         WorkBudget budget(WorkBudget::ForFile(bytes.size));
-        MethodTranslator translator(bytes, *loaded.model, &budget);
+        MethodTranslator translator(bytes, loaded.model(), &budget);
         RegisterTable regs;
         for (int r = 0; r < 256; ++r)
             regs[size_t(r)].name = "v" + std::to_string(r);
@@ -104,11 +107,11 @@ void tst_Translator::goldenListings()
     QFETCH(QString, className);
     Harness h;
     QVERIFY(h.loaded.ok());
-    ListingWriter writer({reinterpret_cast<const uint8_t*>(h.base.constData()), size_t(h.base.size())},
-                         *h.loaded.model);
+    const DexModel& m = h.loaded.model();
+    ListingWriter writer(h.loaded.view(), m);
     std::string out;
-    for (uint32_t k = 0; k < h.loaded.model->classes.size(); ++k) {
-        if (h.loaded.model->types[h.loaded.model->classes[k].class_idx].name == className.toStdString())
+    for (uint32_t k = 0; k < m.classes.size(); ++k) {
+        if (m.types[m.classes[k].class_idx].name == className.toStdString())
             writer.WriteClass(k, out);
     }
     const QByteArray actual = QByteArray::fromStdString(out);
@@ -175,7 +178,7 @@ void tst_Translator::codeUnits_data()
         << 1;
     QTest::newRow("filled-new-array names its registers")
         << QVector<quint16>{0x3024, 0x0000, 0x0521, 0x000E}
-        << lines({c("filled-new-array") + "        new " + QByteArray::fromStdString(Harness().loaded.model->types[0].name)
+        << lines({c("filled-new-array") + "        new " + QByteArray::fromStdString(Harness().loaded.model().types[0].name)
                       + "[3] = {v1, v2, v5};",
                   c("return-void") + "        return;"})
         << 0;
@@ -223,12 +226,15 @@ void tst_Translator::codeUnits()
 
 void tst_Translator::superWithoutSuperclass()
 {
-    Harness h;
-    DexModel& m = *h.loaded.model;
+    // Class 0 of a copy of the file loses its superclass.
+    QByteArray file = readAll(kTranslatorDir + "/translator.dex");
+    putU32(file, u32At(file, kClassDefsOff) + 8, NO_INDEX);
+    Harness h(file);
+    const DexModel& m = h.loaded.model();
+    QCOMPARE(m.classes[0].superclass_idx, NO_INDEX);
     uint32_t take = 0;
     while (m.strings[m.methods[take].name_idx].data != "take")
         ++take;
-    m.classes[0].superclass_idx = NO_INDEX;
     const QByteArray body = h.translate({0x106F, quint16(take), 0x0000, 0x0075, quint16(take), 0x0000}, 8, {}, 0,
                                         0, 0);
     QVERIFY2(body.contains(">super->take();\r\n"), body.constData());
@@ -316,12 +322,11 @@ void tst_Translator::agreesWithDexdump()
         ++expected[size_t(opcodeOf.value(mnemonic))];
     }
 
-    const QByteArray bytes = readAll(realFixture(name));
-    DexLoadResult loaded = LoadDexFile({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
+    const LoadedBytes loaded(readAll(realFixture(name)));
     QVERIFY(loaded.ok());
-    ListingWriter writer({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, *loaded.model);
+    ListingWriter writer(loaded.view(), loaded.model());
     const QRegularExpression gotoText(QStringLiteral("goto (_[0-9a-f]+);"));
-    for (uint32_t k = 0; k < loaded.model->classes.size(); ++k) {
+    for (uint32_t k = 0; k < loaded.model().classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
         // Methods are separated by empty lines; a goto's label stands in its own method.

@@ -3,7 +3,7 @@
 #include "app/Corvane.h"
 
 #include "app/CorvaneUi.h"
-#include "dex/Mutf8.h"
+#include "base/Mutf8.h"
 #include "listing/ListingText.h"
 
 #include <QtCore/QFile>

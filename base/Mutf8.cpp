@@ -1,4 +1,4 @@
-#include "dex/Mutf8.h"
+#include "base/Mutf8.h"
 
 #include <cstring>
 

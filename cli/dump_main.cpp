@@ -1,9 +1,10 @@
+// cli/: the headless tool.
+//
 // corvane-dump FILE.dex OUTDIR: writes the class listings of FILE into OUTDIR
 // without a window, for scripts, benchmarks and tests.
 #include "dex/DexFile.h"
-#include "dex/MappedFile.h"
 #include "listing/ClassListings.h"
-#include "listing/ListingCache.h"
+#include "listing/ListingFolder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -27,29 +28,29 @@ int main(int argc, char* argv[])
 
     QElapsedTimer timer;
     timer.start();
-    corvane::MappedFile mapped(path);
-    if (!mapped.isMapped()) {
-        std::fprintf(stderr, "corvane-dump: file not loaded: %s\n", qPrintable(mapped.error()));
+    corvane::Expected<corvane::MappedFile> mapping = corvane::MappedFile::Open(path);
+    if (!mapping) {
+        std::fprintf(stderr, "corvane-dump: file not loaded: %s\n", mapping.error().c_str());
         return 1;
     }
-    corvane::DexLoadResult loaded = corvane::LoadDexFile(mapped.view());
-    if (!loaded.ok()) {
-        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), loaded.error.c_str());
+    corvane::Expected<corvane::LoadedDex> loaded = corvane::LoadDexFile(mapping->bytes());
+    if (!loaded) {
+        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), loaded.error().c_str());
         return 1;
     }
-    for (const std::string& note : loaded.notes)
+    for (const std::string& note : loaded->notes)
         std::fprintf(stderr, "corvane-dump: %s: %s\n", qPrintable(path), note.c_str());
 
-    corvane::ListingCache cache;
-    QString error;
-    if (!cache.UseFolder(outDir, &error)) {
-        std::fprintf(stderr, "corvane-dump: %s\n", qPrintable(error));
+    corvane::ListingFolder folder;
+    if (corvane::Expected<void> used = folder.UseFolder(outDir); !used) {
+        std::fprintf(stderr, "corvane-dump: %s\n", used.error().c_str());
         return 1;
     }
-    const corvane::ClassListingsResult written = corvane::WriteClassListings(mapped.view(), *loaded.model, cache);
+    const corvane::ClassListingsResult written =
+        corvane::WriteClassListings(mapping->bytes(), *loaded->model, folder);
     if (written.unwritten > 0)
         std::fprintf(stderr, "corvane-dump: %u listing files could not be written to %s\n", written.unwritten,
-                     qPrintable(cache.folder()));
+                     qPrintable(folder.path()));
 
     const corvane::ListingStats& stats = written.stats;
     std::printf("%s: %llu classes, %llu methods, %llu instructions, %llu damaged items, %.3f s\n", qPrintable(path),

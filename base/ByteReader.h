@@ -1,3 +1,6 @@
+// base/: what every layer shares: bounded reading of file bytes, number texts,
+// the words of the listing format, the work budget and errors as values.
+//
 // A reading cursor over file bytes that cannot leave them. A read past the end
 // returns 0, does not move, and sets a sticky error that the caller checks once
 // after a group of reads. Every read of DEX data goes through this type.
@@ -9,10 +12,17 @@
 
 namespace corvane {
 
+// Bytes owned elsewhere (a mapped file, a buffer), valid while their owner is.
+struct ByteView {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 class ByteReader {
 public:
     ByteReader(const uint8_t* data, size_t size, size_t offset = 0)
         : data_(data), size_(size), offset_(offset), failed_(offset > size) {}
+    explicit ByteReader(ByteView bytes, size_t offset = 0) : ByteReader(bytes.data, bytes.size, offset) {}
 
     size_t offset() const { return offset_; }
     size_t size() const { return size_; }

@@ -1,8 +1,7 @@
-// Number texts and register names that the listing writer and the translator
-// both write.
+// Number texts and indentation that every writer of listing text shares. They
+// append to one growing byte buffer: no formatted string is made per number.
 #pragma once
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -36,16 +35,22 @@ inline void AppendHexDigits(std::string& out, uint64_t value, bool upper, int mi
     out.append(buffer + 16 - n, size_t(n));
 }
 
-// "v" and the number: the name a register has when nothing names it.
-inline const std::string& PlainRegisterName(size_t r)
+// A negative value shows as the 16 digits of its 64-bit two's complement.
+inline void AppendSignedHex(std::string& out, int64_t value, bool upper = false)
 {
-    static const std::array<std::string, 256> names = [] {
-        std::array<std::string, 256> n;
-        for (size_t i = 0; i < n.size(); ++i)
-            n[i] = "v" + std::to_string(i);
-        return n;
-    }();
-    return names[r];
+    AppendHexDigits(out, uint64_t(value), upper);
+}
+
+// Four blanks per level of nesting.
+inline void AppendIndent(std::string& out, int level)
+{
+    static const std::string blanks(4 * 64, ' ');
+    while (level > 64) {
+        out += blanks;
+        level -= 64;
+    }
+    if (level > 0)
+        out.append(blanks, 0, size_t(4 * level));
 }
 
 } // namespace corvane

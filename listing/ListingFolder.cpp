@@ -1,4 +1,4 @@
-#include "listing/ListingCache.h"
+#include "listing/ListingFolder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -30,47 +30,41 @@ bool canWriteIn(const QString& folder)
 
 } // namespace
 
-bool ListingCache::UseFolder(const QString& folder, QString* error)
+Expected<void> ListingFolder::UseFolder(const QString& folder)
 {
     RemoveWritten();
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     madeDir = !QFileInfo(absolute).exists();
     if (!QDir().mkpath(absolute) || !canWriteIn(absolute)) {
-        if (error)
-            *error = QStringLiteral("cannot write listings to %1").arg(absolute);
         madeDir = false;
-        return false;
+        return Error{QStringLiteral("cannot write listings to %1").arg(absolute).toStdString()};
     }
     dir = absolute;
-    return true;
+    return {};
 }
 
-bool ListingCache::PrepareBeside(const QString& dexPath, QString* note)
+Expected<QString> ListingFolder::PrepareBeside(const QString& dexPath)
 {
     const QString beside = QDir(QFileInfo(dexPath).absolutePath()).filePath(QStringLiteral("ulk"));
-    if (UseFolder(beside, nullptr))
-        return true;
+    if (UseFolder(beside))
+        return QString();
 
     QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-XXXXXX")));
     if (temporary.isValid()) {
         temporary.setAutoRemove(false);
-        if (UseFolder(temporary.path(), nullptr)) {
+        if (UseFolder(temporary.path())) {
             madeDir = true;
-            if (note)
-                *note = QStringLiteral("[INFO] listings are written to %1").arg(dir);
-            return true;
+            return dir;
         }
         QDir().rmdir(temporary.path());
     }
-    if (note)
-        *note = QStringLiteral("[WARNING] listings cannot be written: neither %1 nor a folder under %2 can be "
-                               "written")
-                    .arg(beside, QDir::tempPath());
     dir.clear();
-    return false;
+    return Error{QStringLiteral("listings cannot be written: neither %1 nor a folder under %2 can be written")
+                     .arg(beside, QDir::tempPath())
+                     .toStdString()};
 }
 
-QString ListingCache::FileNameFor(uint32_t classIndex, const std::string& className)
+QString ListingFolder::FileNameFor(uint32_t classIndex, const std::string& className)
 {
     QString name;
     const bool controlCharacters = std::any_of(className.begin(), className.end(),
@@ -102,7 +96,7 @@ QString ListingCache::FileNameFor(uint32_t classIndex, const std::string& classN
     return name;
 }
 
-QString ListingCache::Reserve(uint32_t classIndex, const std::string& className)
+QString ListingFolder::Reserve(uint32_t classIndex, const std::string& className)
 {
     if (dir.isEmpty())
         return {};
@@ -111,7 +105,7 @@ QString ListingCache::Reserve(uint32_t classIndex, const std::string& className)
     return path;
 }
 
-void ListingCache::RemoveWritten()
+void ListingFolder::RemoveWritten()
 {
     for (const QString& path : std::as_const(written))
         QFile::remove(path);

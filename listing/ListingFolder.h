@@ -3,6 +3,8 @@
 // when that leaves it empty: a user's own files are never touched.
 #pragma once
 
+#include "base/Expected.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -11,20 +13,19 @@
 
 namespace corvane {
 
-class ListingCache {
+class ListingFolder {
 public:
-    ListingCache() = default;
-    ~ListingCache() = default;
-    ListingCache(const ListingCache&) = delete;
-    ListingCache& operator=(const ListingCache&) = delete;
+    ListingFolder() = default;
+    ListingFolder(const ListingFolder&) = delete;
+    ListingFolder& operator=(const ListingFolder&) = delete;
 
     // Listings of dexPath go to "ulk" beside it, or, when that folder cannot be
     // made or written, to a private folder under the system's temporary
-    // location; note then says where. False when no folder could be had, with
-    // the reason in note.
-    bool PrepareBeside(const QString& dexPath, QString* note);
+    // location, which the value then names (it is empty beside the file).
+    // An error when no folder could be had.
+    Expected<QString> PrepareBeside(const QString& dexPath);
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
-    bool UseFolder(const QString& folder, QString* error);
+    Expected<void> UseFolder(const QString& folder);
 
     // The path of a class's listing file in the folder, counted among the
     // files this run writes. A class name that cannot be a file name, or that
@@ -35,7 +36,7 @@ public:
     // Deletes the files this run wrote and the folder when it is then empty.
     void RemoveWritten();
 
-    const QString& folder() const { return dir; }
+    const QString& path() const { return dir; }
     const QStringList& writtenFiles() const { return written; }
 
 private:

@@ -1,0 +1,285 @@
+#include "listing/AnnotationWriter.h"
+
+#include "base/TextFormat.h"
+#include "dex/Annotations.h"
+#include "dex/EncodedValue.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QtDebug>
+
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+void appendGeneral(std::string& out, double value)
+{
+    out += QByteArray::number(value, 'g', 6).toStdString();
+}
+
+const char* visibilityLine(uint8_t visibility)
+{
+    switch (visibility) {
+    case 0: return "    - VISIBILITY_BUILD annotation\r\n";
+    case 1: return "    - VISIBILITY_RUNTIME annotation\r\n";
+    case 2: return "    - VISIBILITY_SYSTEM annotation\r\n";
+    default: return "";
+    }
+}
+
+} // namespace
+
+void AnnotationWriter::WriteAnnotationSet(uint32_t offset, std::string& out)
+{
+    OffsetListReader set(context.file, offset);
+    if (!set.ok()) {
+        context.BadData("annotation_set_item", offset, out);
+        return;
+    }
+    if (set.size() == 0)
+        return;
+    out += "    /*\r\n";
+    for (uint32_t i = 0; i < set.size(); ++i) {
+        if (context.Overspent(out)) {
+            if (!AtLineStart(out))
+                out += kLineEnd;
+            context.BadData("annotation_set_item far longer than the file allows", offset, out);
+            break;
+        }
+        const uint32_t itemOffset = set.Next();
+        ByteReader item(context.file, itemOffset);
+        const uint8_t visibility = item.u1();
+        const AnnotationHead head = ReadAnnotationHead(item);
+        if (item.failed()) {
+            context.BadData("annotation_item", itemOffset, out);
+            continue;
+        }
+        out += visibilityLine(visibility);
+        out += "      Type of annotation: ";
+        context.AppendTypeName(head.typeIndex, out);
+        out += kLineEnd;
+        WriteAnnotationElements(item, head.elementCount, "      ", out, 0);
+    }
+    out += "    */\r\n";
+}
+
+// "<indent><name> = <value>" lines; false once an element is damaged.
+bool AnnotationWriter::WriteAnnotationElements(ByteReader& at, uint32_t count, const char* indent, std::string& out,
+                                               int depth)
+{
+    for (uint32_t e = 0; e < count; ++e) {
+        const size_t elementAt = at.offset();
+        if (context.Overspent(out)) {
+            if (!AtLineStart(out))
+                out += kLineEnd;
+            context.BadData("annotation far longer than the file allows", elementAt, out);
+            return false;
+        }
+        const uint32_t nameIndex = at.uleb128();
+        const uint8_t typeByte = at.u1();
+        if (at.failed()) {
+            if (!AtLineStart(out))
+                out += kLineEnd;
+            context.BadData("annotation_element", elementAt, out);
+            return false;
+        }
+        out += indent;
+        context.AppendString(nameIndex, out);
+        out += " = ";
+        const bool valueOk = WriteEncodedValue(at, typeByte, out, depth);
+        out += kLineEnd;
+        if (!valueOk)
+            return false;
+    }
+    return true;
+}
+
+bool AnnotationWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::string& out, int depth)
+{
+    const size_t valueAt = at.offset() - 1;
+    if (depth > kMaxValueDepth) {
+        context.BadData("encoded_value nested too deeply", valueAt, out);
+        return false;
+    }
+    const ValueHead head(typeByte);
+    const auto damaged = [&] {
+        context.BadData("encoded_value", valueAt, out);
+        return false;
+    };
+
+    switch (ValueType(head.type)) {
+    case ValueType::Byte:
+    case ValueType::Short:
+    case ValueType::Char:
+    case ValueType::Int:
+    case ValueType::Long:
+    case ValueType::Float:
+    case ValueType::Double:
+        return WriteNumber(at, head.type, head.width(), out) || damaged();
+    case ValueType::String: {  // raw bytes: a line feed in it breaks the listing line
+        const uint32_t index = uint32_t(ReadValueBytes(at, head.width()));
+        if (at.failed())
+            return damaged();
+        out += '"';
+        context.AppendString(index, out);
+        out += '"';
+        return true;
+    }
+    case ValueType::Type: {
+        const uint32_t index = uint32_t(ReadValueBytes(at, head.width()));
+        if (at.failed())
+            return damaged();
+        context.AppendTypeName(index, out);
+        return true;
+    }
+    case ValueType::Method:
+    case ValueType::Enum:
+        return WriteMemberValue(at, head.type, head.width(), valueAt, out);
+    case ValueType::Array:
+        return WriteArray(at, valueAt, out, depth);
+    case ValueType::Annotation: {
+        const AnnotationHead annotation = ReadAnnotationHead(at);
+        if (at.failed())
+            return damaged();
+        out += "   Type of annotation: ";
+        context.AppendTypeName(annotation.typeIndex, out);
+        out += kLineEnd;
+        return WriteAnnotationElements(at, annotation.elementCount, "        ", out, depth + 1);
+    }
+    case ValueType::Null:
+        out += "NULL";
+        return true;
+    case ValueType::Boolean:  // the value is the argument itself
+        out += head.argument ? "true" : "false";
+        return true;
+    case ValueType::MethodType:
+    case ValueType::MethodHandle:
+        if (!at.skip(head.width()))
+            return damaged();
+        out += ValueType(head.type) == ValueType::MethodType ? "unknown_15..." : "unknown_16...";
+        return true;
+    case ValueType::Field:  // nothing for the listing
+        if (!at.skip(head.width()))
+            return damaged();
+        qDebug("manca roba");
+        return true;
+    }
+    switch (head.type) {
+    case 0x01: out += "unknown_1..."; return true;
+    case 0x05: out += "unknown_5..."; return true;
+    case 0x12: out += "unknown_12..."; return true;
+    case 0x13: out += "unknown_13..."; return true;
+    case 0x14: out += "unknown_14..."; return true;
+    default:  // 0x07 to 0x0F: undefined codes without payload
+        qDebug("manca roba");
+        return true;
+    }
+}
+
+// Integers in decimal, floating-point values in the shortest of six digits.
+// False when the value's bytes run past the end.
+bool AnnotationWriter::WriteNumber(ByteReader& at, unsigned valueType, unsigned width, std::string& out)
+{
+    if (ValueType(valueType) == ValueType::Byte) {
+        const int8_t value = int8_t(at.u1());
+        if (at.failed())
+            return false;
+        AppendDecimal(out, value);
+        return true;
+    }
+    const uint64_t raw = ReadValueBytes(at, width);
+    if (at.failed())
+        return false;
+    switch (ValueType(valueType)) {
+    case ValueType::Char:
+        AppendUnsigned(out, uint32_t(raw));
+        return true;
+    case ValueType::Long:
+        AppendDecimal(out, SignExtend(raw, width));
+        return true;
+    case ValueType::Float: {  // the high-order bytes, zero-extended to the right
+        const uint32_t bits = width <= 4 ? uint32_t(raw << (8 * (4 - width))) : uint32_t(raw >> (8 * (width - 4)));
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        appendGeneral(out, double(value));
+        return true;
+    }
+    case ValueType::Double: {
+        const uint64_t bits = raw << (8 * (8 - width));
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        appendGeneral(out, value);
+        return true;
+    }
+    default:  // short and int
+        AppendDecimal(out, int32_t(SignExtend(raw, width)));
+        return true;
+    }
+}
+
+// A method as "<class>: <name>"; an enum constant as its field's name, type
+// and class. An index that names nothing is marked, and the value counts as read.
+bool AnnotationWriter::WriteMemberValue(ByteReader& at, unsigned valueType, unsigned width, size_t valueAt,
+                                        std::string& out)
+{
+    const uint32_t index = uint32_t(ReadValueBytes(at, width));
+    if (at.failed()) {
+        context.BadData("encoded_value", valueAt, out);
+        return false;
+    }
+    const DexModel& model = context.model;
+    if (ValueType(valueType) == ValueType::Method) {
+        if (index >= model.methods.size()) {
+            context.BadData("method index", valueAt, out);
+            return true;
+        }
+        context.AppendTypeName(model.methods[index].class_idx, out);
+        out += ": ";
+        context.AppendString(model.methods[index].name_idx, out);
+        return true;
+    }
+    if (index >= model.fields.size()) {
+        context.BadData("field index", valueAt, out);
+        return true;
+    }
+    const FieldEntry& f = model.fields[index];
+    context.AppendString(f.name_idx, out);
+    out += ";   // type: ";
+    context.AppendTypeName(f.type_idx, out);
+    out += ", class: ";
+    context.AppendTypeName(f.class_idx, out);
+    return true;
+}
+
+// One value on the line; two or more in a block of their own lines.
+bool AnnotationWriter::WriteArray(ByteReader& at, size_t valueAt, std::string& out, int depth)
+{
+    const uint32_t size = at.uleb128();
+    if (at.failed()) {
+        context.BadData("encoded_value", valueAt, out);
+        return false;
+    }
+    if (size >= 2)
+        out += " {\r\n       ";
+    for (uint32_t i = 0; i < size; ++i) {
+        if (context.Overspent(out)) {
+            context.BadData("encoded_array far longer than the file allows", valueAt, out);
+            return false;
+        }
+        if (i > 0)
+            out += ",\r\n       ";
+        const uint8_t elementType = at.u1();
+        if (at.failed()) {
+            context.BadData("encoded_value", valueAt, out);
+            return false;
+        }
+        if (!WriteEncodedValue(at, elementType, out, depth + 1))
+            return false;
+    }
+    if (size >= 2)
+        out += ";\r\n    }";
+    return true;
+}
+
+} // namespace corvane

@@ -1,0 +1,139 @@
+// goto, switches, comparisons and if.
+#include "bytecode/Payloads.h"
+#include "translator/StatementWriter.h"
+
+namespace corvane {
+
+namespace {
+
+const char* comparison(Op op)
+{
+    switch (op) {
+    case Op::IF_EQ: case Op::IF_EQZ: return "==";
+    case Op::IF_NE: case Op::IF_NEZ: return "!=";
+    case Op::IF_LT: case Op::IF_LTZ: return "<";
+    case Op::IF_GE: case Op::IF_GEZ: return ">=";
+    case Op::IF_GT: case Op::IF_GTZ: return ">";
+    default: return "=<";  // if-le, if-lez
+    }
+}
+
+bool comparesWithZero(Op op)
+{
+    switch (op) {
+    case Op::IF_EQZ: case Op::IF_NEZ: case Op::IF_LTZ: case Op::IF_GEZ: case Op::IF_GTZ: case Op::IF_LEZ:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "if (<test>)" and, a level deeper, "goto <label>;".
+void renderIf(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    w.Mnemonic();
+    w.Indent();
+    out += "if (";
+    w.Register(insn.a);
+    out += ' ';
+    out += comparison(insn.op);
+    if (comparesWithZero(insn.op)) {
+        out += " 0";
+    } else {
+        out += ' ';
+        w.Register(insn.b);
+    }
+    out += ")\r\n";
+    w.Indent(1);
+    out += "goto ";
+    w.Label(int64_t(insn.address) + insn.branch);
+    out += ";\r\n";
+}
+
+void writeCase(StatementWriter& w, int64_t target)
+{
+    w.out += ": goto ";
+    w.Label(int64_t(w.insn.address) + target);
+    w.out += ";\r\n";
+}
+
+// "switch (<register>) {", one "case <key>: goto <label>;" per entry of the
+// payload, "}". Packed keys show with "0x", sparse ones without.
+void renderSwitch(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    const bool packed = insn.op == Op::PACKED_SWITCH;
+    w.Mnemonic();
+    const int64_t p = FindPayload(w.m.units, insn.address, insn.branch,
+                                  packed ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch);
+    w.Indent();
+    out += "switch (";
+    w.Register(insn.a);
+    out += ") {\r\n";
+    if (p < 0) {
+        w.m.BadLine(packed ? "packed-switch payload" : "sparse-switch payload", w.m.code.fileOffset(insn.address));
+    } else if (packed) {
+        const PackedSwitchPayload cases(w.m.units, uint32_t(p));
+        for (uint32_t i = 0; i < cases.size(); ++i) {
+            w.Indent(1);
+            out += "case 0x";
+            AppendSignedHex(out, cases.key(i));
+            writeCase(w, cases.target(i));
+        }
+    } else {
+        const SparseSwitchPayload cases(w.m.units, uint32_t(p));
+        for (uint32_t i = 0; i < cases.size(); ++i) {
+            w.Indent(1);
+            out += "case ";
+            AppendSignedHex(out, cases.key(i));
+            writeCase(w, cases.target(i));
+        }
+    }
+    w.Indent();
+    out += "}\r\n";
+}
+
+} // namespace
+
+void RenderBranch(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    switch (insn.op) {
+    case Op::GOTO:
+    case Op::GOTO_16:
+    case Op::GOTO_32:
+        w.Line([&] {
+            out += "goto ";
+            w.Label(int64_t(insn.address) + insn.branch);
+        });
+        return;
+    case Op::PACKED_SWITCH:
+    case Op::SPARSE_SWITCH:
+        renderSwitch(w);
+        return;
+    case Op::CMPL_FLOAT:
+    case Op::CMPG_FLOAT:
+    case Op::CMPL_DOUBLE:
+    case Op::CMPG_DOUBLE:
+    case Op::CMP_LONG:
+        w.Line([&] {
+            out += "compare(";
+            w.Register(insn.b);
+            out += ", ";
+            w.Register(insn.c);
+            out += ") and set(";
+            w.Register(insn.a);
+            out += ')';
+        });
+        return;
+    default:
+        renderIf(w);
+        return;
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,100 @@
+// Literals, strings, classes, method handles and method types.
+#include "translator/StatementWriter.h"
+
+namespace corvane {
+
+namespace {
+
+// The statement stays on one line: line feeds in the string show as \n.
+void renderConstString(StatementWriter& w)
+{
+    std::string& out = w.out;
+    w.Mnemonic();
+    w.Indent();
+    const size_t start = out.size();
+    w.Register(w.insn.a);
+    out += " = \"";
+    w.String(w.insn.index);
+    out += "\";";
+    if (out.find('\n', start) != std::string::npos) {
+        std::string text = out.substr(start);
+        out.resize(start);
+        for (char c : text) {
+            if (c == '\n')
+                out += "\\n";
+            else
+                out += c;
+        }
+    }
+    out += "\r\n";
+}
+
+void renderMethodType(StatementWriter& w)
+{
+    std::string& out = w.out;
+    const uint32_t index = w.insn.index;
+    w.Assign([&] { w.Register(w.insn.a); }, [&] {
+        out += "method_type(\"";
+        if (index < w.model.protos.size()) {
+            const ProtoEntry& p = w.model.protos[index];
+            w.TypeName(p.return_type_idx);
+            out += '(';
+            if (p.parameterText)
+                out += *p.parameterText;
+            out += ')';
+        } else {
+            w.Damaged("proto index", index);
+        }
+        out += "\")";
+    });
+}
+
+} // namespace
+
+void RenderConst(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    switch (insn.op) {
+    case Op::CONST_WIDE:
+        w.Assign([&] { w.Register(insn.a); }, [&] {
+            const uint64_t value = uint64_t(insn.literal);
+            out += "0x";
+            AppendHexDigits(out, value >> 32, true);
+            AppendHexDigits(out, value & 0xFFFFFFFFu, true, 8);
+        });
+        return;
+    case Op::CONST_WIDE_HIGH16:
+        w.Assign([&] { w.Register(insn.a); }, [&] {
+            out += "0x";
+            AppendHexDigits(out, uint64_t(insn.literal), true);
+        });
+        return;
+    case Op::CONST_STRING:
+    case Op::CONST_STRING_JUMBO:
+        renderConstString(w);
+        return;
+    case Op::CONST_CLASS:
+        w.Assign([&] { w.Register(insn.a); }, [&] {
+            out += "class(\"";
+            w.TypeName(insn.index);
+            out += "\")";
+        });
+        return;
+    case Op::CONST_METHOD_HANDLE:
+        w.Assign([&] { w.Register(insn.a); }, [&] {
+            out += "method_handle(";
+            AppendDecimal(out, insn.index);
+            out += ')';
+        });
+        return;
+    case Op::CONST_METHOD_TYPE:
+        renderMethodType(w);
+        return;
+    default:  // const/4, const/16, const, const/high16, const-wide/16, const-wide/32
+        w.Assign([&] { w.Register(insn.a); }, [&] { w.LiteralHex(insn.literal, true); });
+        return;
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,166 @@
+#include "translator/DebugLocals.h"
+
+#include "base/ListingFormat.h"
+#include "base/TextFormat.h"
+#include "dex/DebugInfoReader.h"
+
+namespace corvane {
+
+namespace {
+
+bool isLocalOpcode(uint8_t opcode)
+{
+    switch (DebugOpcode(opcode)) {
+    case DebugOpcode::StartLocal:
+    case DebugOpcode::StartLocalExtended:
+    case DebugOpcode::EndLocal:
+    case DebugOpcode::RestartLocal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void appendRegister(const MethodState& m, uint32_t reg)
+{
+    if (reg < 256)
+        m.out += m.regs[reg].name;
+    else
+        m.out += "v" + std::to_string(reg);
+}
+
+// "<type> <name> = <register>;" and, for a local with a generic signature, an
+// extra comment that names it. The register is then known by the local's name.
+void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& local)
+{
+    std::string& out = m.out;
+    AppendIndent(out, m.level);
+    if (local.signatureIndex != NO_INDEX) {
+        out += kExtraCommentOpen;
+        out += "Local variable signature: \"";
+        if (local.signatureIndex < model.strings.size())
+            out += model.strings[local.signatureIndex].data;
+        out += '"';
+        out += kExtraCommentClose;
+    }
+    if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size())
+        out += model.types[local.typeIndex].name;
+    else
+        out += "unknown_type";
+    const bool named = local.nameIndex != NO_INDEX && local.nameIndex < model.strings.size();
+    out += ' ';
+    out += named ? model.strings[local.nameIndex].data : std::string("unknown_name");
+    out += " = ";
+    appendRegister(m, local.registerNumber);
+    out += ";\r\n";
+    if (local.registerNumber < 256) {
+        RegisterEntry& entry = m.regs[local.registerNumber];
+        entry.savedName = entry.name;
+        // A local without a name keeps the register's current name.
+        if (named)
+            entry.name = model.strings[local.nameIndex].data;
+    }
+}
+
+// "<local> = <register>;": a local comes back into scope under its own name.
+void writeRestartLocal(MethodState& m, uint32_t reg)
+{
+    AppendIndent(m.out, m.level);
+    if (reg < 256) {
+        RegisterEntry& entry = m.regs[reg];
+        m.out += entry.localName;
+        m.out += " = ";
+        m.out += entry.name;
+        entry.name = entry.localName;
+    } else {
+        m.out += "v" + std::to_string(reg) + " = v" + std::to_string(reg);
+    }
+    m.out += ";\r\n";
+}
+
+} // namespace
+
+void WriteDebugLocals(ByteView file, const DexModel& model, MethodState& m, uint32_t address)
+{
+    if (!m.debugActive)
+        return;
+    ByteReader d(file, m.debugCursor);
+    for (;;) {
+        const size_t at = d.offset();
+        if (at >= m.debugLimit || m.OverOutputCap()) {
+            m.debugActive = false;
+            m.BadLine("debug_info_item far longer than its code", m.code.debug_info_off);
+            return;
+        }
+        const uint8_t opcode = d.u1();
+        if (d.failed())
+            break;
+        // Locals start, end and restart at their own address: an entry for a
+        // later instruction waits, the cursor left on it.
+        if (isLocalOpcode(opcode) && m.debugAddress != address) {
+            m.debugCursor = at;
+            return;
+        }
+        switch (DebugOpcode(opcode)) {
+        case DebugOpcode::EndSequence:  // every later instruction stops here too
+            m.debugCursor = at;
+            return;
+        case DebugOpcode::AdvancePc:
+            m.debugAddress += d.uleb128();
+            break;
+        case DebugOpcode::AdvanceLine:
+            d.sleb128();
+            break;
+        case DebugOpcode::StartLocal:
+        case DebugOpcode::StartLocalExtended: {
+            const DebugLocal local = DebugInfoReader::ReadLocal(d, DebugOpcode(opcode) == DebugOpcode::StartLocalExtended);
+            // Every local that starts at this address is declared before its
+            // instruction, so the state machine goes on.
+            if (d.ok())
+                writeStartLocal(model, m, local);
+            break;
+        }
+        case DebugOpcode::EndLocal: {
+            const uint32_t reg = d.uleb128();
+            if (d.ok() && reg < 256) {
+                RegisterEntry& entry = m.regs[reg];
+                entry.localName = entry.name;
+                entry.name = entry.savedName;
+            }
+            break;
+        }
+        case DebugOpcode::RestartLocal: {
+            const uint32_t reg = d.uleb128();
+            if (d.ok())
+                writeRestartLocal(m, reg);
+            break;
+        }
+        case DebugOpcode::SetPrologueEnd:
+            break;
+        case DebugOpcode::SetEpilogueBegin:
+            m.debugCursor = d.offset();
+            return;
+        case DebugOpcode::SetFile:
+            d.uleb128p1();
+            if (d.failed())
+                break;
+            m.debugCursor = d.offset();
+            return;
+        default: {  // special opcodes advance address and line together
+            const uint32_t advance = uint32_t(opcode - uint8_t(DebugOpcode::FirstSpecial)) / 15;
+            if (m.debugAddress + advance != address) {
+                m.debugCursor = at;
+                return;
+            }
+            m.debugAddress += advance;
+            break;
+        }
+        }
+        if (d.failed())
+            break;
+    }
+    m.debugActive = false;
+    m.BadLine("debug_info_item", m.code.debug_info_off);
+}
+
+} // namespace corvane

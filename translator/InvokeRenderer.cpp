@@ -1,0 +1,260 @@
+// Calls: invoke-virtual, -super, -direct, -static and -interface with their
+// range forms, invoke-polymorphic (read like invoke-virtual) and invoke-custom
+// (read like invoke-static, with the call site as its target).
+#include "translator/StatementWriter.h"
+
+namespace corvane {
+
+namespace {
+
+// The method and proto a call names, looked up once; a bad method index shows
+// where the class would stand and counts as damage once.
+class CallTarget {
+public:
+    explicit CallTarget(StatementWriter& w) : w(w)
+    {
+        const DexModel& model = w.model;
+        method = w.insn.index < model.methods.size() ? &model.methods[w.insn.index] : nullptr;
+        proto = method && method->proto_idx < model.protos.size() ? &model.protos[method->proto_idx] : nullptr;
+        if (!method)
+            ++w.m.result.damaged;
+    }
+
+    void Class()
+    {
+        if (method)
+            w.TypeName(method->class_idx);
+        else
+            w.BadValue("method index", w.insn.index);
+    }
+    void Name()
+    {
+        if (method)
+            w.String(method->name_idx);
+    }
+    bool ReturnsVoid() const
+    {
+        return proto && proto->return_type_idx < w.model.types.size()
+            && w.model.types[proto->return_type_idx].name == "void";
+    }
+
+    // "<return type> <class>-><name>(<parameter types>)", and for
+    // invoke-polymorphic "; proto: " and the proto of the call itself.
+    void Comment(bool withMnemonic)
+    {
+        std::string& out = w.out;
+        out += kExtraCommentOpen;
+        if (withMnemonic) {
+            out += w.insn.info->mnemonic;
+            out += ": ";
+        }
+        ReturnType(proto);
+        out += ' ';
+        Class();
+        out += "->";
+        Name();
+        Signature(proto);
+        if (w.insn.info->reference == ReferenceKind::MethodAndProto) {
+            const uint32_t index = w.insn.protoIndex;
+            out += "; proto: ";
+            const ProtoEntry* callProto = index < w.model.protos.size() ? &w.model.protos[index] : nullptr;
+            if (!callProto)
+                w.Damaged("proto index", index);
+            ReturnType(callProto);
+            Signature(callProto);
+        }
+        out += kExtraCommentClose;
+    }
+
+    // The class a call of super goes to; a class without superclass calls "super".
+    void Superclass()
+    {
+        const DexModel& model = w.model;
+        const uint32_t super =
+            w.m.classIndex < model.classes.size() ? model.classes[w.m.classIndex].superclass_idx : NO_INDEX;
+        if (super == NO_INDEX)
+            w.out += "super";
+        else
+            w.TypeName(super);
+    }
+
+private:
+    void ReturnType(const ProtoEntry* p)
+    {
+        if (p)
+            w.TypeName(p->return_type_idx);
+    }
+    void Signature(const ProtoEntry* p)
+    {
+        std::string& out = w.out;
+        out += '(';
+        for (size_t i = 0; p && i < p->parameterTypes.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            w.TypeName(p->parameterTypes[i]);
+        }
+        out += ')';
+    }
+
+    StatementWriter& w;
+    const MethodEntry* method = nullptr;
+    const ProtoEntry* proto = nullptr;
+};
+
+// invoke-polymorphic reads like invoke-virtual, its range form like invoke-virtual/range.
+Op callKind(Op op)
+{
+    switch (op) {
+    case Op::INVOKE_POLYMORPHIC: return Op::INVOKE_VIRTUAL;
+    case Op::INVOKE_POLYMORPHIC_RANGE: return Op::INVOKE_VIRTUAL_RANGE;
+    default: return op;
+    }
+}
+
+// "<result> = <receiver or class>-><name>(<arguments>);" with up to five
+// argument registers; a static call's result register shows its plain name.
+void renderCall(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    const Op kind = callKind(insn.op);
+    const bool isStatic = kind == Op::INVOKE_STATIC;
+    CallTarget target(w);
+    const int32_t result = w.ResultRegister();
+    w.Indent();
+    target.Comment(true);
+    if (result >= 0) {
+        if (isStatic)
+            out += PlainRegisterName(uint32_t(result));
+        else
+            w.Register(uint32_t(result));
+        out += " = ";
+    }
+    const uint32_t receiver = insn.arguments[0];
+    if (kind == Op::INVOKE_SUPER)
+        target.Superclass();
+    else if (isStatic || (kind == Op::INVOKE_DIRECT && w.m.regs[receiver].name == "this"))
+        target.Class();
+    else
+        w.Register(receiver);
+    out += "->";
+    target.Name();
+    out += '(';
+    const uint32_t first = isStatic ? 0 : 1;
+    for (uint32_t i = first; i < insn.argumentCount && i < 5; ++i) {
+        if (i > first)
+            out += ", ";
+        w.Register(insn.arguments[i]);
+    }
+    out += ");\r\n";
+}
+
+// The registers of a range from `from` on, leaving out those without a name.
+void writeRangeArguments(StatementWriter& w, uint64_t from)
+{
+    const uint64_t end = uint64_t(w.insn.firstRegister) + w.insn.argumentCount;
+    bool any = false;
+    for (uint64_t r = from; r < end; ++r) {
+        if (r < 256 && w.m.regs[r].name.empty())
+            continue;
+        if (any)
+            w.out += ", ";
+        w.Register(uint32_t(r));
+        any = true;
+    }
+}
+
+// A range call's comment stands first and leaves the mnemonic out; the
+// result register takes its plain name.
+void renderRangeCall(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    const Op kind = callKind(insn.op);
+    CallTarget target(w);
+    const int32_t result = w.ResultRegister();
+    target.Comment(false);
+    w.Indent();
+    const bool assigns = result >= 0 && (kind != Op::INVOKE_STATIC_RANGE || !target.ReturnsVoid());
+    if (assigns) {
+        w.ForgetName(uint32_t(result));
+        w.Register(uint32_t(result));
+        out += " = ";
+    }
+    uint64_t firstArgument = uint64_t(insn.firstRegister) + 1;
+    if (kind == Op::INVOKE_STATIC_RANGE) {
+        target.Class();
+        firstArgument = insn.firstRegister;
+    } else if (kind == Op::INVOKE_SUPER_RANGE) {
+        target.Superclass();
+    } else if (insn.argumentCount == 0) {
+        // A call of an instance method needs a receiver; without one the code is broken.
+        ++w.m.result.damaged;
+        AppendBadData(out, "no receiver");
+    } else {
+        w.Register(insn.firstRegister);
+    }
+    out += "->";
+    target.Name();
+    out += '(';
+    writeRangeArguments(w, firstArgument);
+    out += ");\r\n";
+}
+
+// "call_site_<n>(<arguments>)", assigned to the move-result's register.
+void renderCustomCall(StatementWriter& w)
+{
+    const Instruction& insn = w.insn;
+    std::string& out = w.out;
+    const bool range = insn.op == Op::INVOKE_CUSTOM_RANGE;
+    const int32_t result = w.ResultRegister();
+    if (!range)
+        w.Indent();
+    out += kExtraCommentOpen;
+    if (!range) {
+        out += insn.info->mnemonic;
+        out += ": ";
+    }
+    out += "call_site_";
+    AppendDecimal(out, insn.index);
+    out += kExtraCommentClose;
+    if (range)
+        w.Indent();
+    if (result >= 0) {
+        out += PlainRegisterName(uint32_t(result));
+        if (range)
+            w.ForgetName(uint32_t(result));
+        out += " = ";
+    }
+    out += "call_site_";
+    AppendDecimal(out, insn.index);
+    out += '(';
+    if (range) {
+        for (uint32_t i = 0; i < insn.argumentCount; ++i) {
+            if (i > 0)
+                out += ", ";
+            w.Register(insn.firstRegister + i);
+        }
+    } else {
+        for (uint32_t i = 0; i < insn.argumentCount && i < 5; ++i) {
+            if (i > 0)
+                out += ", ";
+            w.Register(insn.arguments[i]);
+        }
+    }
+    out += ");\r\n";
+}
+
+} // namespace
+
+void RenderInvoke(StatementWriter& w)
+{
+    if (w.insn.info->reference == ReferenceKind::CallSite)
+        renderCustomCall(w);
+    else if (w.insn.info->range)
+        renderRangeCall(w);
+    else
+        renderCall(w);
+}
+
+} // namespace corvane

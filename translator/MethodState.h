@@ -1,0 +1,53 @@
+// What the translator knows about the method it is writing: where its code
+// and text are, how deep its try blocks nest, where its debug information
+// stands. The driver, the try-block and debug-info writers and the
+// statement writer all work on one of these.
+#pragma once
+
+#include "base/ByteReader.h"
+#include "bytecode/CodeUnits.h"
+#include "dex/CodeItem.h"
+#include "translator/RegisterTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+struct TranslationResult {
+    uint64_t instructions = 0;
+    uint64_t damaged = 0;
+};
+
+struct MethodState {
+    // Statements of a method body stand two levels deep: inside the class and
+    // inside the method.
+    static constexpr int kBaseLevel = 2;
+
+    MethodState(RegisterTable& regs, const CodeItemHead& code, uint32_t classIndex, std::string& out,
+                CodeUnits units)
+        : regs(regs), code(code), classIndex(classIndex), out(out), units(units), bodyStart(out.size()) {}
+
+    RegisterTable& regs;
+    const CodeItemHead& code;
+    uint32_t classIndex;
+    std::string& out;
+    CodeUnits units;
+    int level = kBaseLevel;
+    TryItems tries;
+    bool debugActive = false;
+    size_t debugCursor = 0;
+    size_t debugLimit = 0;  // the cursor may not pass this: debug info is short next to its code
+    uint32_t debugAddress = 0;
+    size_t bodyStart;      // where this method's text begins in out
+    size_t outputCap = 0;  // most text this method may add
+    TranslationResult result;
+
+    bool OverOutputCap() const { return out.size() - bodyStart > outputCap; }
+
+    // Counts the damage and writes it on a line of its own at the current depth.
+    void BadLine(const char* what, uint64_t fileOffset);
+};
+
+} // namespace corvane

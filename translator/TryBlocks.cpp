@@ -1,0 +1,61 @@
+#include "translator/TryBlocks.h"
+
+#include "base/ListingFormat.h"
+#include "base/TextFormat.h"
+
+namespace corvane {
+
+namespace {
+
+// "goto _<label>;" inside the catch block, then its closing brace.
+void writeHandlerJump(std::string& out, int level, uint32_t address)
+{
+    AppendIndent(out, level);
+    out += "goto _";
+    AppendSignedHex(out, 2 * int64_t(address));
+    out += ";\r\n";
+    AppendIndent(out, level - 1);
+    out += "}\r\n";
+}
+
+} // namespace
+
+void WriteTryEnd(ByteView file, const DexModel& model, MethodState& m, uint32_t tryIndex)
+{
+    const int level = m.level;
+    std::string& out = m.out;
+    AppendIndent(out, level - 1);
+    out += "}\r\n";
+    CatchHandlerReader handlers(file, m.tries.handlersOffset + m.tries.items[tryIndex].handler_off);
+    for (uint32_t i = 0; i < handlers.typedCount() && handlers.ok(); ++i) {
+        if (m.OverOutputCap()) {
+            m.BadLine("encoded_catch_handler far longer than its code", handlers.offset());
+            break;
+        }
+        const auto handler = handlers.NextTyped();
+        if (!handler)
+            break;
+        AppendIndent(out, level - 1);
+        out += "catch (";
+        if (handler->typeIndex < model.types.size()) {
+            out += model.types[handler->typeIndex].name;
+        } else {
+            ++m.result.damaged;
+            AppendBadValue(out, "type index", handler->typeIndex);
+        }
+        out += ") {\r\n";
+        writeHandlerJump(out, level, handler->address);
+    }
+    if (handlers.ok() && handlers.hasCatchAll()) {
+        if (const auto address = handlers.CatchAllAddress()) {
+            AppendIndent(out, level - 1);
+            out += "catch-all {\r\n";
+            writeHandlerJump(out, level, *address);
+        }
+    }
+    m.level = level - 1;
+    if (!handlers.ok())
+        m.BadLine("encoded_catch_handler", handlers.offset());
+}
+
+} // namespace corvane

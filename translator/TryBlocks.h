@@ -1,0 +1,13 @@
+// The end of a try block: the closing brace, then one catch block per handler
+// that jumps to the handler's label.
+#pragma once
+
+#include "base/ByteReader.h"
+#include "dex/DexModel.h"
+#include "translator/MethodState.h"
+
+namespace corvane {
+
+void WriteTryEnd(ByteView file, const DexModel& model, MethodState& m, uint32_t tryIndex);
+
+} // namespace corvane
