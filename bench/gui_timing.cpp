@@ -1,16 +1,16 @@
 // Times what a user waits for in the window: opening a file (load, verify,
 // write every listing, fill the tree) and showing its largest class listing.
 // Usage: corvane-gui-timing FILE.dex   (QT_QPA_PLATFORM=offscreen works)
-#include "app/Corvane.h"
-#include "dialogs/StructureDialogs.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/StructureDialog.h"
 
-#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QTableWidget>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
 
 #include <cstdio>
 
@@ -33,40 +33,53 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
 
-    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("fileView"));
-    QTreeWidgetItem* largest = nullptr;
+    const corvane::ClassTreeModel& tree = window.classTree();
+    QModelIndex largest;
     qint64 largestSize = -1;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = tree->topLevelItem(i);
-        const qint64 size = QFileInfo(item->data(0, Corvane::kListingPathRole).toString()).size();
+    for (int row = 0; row < tree.rowCount(); ++row) {
+        const QModelIndex item = tree.index(row, 0);
+        const qint64 size = QFileInfo(item.data(corvane::ClassTreeModel::ListingPathRole).toString()).size();
         if (size > largestSize) {
             largestSize = size;
             largest = item;
         }
     }
+    // The item is on screen, as it is when a user clicks it: the time is the listing's.
+    auto* treeView = window.findChild<QTreeView*>(QStringLiteral("fileView"));
+    treeView->scrollTo(largest);
+    QApplication::processEvents();
     timer.restart();
-    tree->setCurrentItem(largest);
+    treeView->setCurrentIndex(largest);
     QApplication::processEvents();
     const double showSeconds = double(timer.nsecsElapsed()) / 1e9;
-    const int rows = window.findChild<QTableWidget*>(QStringLiteral("disasmView"))->rowCount();
-    std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s\n", openSeconds,
-                tree->topLevelItemCount(), qPrintable(largest->text(0)), static_cast<long long>(largestSize), rows,
-                showSeconds);
+    // Once more, after another class: the second look at a class, the common case.
+    treeView->setCurrentIndex(tree.index(largest.row() == 0 ? 1 : 0, 0));
+    QApplication::processEvents();
+    treeView->scrollTo(largest);
+    QApplication::processEvents();
+    timer.restart();
+    treeView->setCurrentIndex(largest);
+    QApplication::processEvents();
+    const double againSeconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s, again in %.3f s\n",
+                openSeconds, tree.rowCount(), qPrintable(largest.data().toString()),
+                static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
 
     // The string usage search over every listing, for the string "this".
     window.findChild<QAction*>(QStringLiteral("actionString_id_item"))->trigger();
-    auto* strings = window.findChild<sdiDialog*>();
+    corvane::StructureDialog* strings = window.structureDialog(corvane::StructureTableId::StringIds);
+    const QAbstractItemModel* shown = strings->table()->model();
     int row = 0;
-    while (row < strings->sdiTW->rowCount() && strings->sdiTW->item(row, 2)->text() != QLatin1String("this"))
+    while (row < shown->rowCount() && shown->index(row, 2).data().toString() != QLatin1String("this"))
         ++row;
-    if (row == strings->sdiTW->rowCount())
+    if (row == shown->rowCount())
         row = 0;  // no "this" in this file: any string will do
-    if (row >= strings->sdiTW->rowCount())
+    if (row >= shown->rowCount())
         return 0;
     timer.restart();
-    QMetaObject::invokeMethod(strings->sdiTW, "cellDoubleClicked", Q_ARG(int, row), Q_ARG(int, 2));
+    strings->SearchUsages(row);
     const double searchSeconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("usage search for \"%s\": %d hits in %.3f s\n",
-                qPrintable(strings->sdiTW->item(row, 2)->text()), strings->sdi_SearchList->rowCount(), searchSeconds);
+    std::printf("usage search for \"%s\": %d hits in %.3f s\n", qPrintable(shown->index(row, 2).data().toString()),
+                strings->usages()->rowCount(), searchSeconds);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Reading a class listing back: lines split at line ends, layout markers
 // taken off, extra comments set aside, rows classed for colouring. The viewer
-// and the string usage search read listings through this one reader.
+// and the searches read listings through this one reader.
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -31,11 +32,6 @@ struct ListingRow {
 // carriage returns are dropped and every line feed ends a line, keeping empty
 // pieces, so k lines ended by CR LF give k + 1 lines.
 QStringList SplitListingLines(const QByteArray& bytes);
-
-// Indices of the lines (split as SplitListingLines splits) whose decoded text
-// contains needle, case-sensitive, each line once. Searches the bytes: the
-// needle is encoded as the listing stores text, so no line is decoded.
-QList<int> FindLinesContaining(const QByteArray& listing, const QString& needle);
 
 // Calls row(ListingRow&&) for every line, in order.
 void ParseListing(const QByteArray& bytes, const std::function<void(ListingRow&&)>& row);
@@ -63,6 +59,11 @@ struct LineSpan {
     bool ownBytes = false;       // base is a copy without carriage returns: decode it now
     QString text(const char* base) const;
 };
+
+// Classes one line, given without its line end and without carriage returns;
+// the span's offsets count from the line's start. inBlockComment says whether
+// a block comment is open before the line, and then after it.
+LineSpan ScanListingLine(std::string_view line, bool& inBlockComment);
 
 // Classes every line of a part, calling sink(span, base) with the bytes of the
 // line at base. Returns whether a block comment is open at the part's end.

@@ -1,7 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/Corvane.h"
 #include "dex/DexModel.h"
+#include "gui/ClassTreeModel.h"
+#include "gui/MainWindow.h"
 #include "listing/ListingFolder.h"
 
 #include <QtCore/QDirIterator>
@@ -9,7 +10,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTreeView>
 
 using namespace testsupport;
 
@@ -49,15 +50,20 @@ private:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
-    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("fileView"); }
-    // The class item, expanded: member items are made when a class opens.
-    QTreeWidgetItem* classItem(const QString& text) const
+    const corvane::ClassTreeModel& tree() const { return window->classTree(); }
+    QModelIndex classItem(const QString& text) const
     {
-        const auto found = tree()->findItems(text, Qt::MatchExactly);
-        if (found.isEmpty())
-            return nullptr;
-        tree()->expandItem(found.first());
-        return found.first();
+        const QModelIndexList found = tree().match(tree().index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+    QString childText(const QModelIndex& item, int row) const { return tree().index(row, 0, item).data().toString(); }
+    QImage childIcon(const QModelIndex& item, int row) const
+    {
+        return iconImage(tree().index(row, 0, item).data(Qt::DecorationRole).value<QIcon>());
+    }
+    QString listingPath(const QModelIndex& item) const
+    {
+        return item.data(corvane::ClassTreeModel::ListingPathRole).toString();
     }
     QString logText() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
 
@@ -81,12 +87,13 @@ void tst_ClassTree::oneItemPerClassWithMembers()
 {
     QVERIFY(window->OpenFile(copy(kListingDex, "listing.dex")));
     const corvane::DexModel& m = window->dexModel();
-    QCOMPARE(tree()->topLevelItemCount(), int(m.classes.size()));
-    // class_defs order.
-    for (int k = 0; k < tree()->topLevelItemCount(); ++k) {
+    QCOMPARE(tree().rowCount(), int(m.classes.size()));
+    // class_defs order, all collapsed at first.
+    auto* view = window->findChild<QTreeView*>("fileView");
+    for (int k = 0; k < tree().rowCount(); ++k) {
         const std::string& name = m.types[m.classes[size_t(k)].class_idx].name;
-        QCOMPARE(tree()->topLevelItem(k)->text(0).toUtf8(), QByteArray::fromStdString(name));
-        QVERIFY(!tree()->topLevelItem(k)->isExpanded());
+        QCOMPARE(tree().index(k, 0).data().toString().toUtf8(), QByteArray::fromStdString(name));
+        QVERIFY(!view->isExpanded(tree().index(k, 0)));
     }
 
     const QImage field = iconImage(QIcon(":/resources/field.ico"));
@@ -94,85 +101,84 @@ void tst_ClassTree::oneItemPerClassWithMembers()
     const QImage method = iconImage(QIcon(":/resources/method.ico"));
     QVERIFY(field != noField);
 
-    // Members are there once the class is expanded; a class with members shows it has some.
-    QTreeWidgetItem* collapsed = tree()->findItems("com.example.Foo", Qt::MatchExactly).first();
-    QCOMPARE(collapsed->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
-    QCOMPARE(tree()->findItems("p.Empty", Qt::MatchExactly).first()->childIndicatorPolicy(),
-             QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    // A class with members shows it has some.
+    QVERIFY(tree().hasChildren(classItem("com.example.Foo")));
+    QVERIFY(!tree().hasChildren(classItem("p.Empty")));
 
     // Fields first, then methods, each with the icon of a defined member.
-    QTreeWidgetItem* foo = classItem("com.example.Foo");
-    QVERIFY(foo);
-    QCOMPARE(foo->childCount(), 3);
-    QCOMPARE(foo->child(0)->text(0), QStringLiteral("MAX"));
-    QCOMPARE(foo->child(1)->text(0), QStringLiteral("name"));
-    QCOMPARE(foo->child(2)->text(0), QStringLiteral("run"));
-    QCOMPARE(iconImage(foo->child(0)->icon(0)), field);
-    QCOMPARE(iconImage(foo->child(2)->icon(0)), method);
+    const QModelIndex foo = classItem("com.example.Foo");
+    QCOMPARE(tree().rowCount(foo), 3);
+    QCOMPARE(childText(foo, 0), QStringLiteral("MAX"));
+    QCOMPARE(childText(foo, 1), QStringLiteral("name"));
+    QCOMPARE(childText(foo, 2), QStringLiteral("run"));
+    QCOMPARE(childIcon(foo, 0), field);
+    QCOMPARE(childIcon(foo, 2), method);
+    QCOMPARE(tree().parent(tree().index(2, 0, foo)), foo);
+    QVERIFY(listingPath(tree().index(0, 0, foo)).isEmpty());
 
     // A field only referred to through its class has the other icon.
-    QTreeWidgetItem* ref = classItem("com.example.FieldRef");
-    QCOMPARE(ref->childCount(), 2);
-    QCOMPARE(ref->child(0)->text(0), QStringLiteral("count"));
-    QCOMPARE(iconImage(ref->child(0)->icon(0)), field);
-    QCOMPARE(ref->child(1)->text(0), QStringLiteral("inherited"));
-    QCOMPARE(iconImage(ref->child(1)->icon(0)), noField);
+    const QModelIndex ref = classItem("com.example.FieldRef");
+    QCOMPARE(tree().rowCount(ref), 2);
+    QCOMPARE(childText(ref, 0), QStringLiteral("count"));
+    QCOMPARE(childIcon(ref, 0), field);
+    QCOMPARE(childText(ref, 1), QStringLiteral("inherited"));
+    QCOMPARE(childIcon(ref, 1), noField);
 
     // Members of a class the file does not define are not listed; a class
     // without identifiers has no children.
-    QVERIFY(!classItem("pkg.Color"));
-    QCOMPARE(classItem("pkg.Palette")->childCount(), 1);
-    QCOMPARE(classItem("p.Empty")->childCount(), 0);
+    QVERIFY(!classItem("pkg.Color").isValid());
+    QCOMPARE(tree().rowCount(classItem("pkg.Palette")), 1);
+    QCOMPARE(tree().rowCount(classItem("p.Empty")), 0);
 }
 
 void tst_ClassTree::namesAreDecodedAndListingsFoundThroughTheItem()
 {
     QVERIFY(window->OpenFile(copy(kListingDex, "listing.dex")));
-    QTreeWidgetItem* unicode = classItem(QStringLiteral("com.example.Grüße"));
-    QVERIFY(unicode);
-    QCOMPARE(unicode->child(0)->text(0), QStringLiteral("名前"));
-    const QString path = unicode->data(0, Corvane::kListingPathRole).toString();
+    const QModelIndex unicode = classItem(QStringLiteral("com.example.Grüße"));
+    QVERIFY(unicode.isValid());
+    QCOMPARE(childText(unicode, 0), QStringLiteral("名前"));
+    const QString path = listingPath(unicode);
     QVERIFY(QFileInfo(path).isFile());
     QVERIFY(readAll(path).contains("Gr\xc3\xbc\xc3\x9f" "e.java"));
 
     // A name too long for a file name keeps its text; the item knows the substitute file.
     const QString longName = "com.example." + QString("Long").repeated(70);
-    QTreeWidgetItem* item = classItem(longName);
-    QVERIFY(item);
-    const QString longPath = item->data(0, Corvane::kListingPathRole).toString();
+    const QModelIndex item = classItem(longName);
+    QVERIFY(item.isValid());
+    const QString longPath = listingPath(item);
     QVERIFY(QFileInfo(longPath).isFile());
     QVERIFY(QFileInfo(longPath).fileName().toUtf8().size() <= 255);
     QVERIFY(readAll(longPath).contains(longName.toUtf8()));
 
     // Every class has its own file in ulk beside the DEX file.
     QSet<QString> paths;
-    for (int k = 0; k < tree()->topLevelItemCount(); ++k)
-        paths << tree()->topLevelItem(k)->data(0, Corvane::kListingPathRole).toString();
-    QCOMPARE(paths.size(), tree()->topLevelItemCount());
-    QCOMPARE(filesIn(dir->filePath("ulk")).size(), tree()->topLevelItemCount());
+    for (int k = 0; k < tree().rowCount(); ++k)
+        paths << listingPath(tree().index(k, 0));
+    QCOMPARE(paths.size(), tree().rowCount());
+    QCOMPARE(filesIn(dir->filePath("ulk")).size(), tree().rowCount());
 }
 
 void tst_ClassTree::anotherOpenReplacesListingsAndTree()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
-    QCOMPARE(tree()->topLevelItemCount(), 3);
+    QCOMPARE(tree().rowCount(), 3);
     const QStringList first = filesIn(dir->filePath("ulk"));
     QCOMPARE(first.size(), 3);
 
     // The same file again: fresh files, not a second copy appended.
     const QByteArray listing = readAll(dir->filePath("ulk/" + first.first()));
     QVERIFY(window->OpenFile(dir->filePath("a.dex")));
-    QCOMPARE(tree()->topLevelItemCount(), 3);
+    QCOMPARE(tree().rowCount(), 3);
     QCOMPARE(readAll(dir->filePath("ulk/" + first.first())), listing);
 
     // Another file in the same folder: only its listings and classes remain.
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes8.dex"), "b.dex")));
-    QCOMPARE(tree()->topLevelItemCount(), 2);
+    QCOMPARE(tree().rowCount(), 2);
     const QStringList second = filesIn(dir->filePath("ulk"));
     QCOMPARE(second.size(), 2);
     for (const QString& name : second)
         QVERIFY(!first.contains(name));
-    QCOMPARE(window->listingCache().writtenFiles().size(), 2);
+    QCOMPARE(window->listingFolder().writtenFiles().size(), 2);
 
     // A file in another folder: the first folder's ulk is gone.
     QTemporaryDir other;
@@ -208,11 +214,11 @@ void tst_ClassTree::unwritableFolderFallsBackToATemporaryOne()
 {
     writeAll(dir->filePath("ulk"), "a file where the folder would go");
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
-    const QString folder = window->listingCache().path();
+    const QString folder = window->listingFolder().path();
     QVERIFY(folder.startsWith(QDir::tempPath()));
     QVERIFY(logText().contains("[INFO] listings are written to " + folder));
     QCOMPARE(filesIn(folder).size(), 3);
-    const QString path = tree()->topLevelItem(0)->data(0, Corvane::kListingPathRole).toString();
+    const QString path = listingPath(tree().index(0, 0));
     QVERIFY(path.startsWith(folder));
     window.reset();
     QVERIFY(!QFileInfo::exists(folder));
@@ -230,7 +236,7 @@ void tst_ClassTree::damageIsCountedInTheLog()
     const QStringList lines = logText().split('\n');
     QCOMPARE(lines.last(), QStringLiteral("[WARNING] 1 damaged items; search the listings for \"bad data\""));
     QVERIFY(lines.at(lines.size() - 2).startsWith("[INFO] File "));
-    QCOMPARE(tree()->topLevelItemCount(), 12);
+    QCOMPARE(tree().rowCount(), 12);
 }
 
 void tst_ClassTree::dumpWritesWhatTheWindowWrites()

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/Corvane.h"
 #include "dex/DexModel.h"
-#include "dialogs/StructureDialogs.h"
+#include "gui/MainWindow.h"
+#include "gui/StructureDialog.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
@@ -12,7 +12,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
-#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTableView>
 
 using namespace testsupport;
 
@@ -20,24 +20,37 @@ namespace {
 
 const QString kStringsDex = QStringLiteral(CORVANE_FIXTURES "/strings/strings.dex");
 
-QStringList column(const QTableWidget* table, int c)
+using corvane::StructureDialog;
+using corvane::StructureTableId;
+
+// A column as the table shows it, in its current order.
+QStringList column(const QTableView* table, int c)
 {
     QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << (table->item(r, c) ? table->item(r, c)->text() : QString());
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        out << table->model()->index(r, c).data().toString();
     return out;
 }
+
+// A cell as the table shows it; null when the cell is empty.
+QString cell(const QTableView* table, int r, int c)
+{
+    const QVariant value = table->model()->index(r, c).data();
+    return value.isValid() ? value.toString() : QString();
+}
+
+int rows(const QTableView* table) { return table->model()->rowCount(); }
 
 QString hex8(quint32 value)
 {
     return "0x" + QString::number(value, 16).rightJustified(8, '0').toUpper();
 }
 
-QStringList titles(const QTableWidget* table)
+QStringList titles(const QTableView* table)
 {
     QStringList out;
-    for (int c = 0; c < table->columnCount(); ++c)
-        out << table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        out << table->model()->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
@@ -74,11 +87,16 @@ private:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
-    template <typename T> T* open(const char* action)
+    // Triggers the table's action; the dialog, when there is one.
+    StructureDialog* open(StructureTableId id)
     {
-        window->findChild<QAction*>(QLatin1String(action))->trigger();
-        return window->findChild<T*>();
+        static const char* const actions[] = {"actionHeader_item", "actionMap_list", "actionString_id_item",
+                                              "actionType_id_item", "actionProto_id_item", "actionField_id_item",
+                                              "actionMethod_id_item"};
+        window->findChild<QAction*>(QLatin1String(actions[int(id)]))->trigger();
+        return window->structureDialog(id);
     }
+    QTableView* openTable(StructureTableId id) { return open(id)->table(); }
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Corvane> window;
 };
@@ -107,9 +125,10 @@ void tst_Dialogs::nothingBeforeAFileIsLoaded()
     // A failed open does not make them available.
     writeAll(dir->filePath("empty.dex"), QByteArray());
     QVERIFY(!window->OpenFile(dir->filePath("empty.dex")));
-    QVERIFY(!open<hiDialog>("actionHeader_item"));
+    QVERIFY(!open(StructureTableId::Header));
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
-    QVERIFY(open<hiDialog>("actionHeader_item"));
+    QVERIFY(open(StructureTableId::Header));
+    QVERIFY(window->findChild<QDialog*>("hiDialog"));
 }
 
 void tst_Dialogs::frames_data()
@@ -165,14 +184,15 @@ void tst_Dialogs::frames()
     QVERIFY(!dialog->isModal());
     QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
 
-    auto* tw = dialog->findChild<QTableWidget*>(table);
+    auto* tw = dialog->findChild<QTableView*>(table);
     QVERIFY(tw);
     QCOMPARE(titles(tw), columns);
     QCOMPARE(tw->isSortingEnabled(), sortable);
     QCOMPARE(tw->font().family(), QStringLiteral("Verdana"));
     QCOMPARE(tw->font().pointSize(), 9);
-    QVERIFY(tw->horizontalHeaderItem(0)->font().bold());
-    QCOMPARE(tw->horizontalHeaderItem(0)->font().pointSize(), 10);
+    const QFont titleFont = tw->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    QVERIFY(titleFont.bold());
+    QCOMPARE(titleFont.pointSize(), 10);
     QCOMPARE(tw->styleSheet(), QStringLiteral("color: rgb(207, 191, 173);\nbackground-color: rgb(31, 31, 39);\n"
                                               "selection-background-color: rgb(207,191,173);\nselection-color: rgb(0, "
                                               "0, 0);"));
@@ -194,7 +214,7 @@ void tst_Dialogs::frames()
         QVERIFY(tw->horizontalHeader()->isHidden());
     if (name == "sdiDialog") {
         QCOMPARE(dialog->findChild<QSplitter*>("splitter")->orientation(), Qt::Vertical);
-        QVERIFY(dialog->findChild<QTableWidget*>("sdi_SearchList"));
+        QVERIFY(dialog->findChild<QTableView*>("sdi_SearchList"));
         QVERIFY(!dialog->windowIcon().isNull());
     }
     if (name == "miiDialog")
@@ -205,25 +225,25 @@ void tst_Dialogs::headerRowsAndVerdicts()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
     const corvane::HeaderItem& h = window->dexModel().header;
-    auto* tw = open<hiDialog>("actionHeader_item")->hiTW;
-    QCOMPARE(tw->rowCount(), 23);
+    auto* tw = openTable(StructureTableId::Header);
+    QCOMPARE(rows(tw), 23);
     QCOMPARE(column(tw, 0),
              (QStringList{"magic", "checksum", "signature", "file_size", "header_size", "endian_tag", "link_size",
                           "link_off", "map_off", "string_ids_size", "string_ids_off", "type_ids_size",
                           "type_ids_off", "proto_ids_size", "proto_ids_off", "field_ids_size", "field_ids_off",
                           "method_ids_size", "method_ids_off", "class_defs_size", "class_defs_off", "data_size",
                           "data_off"}));
-    QCOMPARE(tw->item(0, 1)->text(), QStringLiteral("dex\n038"));
-    QCOMPARE(tw->item(1, 1)->text(), QStringLiteral("0xEA86F95C"));
-    QCOMPARE(tw->item(2, 1)->text().size(), 40);
-    QCOMPARE(tw->item(2, 1)->text(), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(h.signature.data()), 20).toHex().toUpper()));
-    QCOMPARE(tw->item(3, 1)->text(), QStringLiteral("0x000019C8"));
-    QCOMPARE(tw->item(4, 1)->text(), QStringLiteral("0x00000070"));
-    QCOMPARE(tw->item(1, 2)->text(), QStringLiteral("Adler32 checksum is ok!"));
-    QCOMPARE(tw->item(2, 2)->text(), QStringLiteral("Sha1 checksum is ok!"));
-    QCOMPARE(tw->item(5, 2)->text(), QStringLiteral("ENDIAN_CONSTANT"));
+    QCOMPARE(cell(tw, 0, 1), QStringLiteral("dex\n038"));
+    QCOMPARE(cell(tw, 1, 1), QStringLiteral("0xEA86F95C"));
+    QCOMPARE(cell(tw, 2, 1).size(), 40);
+    QCOMPARE(cell(tw, 2, 1), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(h.signature.data()), 20).toHex().toUpper()));
+    QCOMPARE(cell(tw, 3, 1), QStringLiteral("0x000019C8"));
+    QCOMPARE(cell(tw, 4, 1), QStringLiteral("0x00000070"));
+    QCOMPARE(cell(tw, 1, 2), QStringLiteral("Adler32 checksum is ok!"));
+    QCOMPARE(cell(tw, 2, 2), QStringLiteral("Sha1 checksum is ok!"));
+    QCOMPARE(cell(tw, 5, 2), QStringLiteral("ENDIAN_CONSTANT"));
     for (int r : {0, 3, 4, 6, 22})
-        QVERIFY(!tw->item(r, 2));
+        QVERIFY(cell(tw, r, 2).isNull());
 }
 
 void tst_Dialogs::headerVerdictsOnDamagedCopies_data()
@@ -255,15 +275,15 @@ void tst_Dialogs::headerVerdictsOnDamagedCopies()
         putU32(bytes, offset, value);
     writeAll(dir->filePath("changed.dex"), bytes);
     QVERIFY(window->OpenFile(dir->filePath("changed.dex")));
-    auto* tw = open<hiDialog>("actionHeader_item")->hiTW;
-    QVERIFY2(tw->item(1, 2)->text().startsWith(adler), qPrintable(tw->item(1, 2)->text()));
-    QVERIFY2(tw->item(2, 2)->text().startsWith(sha), qPrintable(tw->item(2, 2)->text()));
-    QCOMPARE(tw->item(5, 2)->text(), endian);
+    auto* tw = openTable(StructureTableId::Header);
+    QVERIFY2(cell(tw, 1, 2).startsWith(adler), qPrintable(cell(tw, 1, 2)));
+    QVERIFY2(cell(tw, 2, 2).startsWith(sha), qPrintable(cell(tw, 2, 2)));
+    QCOMPARE(cell(tw, 5, 2), endian);
     // The Value cells keep the stored values; the verdict names the computed ones in upper case.
-    QCOMPARE(tw->item(1, 1)->text(), QStringLiteral("0xEA86F95C"));
+    QCOMPARE(cell(tw, 1, 1), QStringLiteral("0xEA86F95C"));
     const QString computed = QString::number(window->adler32(), 16).toUpper();
-    QVERIFY(tw->item(1, 2)->text().endsWith("0X" + computed));
-    QVERIFY(tw->item(2, 2)->text().endsWith(QString::fromLatin1(window->sha1().toHex().toUpper())));
+    QVERIFY(cell(tw, 1, 2).endsWith("0X" + computed));
+    QVERIFY(cell(tw, 2, 2).endsWith(QString::fromLatin1(window->sha1().toHex().toUpper())));
 }
 
 void tst_Dialogs::mapList()
@@ -275,15 +295,15 @@ void tst_Dialogs::mapList()
     putU16(bytes, mapOff + 4 + 12 * (count - 2), 0x0007);
     writeAll(dir->filePath("map.dex"), bytes);
     QVERIFY(window->OpenFile(dir->filePath("map.dex")));
-    auto* tw = open<mlDialog>("actionMap_list")->mlTW;
-    QCOMPARE(tw->rowCount(), int(count));
-    QCOMPARE(tw->item(0, 0)->text(), QStringLiteral("header_item"));
-    QCOMPARE(tw->item(0, 1)->text(), QStringLiteral("0x00000001"));
-    QCOMPARE(tw->item(0, 2)->text(), QStringLiteral("0x00000000"));
-    QCOMPARE(tw->item(1, 0)->text(), QStringLiteral("string_id_item"));
-    QCOMPARE(tw->item(int(count) - 2, 0)->text(), QStringLiteral("call_site_id_item"));
-    QCOMPARE(tw->item(int(count) - 1, 0)->text(), QStringLiteral("Unknown type..."));
-    QVERIFY(tw->item(int(count) - 1, 1)->text().startsWith("0x"));
+    auto* tw = openTable(StructureTableId::MapList);
+    QCOMPARE(rows(tw), int(count));
+    QCOMPARE(cell(tw, 0, 0), QStringLiteral("header_item"));
+    QCOMPARE(cell(tw, 0, 1), QStringLiteral("0x00000001"));
+    QCOMPARE(cell(tw, 0, 2), QStringLiteral("0x00000000"));
+    QCOMPARE(cell(tw, 1, 0), QStringLiteral("string_id_item"));
+    QCOMPARE(cell(tw, int(count) - 2, 0), QStringLiteral("call_site_id_item"));
+    QCOMPARE(cell(tw, int(count) - 1, 0), QStringLiteral("Unknown type..."));
+    QVERIFY(cell(tw, int(count) - 1, 1).startsWith("0x"));
     // Columns as wide as their widest cell.
     int widest = 0;
     for (const QString& text : column(tw, 0))
@@ -295,28 +315,28 @@ void tst_Dialogs::typesAndProtos()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
     const corvane::DexModel& m = window->dexModel();
-    auto* types = open<tiiDialog>("actionType_id_item")->tiiTW;
-    QCOMPARE(types->rowCount(), int(m.types.size()));
+    auto* types = openTable(StructureTableId::TypeIds);
+    QCOMPARE(rows(types), int(m.types.size()));
     QHash<QString, QString> meaning;
-    for (int r = 0; r < types->rowCount(); ++r)
-        meaning.insert(types->item(r, 1)->text(), types->item(r, 2)->text());
+    for (int r = 0; r < rows(types); ++r)
+        meaning.insert(cell(types, r, 1), cell(types, r, 2));
     QCOMPARE(meaning.value("I"), QStringLiteral("int"));
     QCOMPARE(meaning.value("V"), QStringLiteral("void"));
     QCOMPARE(meaning.value("Ljava/lang/String;"), QStringLiteral("java.lang.String"));
     QCOMPARE(meaning.value("[Ljava/lang/Object;"), QStringLiteral("Array of java.lang.Object"));
 
-    auto* protos = open<piiDialog>("actionProto_id_item")->piiTW;
-    QCOMPARE(protos->rowCount(), int(m.protos.size()));
+    auto* protos = openTable(StructureTableId::ProtoIds);
+    QCOMPARE(rows(protos), int(m.protos.size()));
     bool sawEmpty = false, sawTwo = false;
-    for (int r = 0; r < protos->rowCount(); ++r) {
-        const QString count = protos->item(r, 2)->text();
+    for (int r = 0; r < rows(protos); ++r) {
+        const QString count = cell(protos, r, 2);
         if (count == "0x00000000") {
             sawEmpty = true;
-            QVERIFY(!protos->item(r, 3));
+            QVERIFY(cell(protos, r, 3).isNull());
         }
         if (count == "0x00000002") {
             sawTwo = true;
-            QVERIFY(protos->item(r, 3)->text().contains(", "));
+            QVERIFY(cell(protos, r, 3).contains(", "));
         }
     }
     QVERIFY(sawEmpty && sawTwo);
@@ -326,17 +346,17 @@ void tst_Dialogs::sortKeepsRowsTogether()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
     const corvane::DexModel& m = window->dexModel();
-    auto* fields = open<fiiDialog>("actionField_id_item")->fiiTW;
+    auto* fields = openTable(StructureTableId::FieldIds);
     const auto checkRows = [&] {
-        for (int r = 0; r < fields->rowCount(); ++r) {
+        for (int r = 0; r < rows(fields); ++r) {
             // Find the field of this name and compare its indices.
             bool found = false;
             for (const corvane::FieldEntry& f : m.fields) {
-                if (QString::fromStdString(m.strings[f.name_idx].data) == fields->item(r, 2)->text()
-                    && fields->item(r, 0)->text() == hex8(f.class_idx) && fields->item(r, 1)->text() == hex8(f.type_idx))
+                if (QString::fromStdString(m.strings[f.name_idx].data) == cell(fields, r, 2)
+                    && cell(fields, r, 0) == hex8(f.class_idx) && cell(fields, r, 1) == hex8(f.type_idx))
                     found = true;
             }
-            QVERIFY2(found, qPrintable(fields->item(r, 2)->text()));
+            QVERIFY2(found, qPrintable(cell(fields, r, 2)));
         }
     };
     checkRows();
@@ -355,8 +375,8 @@ void tst_Dialogs::fieldsAndMethods()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
     const corvane::DexModel& m = window->dexModel();
-    auto* methods = open<miiDialog>("actionMethod_id_item")->miiTW;
-    QCOMPARE(methods->rowCount(), int(m.methods.size()));
+    auto* methods = openTable(StructureTableId::MethodIds);
+    QCOMPARE(rows(methods), int(m.methods.size()));
     const QStringList prototypes = column(methods, 2);
     QVERIFY(prototypes.contains("void <init>(com.google.android.gms.location.FusedLocationProviderClient, "
                                 "android.content.Context)"));
@@ -365,11 +385,12 @@ void tst_Dialogs::fieldsAndMethods()
     const QStringList classes = column(methods, 0);
     QVERIFY(std::is_sorted(classes.rbegin(), classes.rend()));
     // Selecting a row out of view scrolls it in.
-    methods->setCurrentCell(methods->rowCount() - 1, 0);
-    QVERIFY(methods->visualItemRect(methods->item(methods->rowCount() - 1, 0)).bottom() <= methods->viewport()->height());
+    const QModelIndex last = methods->model()->index(rows(methods) - 1, 0);
+    methods->setCurrentIndex(last);
+    QVERIFY(methods->visualRect(last).bottom() <= methods->viewport()->height());
 
-    auto* fields = open<fiiDialog>("actionField_id_item")->fiiTW;
-    QCOMPARE(fields->rowCount(), int(m.fields.size()));
+    auto* fields = openTable(StructureTableId::FieldIds);
+    QCOMPARE(rows(fields), int(m.fields.size()));
     QVERIFY(column(fields, 2).contains("fusedLocationProviderClient"));
 }
 
@@ -382,35 +403,35 @@ void tst_Dialogs::badIndicesShowAPlaceholder()
     putU16(bytes, methodIds + 2, 0xFFFF);  // method 0's proto_idx
     writeAll(dir->filePath("bad.dex"), bytes);
     QVERIFY(window->OpenFile(dir->filePath("bad.dex")));
-    QVERIFY(column(open<fiiDialog>("actionField_id_item")->fiiTW, 2).contains("<bad index 0xabcdef>"));
-    QVERIFY(column(open<miiDialog>("actionMethod_id_item")->miiTW, 2).contains("<bad index 0xffff>"));
+    QVERIFY(column(openTable(StructureTableId::FieldIds), 2).contains("<bad index 0xabcdef>"));
+    QVERIFY(column(openTable(StructureTableId::MethodIds), 2).contains("<bad index 0xffff>"));
 }
 
 void tst_Dialogs::stringsAndUsageSearch()
 {
     QVERIFY(window->OpenFile(copy(kStringsDex)));
-    auto* dialog = open<sdiDialog>("actionString_id_item");
-    auto* strings = dialog->sdiTW;
-    auto* hits = dialog->sdi_SearchList;
+    auto* dialog = open(StructureTableId::StringIds);
+    QTableView* strings = dialog->table();
+    auto* hits = dialog->findChild<QTableView*>("sdi_SearchList");
     const auto rowOf = [&](const QString& text) {
-        for (int r = 0; r < strings->rowCount(); ++r)
-            if (strings->item(r, 2)->text() == text)
+        for (int r = 0; r < rows(strings); ++r)
+            if (cell(strings, r, 2) == text)
                 return r;
         return -1;
     };
     const auto results = [&] {
         QStringList out;
-        for (int r = 0; r < hits->rowCount(); ++r)
-            out << hits->item(r, 0)->text() + ":" + hits->item(r, 1)->text();
+        for (int r = 0; r < rows(hits); ++r)
+            out << cell(hits, r, 0) + ":" + cell(hits, r, 1);
         return out;
     };
     const auto search = [&](const QString& text) {
         const int row = rowOf(text);
         QVERIFY2(row >= 0, qPrintable(text));
-        QMetaObject::invokeMethod(strings, "cellDoubleClicked", Q_ARG(int, row), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(strings, "doubleClicked", Q_ARG(QModelIndex, strings->model()->index(row, 2)));
     };
     QVERIFY(rowOf("two\\nlines") >= 0);  // the line feed shows as backslash and n
-    QCOMPARE(strings->item(rowOf("hello world"), 1)->text(), QStringLiteral("0x0000000B"));
+    QCOMPARE(cell(strings, rowOf("hello world"), 1), QStringLiteral("0x0000000B"));
 
     // Leading and trailing blanks are ignored; case counts.
     search("  Hello World  ");
@@ -425,7 +446,7 @@ void tst_Dialogs::stringsAndUsageSearch()
     // A second search replaces the first; a line feed is searched as backslash-n.
     search("two\\nlines");
     QCOMPARE(results().size(), 1);
-    QVERIFY(lines[hits->item(0, 1)->text().toInt()].contains("two\\nlines"));
+    QVERIFY(lines[cell(hits, 0, 1).toInt()].contains("two\\nlines"));
 
     // Non-ASCII text is found in the decoded listing.
     search(QStringLiteral("Grüße"));
@@ -435,36 +456,38 @@ void tst_Dialogs::stringsAndUsageSearch()
 void tst_Dialogs::dialogsFollowTheNewFile()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
-    auto* header = open<hiDialog>("actionHeader_item");
-    auto* types = open<tiiDialog>("actionType_id_item");
+    auto* header = open(StructureTableId::Header);
+    auto* types = open(StructureTableId::TypeIds);
     types->hide();
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"))));
     // The open one shows the new file at once.
-    QCOMPARE(header->hiTW->item(1, 1)->text(), hex8(window->dexModel().header.checksum));
-    QCOMPARE(header->hiTW->rowCount(), 23);
+    QCOMPARE(cell(header->table(), 1, 1), hex8(window->dexModel().header.checksum));
+    QCOMPARE(rows(header->table()), 23);
     // The hidden one when it is shown again.
-    QCOMPARE(open<tiiDialog>("actionType_id_item"), types);
-    QCOMPARE(types->tiiTW->rowCount(), int(window->dexModel().types.size()));
+    const int oldTypes = rows(types->table());
+    QCOMPARE(open(StructureTableId::TypeIds), types);
+    QCOMPARE(rows(types->table()), int(window->dexModel().types.size()));
+    QVERIFY(rows(types->table()) != oldTypes);
 }
 
 void tst_Dialogs::showingAgainRaisesTheSameDialog()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
-    auto* first = open<fiiDialog>("actionField_id_item");
-    QTableWidgetItem* cell = first->fiiTW->item(0, 0);
+    auto* first = open(StructureTableId::FieldIds);
     first->hide();
-    auto* again = open<fiiDialog>("actionField_id_item");
+    QSignalSpy refills(&first->rows(), &QAbstractItemModel::modelReset);
+    auto* again = open(StructureTableId::FieldIds);
     QCOMPARE(again, first);
     QVERIFY(again->isVisible());
-    QCOMPARE(again->fiiTW->item(0, 0), cell);  // not rebuilt
-    QCOMPARE(window->findChildren<fiiDialog*>().size(), 1);
+    QCOMPARE(refills.count(), 0);  // not rebuilt
+    QCOMPARE(window->findChildren<StructureDialog*>("fiiDialog").size(), 1);
 }
 
 void tst_Dialogs::altEClosesEverything()
 {
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes4.dex"))));
-    open<hiDialog>("actionHeader_item");
-    open<miiDialog>("actionMethod_id_item");
+    open(StructureTableId::Header);
+    open(StructureTableId::MethodIds);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTimer::singleShot(0, this, [&] { QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier); });

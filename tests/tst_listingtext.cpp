@@ -1,3 +1,4 @@
+#include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
 
 #include <QtTest/QtTest>

@@ -1,7 +1,9 @@
-#include "app/Corvane.h"
-#include "app/Startup.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/Startup.h"
 #include "dex/DexModel.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -15,9 +17,9 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStatusBar>
-#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -34,7 +36,6 @@ private slots:
     void actions_data();
     void actions();
     void menusAndToolbar();
-    void slotsInDeclarationOrder();
     void selectionScrollsBeforeShowingTheComment();
     void aboutBox();
     void darkSchemeOnScreen();
@@ -93,7 +94,7 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(verSplitter->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(verSplitter->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
 
-    auto* fileView = child<QTreeWidget>("fileView");
+    auto* fileView = child<QTreeView>("fileView");
     auto* horSplitter = child<QSplitter>("horSplitter");
     QCOMPARE(verSplitter->count(), 2);
     QCOMPARE(verSplitter->widget(0), fileView);
@@ -105,7 +106,7 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(horSplitter->frameShape(), QFrame::NoFrame);
     QCOMPARE(horSplitter->frameShadow(), QFrame::Plain);
     QCOMPARE(horSplitter->count(), 2);
-    QCOMPARE(horSplitter->widget(0), child<QTableWidget>("disasmView"));
+    QCOMPARE(horSplitter->widget(0), child<QTableView>("disasmView"));
     QCOMPARE(horSplitter->widget(1), child<QPlainTextEdit>("infoView"));
 }
 
@@ -113,9 +114,9 @@ void tst_MainWindow::views()
 {
     const QColor text(207, 191, 173), background(31, 31, 39), highlight(64, 64, 64);
 
-    auto* fileView = child<QTreeWidget>("fileView");
-    QCOMPARE(fileView->columnCount(), 1);
-    QCOMPARE(fileView->headerItem()->text(0), QStringLiteral(".dex"));
+    auto* fileView = child<QTreeView>("fileView");
+    QCOMPARE(fileView->model()->columnCount(), 1);
+    QCOMPARE(fileView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(".dex"));
     QCOMPARE(fileView->sizePolicy().horizontalStretch(), 2);
     QCOMPARE(fileView->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(fileView->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -147,9 +148,9 @@ void tst_MainWindow::views()
              QStringLiteral("color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\n"
                             "background-color: rgb(31, 31, 39);"));
 
-    auto* disasmView = child<QTableWidget>("disasmView");
-    QCOMPARE(disasmView->columnCount(), 1);
-    QCOMPARE(disasmView->horizontalHeaderItem(0)->text(), QStringLiteral("Disassembled dex"));
+    auto* disasmView = child<QTableView>("disasmView");
+    QCOMPARE(disasmView->model()->columnCount(), 1);
+    QCOMPARE(disasmView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Disassembled dex"));
     QCOMPARE(disasmView->sizePolicy().verticalStretch(), 15);
     QCOMPARE(disasmView->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(disasmView->font().pointSize(), 10);
@@ -281,29 +282,6 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(toolBar->widgetForAction(items.at(11)), child<QLineEdit>("searchEdit"));
 }
 
-void tst_MainWindow::slotsInDeclarationOrder()
-{
-    const QStringList expected{
-        "on_actionOpen_triggered()", "on_actionHeader_item_triggered()",
-        "on_actionMap_list_triggered()", "on_actionString_id_item_triggered()",
-        "on_actionType_id_item_triggered()", "on_actionProto_id_item_triggered()",
-        "on_actionField_id_item_triggered()", "on_actionMethod_id_item_triggered()",
-        "LoadFile(QTreeWidgetItem*)", "GoToRowByIndex(int)",
-        "on_disasmView_cellDoubleClicked(int,int)", "ShowExtraComment()",
-        "on_actionSearch_text_right_triggered()", "on_actionSearch_text_left_triggered()",
-        "on_actionAbout_triggered()", "on_disasmView_itemSelectionChanged()"};
-    const QMetaObject* mo = window->metaObject();
-    QStringList own;
-    for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
-        const QMetaMethod m = mo->method(i);
-        QCOMPARE(m.methodType(), QMetaMethod::Slot);
-        QCOMPARE(m.access(), QMetaMethod::Private);
-        own << QString::fromLatin1(m.methodSignature());
-    }
-    QCOMPARE(own, expected);
-    QCOMPARE(mo->propertyCount(), mo->propertyOffset());
-}
-
 // One selection change first brings the current row into view and only then
 // replaces the log with that row's extra comment.
 void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
@@ -311,24 +289,32 @@ void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
     window->resize(800, 600);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    auto* table = child<QTableWidget>("disasmView");
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex"), dir.filePath("t.dex"));
+    QVERIFY(window->OpenFile(dir.filePath("t.dex")));
+    auto* tree = child<QTreeView>("fileView");
+    const QModelIndexList ops = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, "t.Ops", 1,
+                                                     Qt::MatchExactly);
+    QVERIFY(!ops.isEmpty());
+    tree->setCurrentIndex(ops.first());
+    auto* table = child<QTableView>("disasmView");
     auto* log = child<QPlainTextEdit>("infoView");
-    table->setRowCount(500);
-    for (int r = 0; r < 500; ++r)
-        table->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
-    log->appendPlainText("before");
-    QApplication::processEvents();  // let the table lay out its 500 rows
+    QApplication::processEvents();  // let the table lay out its rows
+    int row = window->listing().rowCount() - 1;
+    while (window->listing().ExtraComment(row).isEmpty())
+        --row;
+    QVERIFY(row > 200);
 
     QStringList events;
     QObject scope;  // the recording ends with this test
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, &scope, [&] { events << "scroll"; });
     connect(log, &QPlainTextEdit::textChanged, &scope, [&] { events << "log"; });
-    table->setCurrentCell(400, 0);
+    table->setCurrentIndex(table->model()->index(row, 0));
 
     QVERIFY(!events.isEmpty());
     QCOMPARE(events.first(), QStringLiteral("scroll"));
     QVERIFY(events.contains("log"));
-    QVERIFY(log->toPlainText().isEmpty());  // no extra comments yet: only cleared
+    QCOMPARE(log->toPlainText(), window->listing().ExtraComment(row));
 }
 
 void tst_MainWindow::aboutBox()
@@ -365,18 +351,17 @@ void tst_MainWindow::darkSchemeOnScreen()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     child<QPlainTextEdit>("infoView")->appendPlainText("[INFO] dark scheme");
-    new QTreeWidgetItem(child<QTreeWidget>("fileView"), QStringList{"com.example.Sample"});
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
     QVERIFY(!shot.isNull());
     if (const QByteArray path = qgetenv("CORVANE_SCREENSHOT"); !path.isEmpty())
         QVERIFY(shot.save(QString::fromLocal8Bit(path)));
 
-    auto* tree = child<QTreeWidget>("fileView");
+    auto* tree = child<QTreeView>("fileView");
     const QPoint inTree = tree->viewport()->mapTo(window.get(), QPoint(tree->viewport()->width() - 5,
                                                                        tree->viewport()->height() - 5));
     QCOMPARE(shot.pixelColor(inTree * shot.devicePixelRatio()), QColor(31, 31, 39));
-    auto* table = child<QTableWidget>("disasmView");
+    auto* table = child<QTableView>("disasmView");
     const QPoint inTable = table->viewport()->mapTo(window.get(), QPoint(table->viewport()->width() - 5,
                                                                          table->viewport()->height() - 5));
     QCOMPARE(shot.pixelColor(inTable * shot.devicePixelRatio()), QColor(31, 31, 39));

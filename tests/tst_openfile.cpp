@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Corvane.h"
+#include "gui/MainWindow.h"
 #include "dex/DexModel.h"
 
 #include <QtCore/QProcess>

@@ -1,18 +1,21 @@
 #include "TestSupport.h"
 
-#include "app/Corvane.h"
+#include "gui/ClassTreeModel.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
+#include <QtGui/QBrush>
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QTableWidget>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
 
 using namespace testsupport;
 
@@ -22,6 +25,8 @@ const QString kTranslatorDex = QStringLiteral(CORVANE_FIXTURES "/translator/tran
 
 } // namespace
 
+// The listing pane in the window: what the listing model holds after a class
+// is shown, and how the method box, gotos, searches and selection move in it.
 class tst_Viewer : public QObject {
     Q_OBJECT
 
@@ -37,15 +42,30 @@ private slots:
     void selectionShowsExtraComment();
     void fieldItemLeavesTheListing();
     void anotherClassKeepsTheSelectedComment();
+    void anotherFileEmptiesTheListing();
     void dropAndCommandLineOpen();
 
 private:
     void openAndShow(const QString& className);
+    QModelIndex classItem(const QString& className) const;
     int rowOf(const QString& text) const;
-    QTableWidget* table() const { return window->findChild<QTableWidget*>("disasmView"); }
-    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("fileView"); }
+    const corvane::ListingModel& listing() const { return window->listing(); }
+    QString text(int row) const { return listing().RowText(row); }
+    QColor colour(int row) const
+    {
+        return listing().data(listing().index(row, 0), Qt::ForegroundRole).value<QBrush>().color();
+    }
+    QString title() const { return listing().headerData(0, Qt::Horizontal).toString(); }
+    QTableView* table() const { return window->findChild<QTableView*>("disasmView"); }
+    QTreeView* tree() const { return window->findChild<QTreeView*>("fileView"); }
     QComboBox* combo() const { return window->findChild<QComboBox*>("methodCombo"); }
     QPlainTextEdit* log() const { return window->findChild<QPlainTextEdit*>("infoView"); }
+    int currentRow() const { return table()->currentIndex().row(); }
+    void select(int row) { table()->setCurrentIndex(listing().index(row, 0)); }
+    void doubleClick(int row)
+    {
+        QMetaObject::invokeMethod(table(), "doubleClicked", Q_ARG(QModelIndex, listing().index(row, 0)));
+    }
     void search(const QString& text, bool forward)
     {
         window->findChild<QLineEdit*>("searchEdit")->setText(text);
@@ -71,22 +91,29 @@ void tst_Viewer::cleanup()
     dir.reset();
 }
 
+QModelIndex tst_Viewer::classItem(const QString& className) const
+{
+    const QAbstractItemModel* model = tree()->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, className, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
 void tst_Viewer::openAndShow(const QString& className)
 {
     const QString path = dir->filePath("translator.dex");
     if (!QFileInfo::exists(path))
         QFile::copy(kTranslatorDex, path);
-    if (tree()->topLevelItemCount() == 0)
+    if (window->classTree().rowCount() == 0)
         QVERIFY(window->OpenFile(path));
-    const auto found = tree()->findItems(className, Qt::MatchExactly);
-    QVERIFY(!found.isEmpty());
-    tree()->setCurrentItem(found.first());
+    const QModelIndex item = classItem(className);
+    QVERIFY(item.isValid());
+    tree()->setCurrentIndex(item);
 }
 
-int tst_Viewer::rowOf(const QString& text) const
+int tst_Viewer::rowOf(const QString& wanted) const
 {
-    for (int r = 0; r < table()->rowCount(); ++r) {
-        if (table()->item(r, 0)->text() == text)
+    for (int r = 0; r < listing().rowCount(); ++r) {
+        if (text(r) == wanted)
             return r;
     }
     return -1;
@@ -95,37 +122,37 @@ int tst_Viewer::rowOf(const QString& text) const
 void tst_Viewer::loadShowsRowsColoursAndMethods()
 {
     openAndShow("t.Ops");
-    const QByteArray listing = readAll(dir->filePath("ulk/t.Ops.ulk"));
+    const QByteArray bytes = readAll(dir->filePath("ulk/t.Ops.ulk"));
     // One row per line: CR LF line ends, the last line ended by CR alone.
-    QCOMPARE(table()->rowCount(), int(listing.count('\n')) + 1);
-    QCOMPARE(window->rowExtraComments().size(), table()->rowCount());
-    QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("t.Ops"));
-    QVERIFY(table()->currentRow() < 0);
+    QCOMPARE(listing().rowCount(), int(bytes.count('\n')) + 1);
+    QCOMPARE(title(), QStringLiteral("t.Ops"));
+    QVERIFY(currentRow() < 0);
 
     const QColor heading(128, 139, 237), block(205, 139, 0), line(205, 139, 51);
-    QCOMPARE(table()->item(0, 0)->text(), QStringLiteral("/* Original source file: Ops.java */"));
-    QCOMPARE(table()->item(0, 0)->foreground().color(), block);
-    QVERIFY(table()->item(1, 0)->foreground().style() == Qt::NoBrush);
-    QCOMPARE(table()->item(2, 0)->text(), QStringLiteral("public class t.Ops extends t.Base"));
-    QCOMPARE(table()->item(2, 0)->foreground().color(), heading);
-    QCOMPARE(table()->item(3, 0)->text(), QStringLiteral("{ "));
-    const int staticHeading = rowOf("    //    Static fields");
-    QCOMPARE(table()->item(staticHeading, 0)->foreground().color(), line);
-    QCOMPARE(table()->item(table()->rowCount() - 1, 0)->text(), QStringLiteral("}"));
+    QCOMPARE(text(0), QStringLiteral("/* Original source file: Ops.java */"));
+    QCOMPARE(colour(0), block);
+    QVERIFY(!listing().data(listing().index(1, 0), Qt::ForegroundRole).isValid());
+    QCOMPARE(text(2), QStringLiteral("public class t.Ops extends t.Base"));
+    QCOMPARE(colour(2), heading);
+    QCOMPARE(text(3), QStringLiteral("{ "));
+    QCOMPARE(colour(rowOf("    //    Static fields")), line);
+    QCOMPARE(text(listing().rowCount() - 1), QStringLiteral("}"));
 
     // The method box: the class line and every method head, with their rows.
     QCOMPARE(combo()->itemText(0), QStringLiteral("public class t.Ops extends t.Base"));
-    QCOMPARE(combo()->count(), 1 + int(listing.count("<DEF_METHOD>")));
+    QCOMPARE(combo()->count(), 1 + int(bytes.count("<DEF_METHOD>")));
     const int example = rowOf("    public static int example()");
     QVERIFY(example > 0);
-    QCOMPARE(table()->item(example, 0)->foreground().color(), heading);
-    QCOMPARE(combo()->findText("    public static int example()") >= 0, true);
+    QCOMPARE(colour(example), heading);
+    QVERIFY(combo()->findText("    public static int example()") >= 0);
 
     // A statement row shows its text; its mnemonic is its extra comment.
     const int constRow = example + 2;
-    QCOMPARE(table()->item(constRow, 0)->text(), QStringLiteral("        v0 = 0x1;"));
-    QCOMPARE(window->rowExtraComments().at(constRow), QStringLiteral("const/4"));
-    QVERIFY(window->rowExtraComments().last().isEmpty());
+    QCOMPARE(text(constRow), QStringLiteral("        v0 = 0x1;"));
+    QCOMPARE(listing().ExtraComment(constRow), QStringLiteral("const/4"));
+    QCOMPARE(listing().data(listing().index(constRow, 0), corvane::ListingModel::ExtraCommentRole).toString(),
+             QStringLiteral("const/4"));
+    QVERIFY(listing().ExtraComment(listing().rowCount() - 1).isEmpty());
 }
 
 void tst_Viewer::methodBoxJumps()
@@ -134,10 +161,10 @@ void tst_Viewer::methodBoxJumps()
     const int index = combo()->findText("    public static int example()");
     QVERIFY(index > 0);
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, index));
-    QCOMPARE(table()->currentRow(), rowOf("    public static int example()"));
-    QVERIFY(table()->selectionModel()->isRowSelected(table()->currentRow(), {}));
+    QCOMPARE(currentRow(), rowOf("    public static int example()"));
+    QVERIFY(table()->selectionModel()->isRowSelected(currentRow(), {}));
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, 0));
-    QCOMPARE(table()->currentRow(), 2);
+    QCOMPARE(currentRow(), 2);
 }
 
 void tst_Viewer::doubleClickFollowsGotos()
@@ -146,24 +173,24 @@ void tst_Viewer::doubleClickFollowsGotos()
     // Downward: example's "goto _8" to the label below it.
     const int head = rowOf("    public static int example()");
     int gotoRow = head;
-    while (table()->item(gotoRow, 0)->text() != "            goto _8;")
+    while (text(gotoRow) != "            goto _8;")
         ++gotoRow;
-    QMetaObject::invokeMethod(table(), "cellDoubleClicked", Q_ARG(int, gotoRow), Q_ARG(int, 0));
-    QCOMPARE(table()->item(table()->currentRow(), 0)->text(), QStringLiteral("    _8:"));
-    QVERIFY(table()->currentRow() > gotoRow);
+    doubleClick(gotoRow);
+    QCOMPARE(text(currentRow()), QStringLiteral("    _8:"));
+    QVERIFY(currentRow() > gotoRow);
 
     // Upward: gotoBack's "goto _0" to the label above it.
     const int back = rowOf("    public static void gotoBack()");
     int up = back;
-    while (table()->item(up, 0)->text() != "        goto _0;")
+    while (text(up) != "        goto _0;")
         ++up;
-    QMetaObject::invokeMethod(table(), "cellDoubleClicked", Q_ARG(int, up), Q_ARG(int, 0));
-    QCOMPARE(table()->currentRow(), back + 2);
-    QCOMPARE(table()->item(back + 2, 0)->text(), QStringLiteral("    _0:"));
+    doubleClick(up);
+    QCOMPARE(currentRow(), back + 2);
+    QCOMPARE(text(back + 2), QStringLiteral("    _0:"));
 
     // A row without a goto does nothing.
-    QMetaObject::invokeMethod(table(), "cellDoubleClicked", Q_ARG(int, head), Q_ARG(int, 0));
-    QCOMPARE(table()->currentRow(), back + 2);
+    doubleClick(head);
+    QCOMPARE(currentRow(), back + 2);
 }
 
 void tst_Viewer::searchForward()
@@ -171,110 +198,126 @@ void tst_Viewer::searchForward()
     openAndShow("t.Ops");
     // Right after a load row 0 is tested first.
     search("ORIGINAL SOURCE", true);
-    QCOMPARE(table()->currentRow(), 0);
+    QCOMPARE(currentRow(), 0);
     search("goto _", true);
-    const int first = table()->currentRow();
-    QVERIFY(table()->item(first, 0)->text().contains("goto _"));
+    const int first = currentRow();
+    QVERIFY(text(first).contains("goto _"));
     search("goto _", true);
-    QVERIFY(table()->currentRow() > first);
+    QVERIFY(currentRow() > first);
     // From the last row the search wraps to the first match.
-    table()->setCurrentCell(table()->rowCount() - 1, 0);
+    select(listing().rowCount() - 1);
     search("goto _", true);
-    QCOMPARE(table()->currentRow(), first);
+    QCOMPARE(currentRow(), first);
     // Text only in the current row is found again after all others.
     const int unique = rowOf("    public static void namedResults(t.Ops p1)");
-    table()->setCurrentCell(unique, 0);
+    select(unique);
     search("namedResults(", true);
-    QCOMPARE(table()->currentRow(), unique);
+    QCOMPARE(currentRow(), unique);
 }
 
 void tst_Viewer::searchBackward()
 {
     openAndShow("t.Ops");
     // From row 0 the backward search starts at the last row.
-    table()->setCurrentCell(0, 0);
+    select(0);
     search("}", false);
-    QCOMPARE(table()->currentRow(), table()->rowCount() - 1);
+    QCOMPARE(currentRow(), listing().rowCount() - 1);
     search("public static", false);
-    const int r = table()->currentRow();
-    QVERIFY(table()->item(r, 0)->text().contains("public static"));
+    const int r = currentRow();
+    QVERIFY(text(r).contains("public static"));
     search("public static", false);
-    QVERIFY(table()->currentRow() < r);
+    QVERIFY(currentRow() < r);
 }
 
 void tst_Viewer::searchEdgeCases()
 {
     openAndShow("t.Ops");
     // An empty text matches at once: one row down, from the last row to row 0; one row up.
-    table()->setCurrentCell(5, 0);
+    select(5);
     search("", true);
-    QCOMPARE(table()->currentRow(), 6);
-    table()->setCurrentCell(table()->rowCount() - 1, 0);
+    QCOMPARE(currentRow(), 6);
+    select(listing().rowCount() - 1);
     search("", true);
-    QCOMPARE(table()->currentRow(), 0);
-    table()->setCurrentCell(5, 0);
+    QCOMPARE(currentRow(), 0);
+    select(5);
     search("", false);
-    QCOMPARE(table()->currentRow(), 4);
+    QCOMPARE(currentRow(), 4);
 
     // Not found: the log says so and the current row stays.
-    table()->setCurrentCell(7, 0);
+    select(7);
     search("no such text anywhere", true);
     QCOMPARE(log()->toPlainText(), QStringLiteral("Text not found..."));
-    QCOMPARE(table()->currentRow(), 7);
+    QCOMPARE(currentRow(), 7);
     search("no such text anywhere", false);
     QCOMPARE(log()->toPlainText(), QStringLiteral("Text not found..."));
 
     // Return in the search field searches forward.
     window->findChild<QLineEdit*>("searchEdit")->setText("v0 = 0x1;");
     QTest::keyClick(window->findChild<QLineEdit*>("searchEdit"), Qt::Key_Return);
-    QCOMPARE(table()->item(table()->currentRow(), 0)->text(), QStringLiteral("        v0 = 0x1;"));
+    QCOMPARE(text(currentRow()), QStringLiteral("        v0 = 0x1;"));
 }
 
 void tst_Viewer::selectionShowsExtraComment()
 {
     openAndShow("t.Ops");
     const int example = rowOf("    public static int example()");
-    table()->setCurrentCell(example + 2, 0);
+    select(example + 2);
     QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
     // A field instruction's comment names the field's type and class.
     const int fields = rowOf("    public static void fields(t.Ops p1)");
-    table()->setCurrentCell(fields + 2, 0);
+    select(fields + 2);
     QCOMPARE(log()->toPlainText(), QStringLiteral("iget: int  t.Ops"));
     // A row without a comment empties the log, whatever it showed.
     log()->appendPlainText("[INFO] something");
-    table()->setCurrentCell(example, 0);
+    select(example);
     QVERIFY(log()->toPlainText().isEmpty());
 }
 
 void tst_Viewer::fieldItemLeavesTheListing()
 {
     openAndShow("t.Ops");
-    const int rows = table()->rowCount();
+    const int rows = listing().rowCount();
     log()->appendPlainText("something");
-    QTreeWidgetItem* ops = tree()->findItems("t.Ops", Qt::MatchExactly).first();
-    tree()->expandItem(ops);
-    QVERIFY(ops->child(0));
-    tree()->setCurrentItem(ops->child(0));  // a field
-    QCOMPARE(table()->rowCount(), rows);
-    QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("t.Ops"));
+    const QModelIndex ops = classItem("t.Ops");
+    tree()->expand(ops);
+    const QModelIndex field = tree()->model()->index(0, 0, ops);
+    QVERIFY(field.isValid());
+    tree()->setCurrentIndex(field);
+    QCOMPARE(listing().rowCount(), rows);
+    QCOMPARE(title(), QStringLiteral("t.Ops"));
     QVERIFY(log()->toPlainText().isEmpty());
     // The method box stays, but its entries lead nowhere now.
-    const int current = table()->currentRow();
+    const int current = currentRow();
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, 1));
-    QCOMPARE(table()->currentRow(), current);
+    QCOMPARE(currentRow(), current);
 }
 
 void tst_Viewer::anotherClassKeepsTheSelectedComment()
 {
     openAndShow("t.Ops");
     const int example = rowOf("    public static int example()");
-    table()->setCurrentCell(example + 2, 0);
+    select(example + 2);
     openAndShow("t.Modern");
-    QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("t.Modern"));
+    QCOMPARE(title(), QStringLiteral("t.Modern"));
     QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
     // With no row selected the log is empty after a load.
     openAndShow("t.Base");
     QVERIFY(log()->toPlainText().isEmpty());
+}
+
+// Another file replaces the listing, the method box and the selected row's
+// comment; the log then holds the open's lines only.
+void tst_Viewer::anotherFileEmptiesTheListing()
+{
+    openAndShow("t.Ops");
+    select(rowOf("    public static int example()") + 2);
+    QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
+    QVERIFY(window->OpenFile(dir->filePath("translator.dex")));
+    QCOMPARE(listing().rowCount(), 0);
+    QCOMPARE(title(), QStringLiteral("Disassembled dex"));
+    QCOMPARE(combo()->count(), 0);
+    QVERIFY(currentRow() < 0);
+    QVERIFY(log()->toPlainText().startsWith("\n[INFO] File "));
 }
 
 void tst_Viewer::dropAndCommandLineOpen()
@@ -289,7 +332,7 @@ void tst_Viewer::dropAndCommandLineOpen()
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &drop);
     QVERIFY(window->isFileLoaded());
-    QCOMPARE(tree()->topLevelItemCount(), 3);
+    QCOMPARE(window->classTree().rowCount(), 3);
 
     // corvane FILE opens the file at start: its listings appear beside it.
     QTemporaryDir other;

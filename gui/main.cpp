@@ -1,5 +1,5 @@
-#include "app/Corvane.h"
-#include "app/Startup.h"
+#include "gui/MainWindow.h"
+#include "gui/Startup.h"
 
 #include <QtWidgets/QApplication>
 

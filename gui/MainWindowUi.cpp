@@ -1,4 +1,4 @@
-#include "app/CorvaneUi.h"
+#include "gui/MainWindowUi.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -10,9 +10,9 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
-#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -87,12 +87,12 @@ void Corvane::setupUi(QMainWindow* window)
     verticalLayout->setSpacing(6);
     verticalLayout->setContentsMargins(11, 11, 11, 11);
 
-    verSplitter = new QSplitter(CorvaneWidget);
-    verSplitter->setObjectName(QStringLiteral("verSplitter"));
-    verSplitter->setOrientation(Qt::Horizontal);
-    verSplitter->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred, 0, 0));
+    treeSplitter = new QSplitter(CorvaneWidget);
+    treeSplitter->setObjectName(QStringLiteral("verSplitter"));
+    treeSplitter->setOrientation(Qt::Horizontal);
+    treeSplitter->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred, 0, 0));
 
-    fileView = new QTreeWidget(verSplitter);
+    fileView = new QTreeView(treeSplitter);
     fileView->setObjectName(QStringLiteral("fileView"));
     fileView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
     fileView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -103,19 +103,17 @@ void Corvane::setupUi(QMainWindow* window)
     fileView->setPalette(darkPalette(fileView->palette()));
     fileView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
-    verSplitter->addWidget(fileView);
+    treeSplitter->addWidget(fileView);
 
-    horSplitter = new QSplitter(verSplitter);
-    horSplitter->setObjectName(QStringLiteral("horSplitter"));
-    horSplitter->setOrientation(Qt::Vertical);
-    horSplitter->setSizePolicy(sizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding, 10, 0));
-    horSplitter->setFrameShape(QFrame::NoFrame);
-    horSplitter->setFrameShadow(QFrame::Plain);
+    listingSplitter = new QSplitter(treeSplitter);
+    listingSplitter->setObjectName(QStringLiteral("horSplitter"));
+    listingSplitter->setOrientation(Qt::Vertical);
+    listingSplitter->setSizePolicy(sizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding, 10, 0));
+    listingSplitter->setFrameShape(QFrame::NoFrame);
+    listingSplitter->setFrameShadow(QFrame::Plain);
 
-    disasmView = new QTableWidget(horSplitter);
+    disasmView = new QTableView(listingSplitter);
     disasmView->setObjectName(QStringLiteral("disasmView"));
-    disasmView->setColumnCount(1);
-    disasmView->setHorizontalHeaderItem(0, new QTableWidgetItem());
     disasmView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
     disasmView->setFont(QFont(QStringLiteral("Courier New"), 10));
     disasmView->setFocusPolicy(Qt::WheelFocus);
@@ -147,9 +145,9 @@ void Corvane::setupUi(QMainWindow* window)
     disasmView->verticalHeader()->setMinimumSectionSize(16);
     disasmView->verticalHeader()->setDefaultSectionSize(16);
     disasmView->verticalHeader()->setHighlightSections(false);
-    horSplitter->addWidget(disasmView);
+    listingSplitter->addWidget(disasmView);
 
-    infoView = new QPlainTextEdit(horSplitter);
+    infoView = new QPlainTextEdit(listingSplitter);
     infoView->setObjectName(QStringLiteral("infoView"));
     infoView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
     infoView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -159,10 +157,10 @@ void Corvane::setupUi(QMainWindow* window)
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
     infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
     infoView->setReadOnly(true);
-    horSplitter->addWidget(infoView);
+    listingSplitter->addWidget(infoView);
 
-    verSplitter->addWidget(horSplitter);
-    verticalLayout->addWidget(verSplitter);
+    treeSplitter->addWidget(listingSplitter);
+    verticalLayout->addWidget(treeSplitter);
     window->setCentralWidget(CorvaneWidget);
 
     menuBar = new QMenuBar(window);
@@ -202,7 +200,6 @@ void Corvane::setupUi(QMainWindow* window)
     retranslateUi(window);
 
     QObject::connect(actionExit, &QAction::triggered, window, &QWidget::close);
-    QMetaObject::connectSlotsByName(window);
 }
 
 void Corvane::retranslateUi(QMainWindow* window)
@@ -233,7 +230,6 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionSearch_text_left->setText(tr("search_text_left"));
     actionSearch_text_left->setToolTip(tr("Search text backward"));
     actionAbout->setText(tr("About..."));
-    disasmView->horizontalHeaderItem(0)->setText(tr("Disassembled dex"));
     menuFile->setTitle(tr("File"));
     menuShow->setTitle(tr("Show"));
     menuAbout->setTitle(tr("About"));

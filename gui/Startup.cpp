@@ -1,6 +1,6 @@
-#include "app/Startup.h"
+#include "gui/Startup.h"
 
-#include "app/Corvane.h"
+#include "gui/MainWindow.h"
 
 #include <QtCore/QTimer>
 

@@ -1,5 +1,5 @@
 // The main window's widget set: every action, splitter, view, menu and the
-// toolbar, with their fixed settings. Built once by Corvane's constructor.
+// toolbar, with their fixed settings. Built once by the window's constructor.
 #pragma once
 
 #include <QtCore/QObject>
@@ -10,9 +10,9 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QSplitter;
-class QTableWidget;
+class QTableView;
 class QToolBar;
-class QTreeWidget;
+class QTreeView;
 class QVBoxLayout;
 class QWidget;
 
@@ -34,19 +34,18 @@ public:
     QAction* actionAbout = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
-    QSplitter* verSplitter = nullptr;
-    QTreeWidget* fileView = nullptr;
-    QSplitter* horSplitter = nullptr;
-    QTableWidget* disasmView = nullptr;
-    QPlainTextEdit* infoView = nullptr;
+    QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
+    QTreeView* fileView = nullptr;         // the class tree
+    QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
+    QTableView* disasmView = nullptr;      // the listing
+    QPlainTextEdit* infoView = nullptr;    // the log and the selected row's extra comment
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
     QMenu* menuShow = nullptr;
     QMenu* menuAbout = nullptr;
     QToolBar* mainToolBar = nullptr;
 
-    // Builds the widgets, connects Exit to close and the on_<object>_<signal>
-    // slots by name.
+    // Builds the widgets and connects Exit to close.
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
 };

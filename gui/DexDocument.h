@@ -1,0 +1,50 @@
+// The open file: opening one (loading it, and only when it loads, replacing
+// the previous file's listings with its own), what the views show of it, and
+// the listing folder that holds its listings until the next open or the end.
+#pragma once
+
+#include "base/Expected.h"
+#include "gui/OpenedDex.h"
+#include "listing/ListingFolder.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// What the log tells about a successful open, besides that it loaded.
+struct OpenReport {
+    QString listingsElsewhere;     // the folder the listings went to when not beside the file
+    QString listingsNowhere;       // why no listing could be written at all
+    std::vector<std::string> notes;
+    uint32_t unwritten = 0;        // listing files that could not be written
+    uint64_t damaged = 0;          // "bad data" marks in the listings
+};
+
+class DexDocument {
+public:
+    DexDocument() = default;
+    ~DexDocument() { listings.RemoveWritten(); }
+    DexDocument(const DexDocument&) = delete;
+    DexDocument& operator=(const DexDocument&) = delete;
+
+    // Opens the file at path. A file that cannot be read or is refused changes
+    // nothing; the error says why. progress(done, total) follows the writing
+    // of the listings.
+    Expected<OpenReport> Open(const QString& path, const std::function<void(uint32_t, uint32_t)>& progress);
+
+    bool isLoaded() const { return loaded; }
+    const OpenedDex& current() const { return dex; }
+    const ListingFolder& listingFolder() const { return listings; }
+
+private:
+    OpenedDex dex;
+    ListingFolder listings;
+    bool loaded = false;
+};
+
+} // namespace corvane

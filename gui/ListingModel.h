@@ -1,0 +1,104 @@
+// gui/: the window and what it shows. Models hold the state (a listing, the
+// class tree, the structure tables) and are tested without widgets; panes and
+// dialogs show them; the main window only wires the parts together.
+//
+// The listing on screen as a table model: one row per line of a class
+// listing, its text with the layout markers taken off, a colour for class and
+// method lines and comments, and the line's extra comment. Rows read their
+// text from the listing's bytes and decode it only when asked.
+#pragma once
+
+#include "listing/ListingText.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+class ListingModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        ExtraCommentRole = Qt::UserRole + 1,  // the row's extra comment, or an empty text
+        RowKindRole,                          // the RowKind, as an int
+    };
+
+    struct Heading {
+        QString text;  // the class line or method head, after its marker
+        int row = 0;
+    };
+
+    explicit ListingModel(QObject* parent = nullptr);
+
+    // Shows the listing in file, which is open for reading, read into spare's
+    // memory when it is large enough; the title heads the column. A file that
+    // changes while it is read shows empty. Both give back the bytes of the
+    // listing shown before, whose memory can be used again.
+    QByteArray Load(QFile& file, const QString& title, QByteArray spare = {});
+    // Shows the listing held in bytes.
+    QByteArray SetListing(QByteArray bytes, const QString& title);
+    // No rows, only the title.
+    void Clear(const QString& title);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The row's text: its indentation, then the line without its marker.
+    QString RowText(int row) const;
+    QString ExtraComment(int row) const;
+    RowKind Kind(int row) const;
+    // The number of bytes of the row's line in the listing.
+    int LineLength(int row) const { return int(Line(row).size()); }
+    // The class line and the method heads, in listing order.
+    const std::vector<Heading>& headings() const { return headingList; }
+
+    // The row of the label that the goto in row leads to: the row that reads
+    // four blanks, the label and a colon, searched below and then above the
+    // row up to the empty rows that bound its method (found above wins).
+    // Nothing when the row holds no "goto _" or the label is not there.
+    std::optional<int> LabelRowFor(int row) const;
+
+    // The first row from start on, one step (+1 or -1) at a time and around
+    // the end, whose text contains text, ignoring case.
+    std::optional<int> Find(const QString& text, int start, int step) const;
+
+private:
+    // What a row keeps: where its line starts and how it reads. Everything
+    // else is found again in the line's bytes when the row is shown.
+    struct Row {
+        uint32_t lineStart = 0;
+        RowKind kind = RowKind::Plain;
+        bool blockCommentBefore = false;  // a block comment is open where the line starts
+        bool decoded = false;             // the line holds a carriage return: its texts are in decodedRows
+    };
+    // A row with a carriage return inside its line: its texts, decoded once.
+    struct DecodedRow {
+        QString text;
+        QString comment;
+    };
+    class Classifier;
+
+    // Shows a classified listing; gives back the bytes of the one shown before.
+    QByteArray Show(QByteArray listing, const QString& newTitle, Classifier&& classified);
+    std::string_view Line(int row) const;
+    LineSpan Span(int row) const;
+
+    QByteArray bytes;
+    QString title;
+    std::vector<Row> rows;
+    std::unordered_map<int, DecodedRow> decodedRows;
+    std::vector<Heading> headingList;
+};
+
+} // namespace corvane

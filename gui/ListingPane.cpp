@@ -1,0 +1,162 @@
+#include "gui/ListingPane.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QItemSelectionModel>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableView>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
+                         QObject* parent)
+    : QObject(parent)
+    , view(view)
+    , methodBox(methodBox)
+    , searchField(searchField)
+    , log(log)
+{
+    listing.Clear(tr("Disassembled dex"));
+    view->setModel(&listing);
+    // One selection change first brings the current row into view, then shows its extra comment.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListingPane::SelectionChanged);
+}
+
+void ListingPane::SelectionChanged()
+{
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid())
+        view->scrollTo(current, QAbstractItemView::EnsureVisible);
+    log->clear();
+    if (current.isValid() && current.row() < listing.rowCount())
+        log->appendPlainText(listing.ExtraComment(current.row()));
+}
+
+void ListingPane::ShowListing(const QString& path, const QString& title)
+{
+    log->clear();
+    headingRows.clear();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    lastSearchRow = 0;
+    // Clearing the selection is a selection change: the selection handler
+    // still sees the previous listing's current row and extra comments.
+    view->clearSelection();
+    spareBuffer = listing.Load(file, title, std::move(spareBuffer));
+    methodBox->clear();
+    QStringList headings;
+    for (const ListingModel::Heading& heading : listing.headings()) {
+        headings << heading.text;
+        headingRows << heading.row;
+    }
+    methodBox->addItems(headings);
+    FitColumnToRows();
+    view->scrollToTop();
+}
+
+// The column is as wide as the widest row, but no narrower than its title;
+// the last column stretches over the rest of the view. The rows with the most
+// bytes are the widest in a listing's fixed-width font, so only they are
+// measured, the way the view measures any row.
+void ListingPane::FitColumnToRows()
+{
+    constexpr int kMeasuredRows = 8;
+    std::vector<std::pair<int, int>> longest;  // (bytes, row), the longest first
+    for (int r = 0; r < listing.rowCount(); ++r) {
+        const int length = listing.LineLength(r);
+        if (int(longest.size()) == kMeasuredRows && length <= longest.back().first)
+            continue;
+        const auto at = std::upper_bound(longest.begin(), longest.end(), std::make_pair(length, r),
+                                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        longest.insert(at, {length, r});
+        if (int(longest.size()) > kMeasuredRows)
+            longest.pop_back();
+    }
+    int width = 0;
+    for (const auto& [length, row] : longest)
+        width = std::max(width, view->sizeHintForIndex(listing.index(row, 0)).width());
+    QHeaderView* header = view->horizontalHeader();
+    header->resizeSection(0, std::max(width, header->isHidden() ? 0 : header->sectionSizeHint(0)));
+}
+
+void ListingPane::Clear()
+{
+    // The rows go, and a selected row with them: the log no longer shows its comment.
+    view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    view->clearSelection();
+    listing.Clear(tr("Disassembled dex"));
+    methodBox->clear();
+    headingRows.clear();
+    lastSearchRow = 0;
+}
+
+void ListingPane::SelectCentred(int row)
+{
+    const QModelIndex index = listing.index(row, 0);
+    view->setCurrentIndex(index);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void ListingPane::GoToHeading(int index)
+{
+    if (index < 0 || index >= headingRows.size())
+        return;
+    const QModelIndex row = listing.index(headingRows.at(index), 0);
+    view->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    view->setCurrentIndex(row);
+}
+
+void ListingPane::FollowGoto(int row)
+{
+    if (const std::optional<int> label = listing.LabelRowFor(row))
+        SelectCentred(*label);
+}
+
+void ListingPane::Search(int start, int step)
+{
+    const std::optional<int> found = listing.Find(searchField->text(), start, step);
+    if (!found) {
+        log->clear();
+        log->appendPlainText(tr("Text not found..."));
+        return;
+    }
+    view->setCurrentIndex(listing.index(*found, 0));
+    lastSearchRow = *found;
+    view->scrollTo(listing.index(*found, 0), QAbstractItemView::PositionAtCenter);
+}
+
+// From the row after the current one; with no current row, from where the
+// last search stopped (the first row after a listing is shown).
+void ListingPane::SearchForward()
+{
+    const int n = listing.rowCount();
+    if (n == 0)
+        return;
+    const int current = view->currentIndex().row();
+    if (current >= 0)
+        lastSearchRow = (current + 1) % n;
+    Search(lastSearchRow, +1);
+}
+
+// From the row before the current one, and from the last row when the first is current.
+void ListingPane::SearchBackward()
+{
+    const int n = listing.rowCount();
+    if (n == 0)
+        return;
+    const int current = view->currentIndex().row();
+    if (current == 0)
+        lastSearchRow = n - 1;
+    else if (current > 0)
+        lastSearchRow = current - 1;
+    Search(lastSearchRow, -1);
+}
+
+} // namespace corvane

@@ -1,0 +1,60 @@
+// The listing pane: the listing table, the method box and the search field of
+// the toolbar, and the log, which shows the selected row's extra comment.
+// It shows one class listing at a time and moves through it: to a method, to
+// the label of a goto, to the next row that holds a text.
+#pragma once
+
+#include "gui/ListingModel.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableView;
+
+namespace corvane {
+
+class ListingPane : public QObject {
+    Q_OBJECT
+
+public:
+    ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
+                QObject* parent = nullptr);
+
+    ListingModel& model() { return listing; }
+
+    // Shows the listing file at path under title. A path that cannot be read
+    // leaves the listing on screen, but its method box then leads nowhere.
+    void ShowListing(const QString& path, const QString& title);
+    // Nothing on screen, as before the first listing.
+    void Clear();
+
+    // The row of method box entry index: centred and selected.
+    void GoToHeading(int index);
+    // A double-click on a goto row selects the row of its label.
+    void FollowGoto(int row);
+    // The next row, after the current one and around the end, that holds the
+    // search field's text, ignoring case; "Text not found..." in the log
+    // when there is none.
+    void SearchForward();
+    void SearchBackward();
+
+private:
+    void SelectionChanged();
+    void Search(int start, int step);
+    void SelectCentred(int row);
+    void FitColumnToRows();
+
+    QTableView* view;
+    QComboBox* methodBox;
+    QLineEdit* searchField;
+    QPlainTextEdit* log;
+    ListingModel listing;
+    QByteArray spareBuffer;  // the memory of the listing shown before, used again for the next
+    QList<int> headingRows;  // per method box entry: its row, while the listing on screen is the box's
+    int lastSearchRow = 0;   // where the last search started or matched
+};
+
+} // namespace corvane

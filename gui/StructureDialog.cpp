@@ -1,0 +1,156 @@
+#include "gui/StructureDialog.h"
+
+#include "listing/ListingSearch.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTableView>
+
+namespace corvane {
+
+namespace {
+
+const char kTableSheet[] = "color: rgb(207, 191, 173);\nbackground-color: rgb(31, 31, 39);\n"
+                           "selection-background-color: rgb(207,191,173);\nselection-color: rgb(0, 0, 0);";
+
+QFont verdana(int points, bool bold = false)
+{
+    QFont font(QStringLiteral("Verdana"), points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+StructureDialog::StructureDialog(const StructureTable& definition, QWidget* parent)
+    : QDialog(parent)
+    , definition(definition)
+{
+    setObjectName(QLatin1String(definition.dialogName));
+    setWindowTitle(QString::fromUtf8(definition.title));
+    resize(definition.size);
+    if (definition.dialogStyleSheet)
+        setStyleSheet(QString::fromUtf8(definition.dialogStyleSheet));
+    QBoxLayout* layout = definition.horizontalLayout ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
+                                                     : static_cast<QBoxLayout*>(new QVBoxLayout(this));
+    layout->setObjectName(definition.horizontalLayout ? QStringLiteral("horizontalLayout")
+                                                      : QStringLiteral("verticalLayout"));
+    model = new StructureTableModel(definition.columns, verdana(10, true), this);
+    if (definition.searchesUsages) {
+        AddUsagePane(layout);
+    } else {
+        view = MakeTable(this, definition.tableName, model);
+        layout->addWidget(view);
+    }
+    definition.finish(*this, *view);
+    if (definition.sortable) {
+        view->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        view->setSortingEnabled(true);
+    }
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+// The settings that every structure table shares. A sortable table shows its
+// rows through a sorting model, so that the rows it was filled with stay as
+// they were filled.
+QTableView* StructureDialog::MakeTable(QWidget* parent, const char* objectName, StructureTableModel* rows)
+{
+    auto* table = new QTableView(parent);
+    table->setObjectName(QLatin1String(objectName));
+    table->setFont(verdana(9));
+    if (rows == model && definition.sortable) {
+        auto* sorted = new StructureSortModel(this);
+        sorted->setSourceModel(rows);
+        table->setModel(sorted);
+    } else {
+        table->setModel(rows);
+    }
+    table->setStyleSheet(QLatin1String(kTableSheet));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setShowGrid(false);
+    table->setWordWrap(true);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setMinimumSectionSize(10);
+    table->verticalHeader()->setDefaultSectionSize(16);
+    table->verticalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setHighlightSections(false);
+    return table;
+}
+
+// The strings dialog: the string table above, the lines that use the
+// double-clicked string below, in a vertical splitter.
+void StructureDialog::AddUsagePane(QLayout* layout)
+{
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    QSizePolicy splitterPolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    splitterPolicy.setVerticalStretch(10);
+    splitter->setSizePolicy(splitterPolicy);
+    view = MakeTable(splitter, definition.tableName, model);
+
+    QFont boldTitles(QStringLiteral("Verdana"));
+    boldTitles.setBold(true);
+    usageModel = new StructureTableModel({tr("File"), tr("Line")}, boldTitles, this);
+    usageView = MakeTable(splitter, "sdi_SearchList", usageModel);
+    QSizePolicy lower(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    lower.setVerticalStretch(2);
+    usageView->setSizePolicy(lower);
+    usageView->setFont(verdana(8));
+    usageView->setStyleSheet(QStringLiteral("color: rgb(207, 191, 173);\nalternate-background-color: rgb(31, 35, "
+                                            "39);\nbackground-color: rgb(31, 31, 39);"));
+    usageView->viewport()->setCursor(Qt::ArrowCursor);
+    usageView->setWordWrap(false);
+    usageView->setCornerButtonEnabled(false);
+    usageView->horizontalHeader()->setSortIndicatorShown(true);
+    usageView->verticalHeader()->setMinimumSectionSize(16);
+    splitter->addWidget(view);
+    splitter->addWidget(usageView);
+    layout->addWidget(splitter);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        SearchUsages(index.row());
+    });
+}
+
+void StructureDialog::Fill(const OpenedDex& dex)
+{
+    model->SetRows(definition.rows(dex));
+    listingFolder = dex.listingFolder;
+    if (usageModel)
+        usageModel->SetRows(StructureRows{2, {}});
+    if (definition.fitColumnsToText)
+        view->resizeColumnsToContents();
+}
+
+// The string's text as shown, without blanks at either end, searched in every
+// listing: case counts, and a line feed is searched as backslash and n.
+void StructureDialog::SearchUsages(int row)
+{
+    if (!usageModel)
+        return;
+    usageModel->SetRows(StructureRows{2, {}});
+    const QString needle = view->model()->index(row, 2).data().toString().trimmed();
+
+    // A search over many large listings takes a moment: show progress after half a second.
+    QProgressDialog progress(tr("Searching the listings..."), QString(), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const std::vector<ListingLineHit> hits = SearchListingFolder(listingFolder, needle, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+    });
+    StructureRows rows{2, {}};
+    rows.cells.reserve(2 * hits.size());
+    for (const ListingLineHit& hit : hits) {
+        rows.cells.push_back(hit.fileName);
+        rows.cells.push_back(QString::number(hit.line));
+    }
+    usageModel->SetRows(std::move(rows));
+    usageView->scrollToTop();
+}
+
+} // namespace corvane

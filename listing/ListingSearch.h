@@ -1,0 +1,46 @@
+// Searching listings: the wrap-around search over the rows of one listing, and
+// the search of every listing of a folder for the lines that hold a text.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// The first of count positions, from start on, one step (+1 or -1) at a time
+// and around the end, at which matches holds; every position is tested once.
+template <typename Matches> std::optional<int> FindWrapping(int count, int start, int step, Matches&& matches)
+{
+    if (count <= 0 || start < 0 || start >= count)
+        return std::nullopt;
+    int s = start;
+    do {
+        if (matches(s))
+            return s;
+        s = (s + step + count) % count;
+    } while (s != start);
+    return std::nullopt;
+}
+
+// Indices of the lines (split as SplitListingLines splits) whose decoded text
+// contains needle, case-sensitive, each line once. Searches the bytes: the
+// needle is encoded as the listing stores text, so no line is decoded.
+QList<int> FindLinesContaining(const QByteArray& listing, const QString& needle);
+
+struct ListingLineHit {
+    QString fileName;  // the listing file, without its folder
+    int line = 0;      // from 0, as the listing view numbers its rows
+};
+
+// Every line of every file in folder that contains needle (case-sensitive),
+// grouped by file in the folder's own order; progress(done, total) now and
+// then. A file that cannot be read holds no line.
+std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QString& needle,
+                                                const std::function<void(int, int)>& progress = {});
+
+} // namespace corvane
