@@ -61,24 +61,24 @@ inline int64_t FindPayload(const CodeUnits& code, uint32_t a, int32_t offset, Pa
     return p;
 }
 
-// packed-switch-payload: consecutive keys from firstKey, one target each.
-struct PackedSwitchPayload {
-    PackedSwitchPayload(const CodeUnits& code, uint32_t at) : code(code), at(at) {}
+// The cases of a switch: a packed-switch-payload holds consecutive keys from
+// a first one and a target per key; a sparse-switch-payload holds its keys,
+// then their targets.
+struct SwitchPayload {
+    SwitchPayload(const CodeUnits& code, uint32_t at, PayloadKind kind)
+        : code(code), at(at), packed(kind == PayloadKind::PackedSwitch) {}
     uint32_t size() const { return code.unit(at + 1); }
-    int32_t key(uint32_t i) const { return int32_t(code.unit32(at + 2) + i); }
-    int32_t target(uint32_t i) const { return int32_t(code.unit32(at + 4 + 2 * i)); }
+    int32_t key(uint32_t i) const
+    {
+        return int32_t(packed ? code.unit32(at + 2) + i : code.unit32(at + 2 + 2 * i));
+    }
+    int32_t target(uint32_t i) const
+    {
+        return int32_t(packed ? code.unit32(at + 4 + 2 * i) : code.unit32(at + 2 + 2 * size() + 2 * i));
+    }
     const CodeUnits& code;
     uint32_t at;
-};
-
-// sparse-switch-payload: size keys, then size targets.
-struct SparseSwitchPayload {
-    SparseSwitchPayload(const CodeUnits& code, uint32_t at) : code(code), at(at) {}
-    uint32_t size() const { return code.unit(at + 1); }
-    int32_t key(uint32_t i) const { return int32_t(code.unit32(at + 2 + 2 * i)); }
-    int32_t target(uint32_t i) const { return int32_t(code.unit32(at + 2 + 2 * size() + 2 * i)); }
-    const CodeUnits& code;
-    uint32_t at;
+    bool packed;
 };
 
 // fill-array-data-payload: count elements of width bytes each.

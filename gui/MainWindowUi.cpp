@@ -66,7 +66,15 @@ void Corvane::setupUi(QMainWindow* window)
     window->setWindowIcon(QIcon(QStringLiteral(":/resources/about.ico")));
     window->setContextMenuPolicy(Qt::NoContextMenu);
     window->setStyleSheet(QString());
+    SetUpActions(window);
+    SetUpViews(window);
+    SetUpMenusAndToolbar(window);
+    retranslateUi(window);
+    QObject::connect(actionExit, &QAction::triggered, window, &QWidget::close);
+}
 
+void Corvane::SetUpActions(QMainWindow* window)
+{
     actionOpen = makeAction(window, "actionOpen");
     actionExit = makeAction(window, "actionExit");
     actionHeader_item = makeAction(window, "actionHeader_item", ":/resources/hi.ico");
@@ -79,7 +87,11 @@ void Corvane::setupUi(QMainWindow* window)
     actionSearch_text_right = makeAction(window, "actionSearch_text_right", ":/resources/search_right.ico");
     actionSearch_text_left = makeAction(window, "actionSearch_text_left", ":/resources/search_left.ico");
     actionAbout = makeAction(window, "actionAbout");
+}
 
+// The tree beside the listing, which stands above the log.
+void Corvane::SetUpViews(QMainWindow* window)
+{
     CorvaneWidget = new QWidget(window);
     CorvaneWidget->setObjectName(QStringLiteral("CorvaneWidget"));
     verticalLayout = new QVBoxLayout(CorvaneWidget);
@@ -104,7 +116,13 @@ void Corvane::setupUi(QMainWindow* window)
     fileView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
     treeSplitter->addWidget(fileView);
+    SetUpListingAndLog();
+    verticalLayout->addWidget(treeSplitter);
+    window->setCentralWidget(CorvaneWidget);
+}
 
+void Corvane::SetUpListingAndLog()
+{
     listingSplitter = new QSplitter(treeSplitter);
     listingSplitter->setObjectName(QStringLiteral("horSplitter"));
     listingSplitter->setOrientation(Qt::Vertical);
@@ -160,9 +178,10 @@ void Corvane::setupUi(QMainWindow* window)
     listingSplitter->addWidget(infoView);
 
     treeSplitter->addWidget(listingSplitter);
-    verticalLayout->addWidget(treeSplitter);
-    window->setCentralWidget(CorvaneWidget);
+}
 
+void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
+{
     menuBar = new QMenuBar(window);
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuFile = new QMenu(menuBar);
@@ -196,10 +215,6 @@ void Corvane::setupUi(QMainWindow* window)
     mainToolBar->addSeparator();
     mainToolBar->addAction(actionSearch_text_left);
     mainToolBar->addAction(actionSearch_text_right);
-
-    retranslateUi(window);
-
-    QObject::connect(actionExit, &QAction::triggered, window, &QWidget::close);
 }
 
 void Corvane::retranslateUi(QMainWindow* window)

@@ -48,6 +48,12 @@ public:
     // Builds the widgets and connects Exit to close.
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
+
+private:
+    void SetUpActions(QMainWindow* window);
+    void SetUpViews(QMainWindow* window);
+    void SetUpListingAndLog();
+    void SetUpMenusAndToolbar(QMainWindow* window);
 };
 
 } // namespace Ui

@@ -52,44 +52,31 @@ void renderIf(StatementWriter& w)
     out += ";\r\n";
 }
 
-void writeCase(StatementWriter& w, int64_t target)
-{
-    w.out += ": goto ";
-    w.Label(int64_t(w.insn.address) + target);
-    w.out += ";\r\n";
-}
-
 // "switch (<register>) {", one "case <key>: goto <label>;" per entry of the
 // payload, "}". Packed keys show with "0x", sparse ones without.
 void renderSwitch(StatementWriter& w)
 {
     const Instruction& insn = w.insn;
     std::string& out = w.out;
-    const bool packed = insn.op == Op::PACKED_SWITCH;
+    const PayloadKind kind = insn.op == Op::PACKED_SWITCH ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch;
     w.Mnemonic();
-    const int64_t p = FindPayload(w.m.units, insn.address, insn.branch,
-                                  packed ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch);
+    const int64_t p = FindPayload(w.m.units, insn.address, insn.branch, kind);
     w.Indent();
     out += "switch (";
     w.Register(insn.a);
     out += ") {\r\n";
     if (p < 0) {
-        w.m.BadLine(packed ? "packed-switch payload" : "sparse-switch payload", w.m.code.fileOffset(insn.address));
-    } else if (packed) {
-        const PackedSwitchPayload cases(w.m.units, uint32_t(p));
-        for (uint32_t i = 0; i < cases.size(); ++i) {
-            w.Indent(1);
-            out += "case 0x";
-            AppendSignedHex(out, cases.key(i));
-            writeCase(w, cases.target(i));
-        }
+        w.m.BadLine(kind == PayloadKind::PackedSwitch ? "packed-switch payload" : "sparse-switch payload",
+                    w.m.code.fileOffset(insn.address));
     } else {
-        const SparseSwitchPayload cases(w.m.units, uint32_t(p));
+        const SwitchPayload cases(w.m.units, uint32_t(p), kind);
         for (uint32_t i = 0; i < cases.size(); ++i) {
             w.Indent(1);
-            out += "case ";
+            out += cases.packed ? "case 0x" : "case ";
             AppendSignedHex(out, cases.key(i));
-            writeCase(w, cases.target(i));
+            out += ": goto ";
+            w.Label(int64_t(insn.address) + cases.target(i));
+            out += ";\r\n";
         }
     }
     w.Indent();

@@ -25,20 +25,13 @@ void CodeMarks::MarkBranchTargets(const CodeUnits& code, uint32_t address)
 {
     const Instruction insn = DecodeInstruction(code, address);
     switch (insn.op) {
-    case Op::PACKED_SWITCH: {
-        const int64_t p = FindPayload(code, address, insn.branch, PayloadKind::PackedSwitch);
-        if (p < 0)
-            return;
-        const PackedSwitchPayload cases(code, uint32_t(p));
-        for (uint32_t i = 0; i < cases.size(); ++i)
-            MarkLabel(int64_t(address) + cases.target(i));
-        return;
-    }
+    case Op::PACKED_SWITCH:
     case Op::SPARSE_SWITCH: {
-        const int64_t p = FindPayload(code, address, insn.branch, PayloadKind::SparseSwitch);
+        const PayloadKind kind = insn.op == Op::PACKED_SWITCH ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch;
+        const int64_t p = FindPayload(code, address, insn.branch, kind);
         if (p < 0)
             return;
-        const SparseSwitchPayload cases(code, uint32_t(p));
+        const SwitchPayload cases(code, uint32_t(p), kind);
         for (uint32_t i = 0; i < cases.size(); ++i)
             MarkLabel(int64_t(address) + cases.target(i));
         return;
