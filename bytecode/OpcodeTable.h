@@ -1,5 +1,5 @@
-// bytecode/: what Dalvik bytecode is, apart from any listing: the opcode
-// table, instructions decoded by format, and the payloads they point at.
+// bytecode/: what Dalvik bytecode is, apart from any file or listing: the
+// opcode table, instructions decoded by format, and the payloads they point at.
 //
 // The opcode table: one row per opcode byte, from which the enum, the
 // mnemonics, the sizes and the kinds of index are all expanded. Nothing else

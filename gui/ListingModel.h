@@ -1,7 +1,3 @@
-// gui/: the window and what it shows. Models hold the state (a listing, the
-// class tree, the structure tables) and are tested without widgets; panes and
-// dialogs show them; the main window only wires the parts together.
-//
 // The listing on screen as a table model: one row per line of a class
 // listing, its text with the layout markers taken off, a colour for class and
 // method lines and comments, and the line's extra comment. Rows read their

@@ -1,3 +1,7 @@
+// gui/: the window and what it shows. Models hold the state (a listing, the
+// class tree, the structure tables) and are tested without widgets; panes and
+// dialogs show them; the main window only wires the parts together.
+//
 // The main window: the class tree beside the listing and the log, the menus
 // and the toolbar. It wires the parts together: the open file, the tree
 // model, the listing pane and the structure dialogs.
