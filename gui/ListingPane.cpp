@@ -14,6 +14,14 @@
 
 namespace corvane {
 
+namespace {
+
+// The memory of a listing shown before is kept for the next one, which then
+// needs no fresh memory, unless it is larger than this.
+constexpr qsizetype kMaxSpareBytes = qsizetype(64) << 20;
+
+} // namespace
+
 ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
                          QObject* parent)
     : QObject(parent)
@@ -50,6 +58,8 @@ void ListingPane::ShowListing(const QString& path, const QString& title)
     // still sees the previous listing's current row and extra comments.
     view->clearSelection();
     spareBuffer = listing.Load(file, title, std::move(spareBuffer));
+    if (spareBuffer.capacity() > kMaxSpareBytes)
+        spareBuffer = QByteArray();
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {
