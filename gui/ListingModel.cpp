@@ -9,12 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace corvane {
 
@@ -24,8 +20,10 @@ namespace {
 constexpr qint64 kMaxShownBytes = qint64(1) << 30;
 // Listing lines are rarely shorter on average; room for rows is made by it.
 constexpr size_t kShortestTypicalLine = 24;
-// The file is read in pieces of this size.
-constexpr qint64 kReadPiece = qint64(256) << 10;
+// The memory of a listing shown before is kept for the next one unless it is larger than this.
+constexpr size_t kMaxSpareBytes = size_t(64) << 20;
+// Listings longer than this are classed by two threads, one half each.
+constexpr size_t kBytesForTwoThreads = size_t(1) << 20;
 
 const QVariant& brushFor(RowKind kind)
 {
@@ -42,52 +40,48 @@ const QVariant& brushFor(RowKind kind)
     return none;
 }
 
-// Fresh memory is brought in one page at a time as it is first written, which
-// costs more than the copy itself; asking for all of it at once costs little.
-void PrepareMemory(char* data, size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (uintptr_t(data) + page - 1) & ~(page - 1);
-    const uintptr_t last = (uintptr_t(data) + size) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);  // a hint: failure is fine
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 } // namespace
 
-// Classes a listing line by line, as its bytes become available: markers are
-// ASCII, which decoding leaves in place, so rows are classed on the bytes and
-// decoded later, or never.
+// Classes the lines of a part of a listing that starts at a line start:
+// markers are ASCII, which decoding leaves in place, so rows are classed on
+// the bytes and decoded later, or never.
 class ListingModel::Classifier {
 public:
-    // expectedSize: the listing's length, from which room for its rows is made at once.
-    explicit Classifier(const char* data, size_t expectedSize = 0) : data(data)
-    {
-        rows.reserve(expectedSize / kShortestTypicalLine + 1);
-        PrepareMemory(reinterpret_cast<char*>(rows.data()), rows.capacity() * sizeof(Row));
-    }
+    Classifier(const char* data, size_t begin, size_t end) : data(data), begin(begin), end(end) {}
 
-    // Classes every whole line of data[0, available); the last line of the
-    // listing also ends where the listing does.
-    void ClassifyUpTo(size_t available, bool whole)
+    // blockCommentOpen: whether a block comment is open where the part starts.
+    void ClassifyAll(bool blockCommentOpen)
     {
-        while (start <= available && !finished) {
-            const auto* feed = static_cast<const char*>(std::memchr(data + start, '\n', available - start));
-            if (!feed && !whole)
-                return;
-            const size_t end = feed ? size_t(feed - data) : available;
-            AddLine(start, end);
-            start = end + 1;
-            finished = !feed;
+        rows.clear();
+        decoded.clear();
+        headings.clear();
+        rows.reserve((end - begin) / kShortestTypicalLine + 1);
+        open = blockCommentOpen;
+        for (size_t start = begin;;) {
+            const auto* feed = static_cast<const char*>(std::memchr(data + start, '\n', end - start));
+            const size_t lineEnd = feed ? size_t(feed - data) : end;
+            AddLine(start, lineEnd);
+            if (!feed)
+                break;
+            start = lineEnd + 1;
         }
     }
 
-    std::vector<Row> rows;
+    bool blockCommentOpen() const { return open; }
+
+    // The rows of the part that follows this one, after this part's rows.
+    void Append(Classifier&& next)
+    {
+        const int offset = int(rows.size());
+        rows.insert(rows.end(), next.rows.begin(), next.rows.end());
+        for (auto& [row, texts] : next.decoded)
+            decoded.emplace(offset + row, std::move(texts));
+        for (Heading& heading : next.headings)
+            headings.push_back({std::move(heading.text), offset + heading.row});
+        open = next.open;
+    }
+
+    std::vector<Row, LargeAllocator<Row>> rows;
     std::unordered_map<int, DecodedRow> decoded;
     std::vector<Heading> headings;
 
@@ -125,9 +119,9 @@ private:
     }
 
     const char* data;
-    size_t start = 0;
+    size_t begin;
+    size_t end;
     bool open = false;
-    bool finished = false;
 };
 
 ListingModel::ListingModel(QObject* parent)
@@ -135,86 +129,76 @@ ListingModel::ListingModel(QObject* parent)
 {
 }
 
-QByteArray ListingModel::Show(QByteArray listing, const QString& newTitle, Classifier&& classified)
+void ListingModel::Show(const QString& newTitle, Classifier&& classified)
 {
     beginResetModel();
-    std::swap(bytes, listing);
+    bytes.Swap(spare);
     title = newTitle;
     rows = std::move(classified.rows);
     decodedRows = std::move(classified.decoded);
     headingList = std::move(classified.headings);
     endResetModel();
-    return listing;
+    if (spare.capacity() > kMaxSpareBytes)
+        spare.Release();
 }
 
-QByteArray ListingModel::SetListing(QByteArray listing, const QString& newTitle)
+void ListingModel::SetListing(const QByteArray& listing, const QString& newTitle)
 {
-    Classifier classifier(listing.constData(), size_t(listing.size()));
-    classifier.ClassifyUpTo(size_t(listing.size()), true);
-    return Show(std::move(listing), newTitle, std::move(classifier));
+    char* data = spare.Resize(size_t(listing.size()));
+    if (data)
+        std::memcpy(data, listing.constData(), size_t(listing.size()));
+    else
+        spare.Resize(0);
+    ShowSpare(newTitle);
 }
 
-// A long file is read by a helper thread, piece by piece, while this thread
-// classes the lines of the pieces already read: the time goes into bringing
-// the bytes in, and the classing is done by the time they are.
-QByteArray ListingModel::Load(QFile& file, const QString& newTitle, QByteArray spare)
+void ListingModel::Load(QFile& file, const QString& newTitle)
 {
     const qint64 size = std::min(file.size(), kMaxShownBytes);
-    QByteArray listing = std::move(spare);
-    listing.resize(qsizetype(size));
-    char* data = listing.data();
-    if (size <= kReadPiece) {
-        if (file.read(data, size) != size)
-            listing.clear();  // changed under us: show what could not be read as empty
-        return SetListing(std::move(listing), newTitle);
-    }
-    PrepareMemory(data, size_t(size));
-
-    std::mutex mutex;
-    std::condition_variable more;
-    qint64 available = 0;
-    bool readFailed = false;
-    std::thread reader([&] {
-        for (qint64 at = 0; at < size;) {
-            const qint64 got = file.read(data + at, std::min(kReadPiece, size - at));
-            std::lock_guard<std::mutex> lock(mutex);
-            if (got <= 0) {
-                readFailed = true;
-                available = size;
-            } else {
-                available = at += got;
-            }
-            more.notify_one();
-            if (readFailed)
-                return;
-        }
-    });
-    Classifier classifier(data, size_t(size));
-    for (qint64 seen = 0; seen < size;) {
-        std::unique_lock<std::mutex> lock(mutex);
-        more.wait(lock, [&] { return available > seen; });
-        seen = available;
-        const bool failed = readFailed;
-        lock.unlock();
-        if (failed)
+    char* data = spare.Resize(size_t(size));
+    qint64 got = 0;
+    while (data && got < size) {
+        const qint64 read = file.read(data + got, size - got);
+        if (read <= 0)
             break;
-        classifier.ClassifyUpTo(size_t(seen), seen == size);
+        got += read;
     }
-    reader.join();
-    if (readFailed) {  // changed under us: show what could not be read as empty
-        listing.clear();
-        classifier = Classifier(listing.constData());
-        classifier.ClassifyUpTo(0, true);
-    } else if (size == 0) {
-        classifier.ClassifyUpTo(0, true);
+    if (got != size)
+        spare.Resize(0);  // changed under us, or no memory for it: show it empty
+    ShowSpare(newTitle);
+}
+
+// A long listing is classed in two halves side by side. The second half is
+// classed as if no block comment were open where it starts, which is nearly
+// always so; when the first half ends inside one, the second is classed again.
+void ListingModel::ShowSpare(const QString& newTitle)
+{
+    const char* data = spare.data();
+    const size_t size = spare.size();
+    const char* feed = size > kBytesForTwoThreads
+        ? static_cast<const char*>(std::memchr(data + size / 2, '\n', size - size / 2))
+        : nullptr;
+    Classifier first(data, 0, feed ? size_t(feed - data) : size);
+    if (!feed) {
+        first.ClassifyAll(false);
+        Show(newTitle, std::move(first));
+        return;
     }
-    return Show(std::move(listing), newTitle, std::move(classifier));
+    first.rows.reserve(size / kShortestTypicalLine + 1);  // room for the second half's rows too
+    Classifier second(data, size_t(feed - data) + 1, size);
+    std::thread helper([&] { second.ClassifyAll(false); });
+    first.ClassifyAll(false);
+    helper.join();
+    if (first.blockCommentOpen())
+        second.ClassifyAll(true);
+    first.Append(std::move(second));
+    Show(newTitle, std::move(first));
 }
 
 void ListingModel::Clear(const QString& newTitle)
 {
     beginResetModel();
-    bytes.clear();
+    bytes.Resize(0);
     title = newTitle;
     rows.clear();
     decodedRows.clear();
@@ -236,8 +220,8 @@ int ListingModel::columnCount(const QModelIndex& parent) const
 std::string_view ListingModel::Line(int r) const
 {
     const size_t start = rows[size_t(r)].lineStart;
-    const size_t end = size_t(r) + 1 < rows.size() ? rows[size_t(r) + 1].lineStart - 1 : size_t(bytes.size());
-    std::string_view line(bytes.constData() + start, end - start);
+    const size_t end = size_t(r) + 1 < rows.size() ? rows[size_t(r) + 1].lineStart - 1 : bytes.size();
+    std::string_view line(bytes.data() + start, end - start);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;

@@ -4,6 +4,7 @@
 // text from the listing's bytes and decode it only when asked.
 #pragma once
 
+#include "base/LargeAllocator.h"
 #include "listing/ListingText.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -35,13 +36,11 @@ public:
 
     explicit ListingModel(QObject* parent = nullptr);
 
-    // Shows the listing in file, which is open for reading, read into spare's
-    // memory when it is large enough; the title heads the column. A file that
-    // changes while it is read shows empty. Both give back the bytes of the
-    // listing shown before, whose memory can be used again.
-    QByteArray Load(QFile& file, const QString& title, QByteArray spare = {});
+    // Shows the listing in file, which is open for reading; the title heads
+    // the column. A file that changes while it is read shows empty.
+    void Load(QFile& file, const QString& title);
     // Shows the listing held in bytes.
-    QByteArray SetListing(QByteArray bytes, const QString& title);
+    void SetListing(const QByteArray& bytes, const QString& title);
     // No rows, only the title.
     void Clear(const QString& title);
 
@@ -85,14 +84,19 @@ private:
     };
     class Classifier;
 
-    // Shows a classified listing; gives back the bytes of the one shown before.
-    QByteArray Show(QByteArray listing, const QString& newTitle, Classifier&& classified);
+    // Classes and shows the listing in spare.
+    void ShowSpare(const QString& newTitle);
+    // Shows the classified listing in spare; the listing shown before becomes the spare.
+    void Show(const QString& newTitle, Classifier&& classified);
     std::string_view Line(int row) const;
     LineSpan Span(int row) const;
 
-    QByteArray bytes;
+    ByteBuffer bytes;
+    // The memory of the listing shown before, used again for the next one so
+    // that it needs no fresh memory.
+    ByteBuffer spare;
     QString title;
-    std::vector<Row> rows;
+    std::vector<Row, LargeAllocator<Row>> rows;
     std::unordered_map<int, DecodedRow> decodedRows;
     std::vector<Heading> headingList;
 };

@@ -14,14 +14,6 @@
 
 namespace corvane {
 
-namespace {
-
-// The memory of a listing shown before is kept for the next one, which then
-// needs no fresh memory, unless it is larger than this.
-constexpr qsizetype kMaxSpareBytes = qsizetype(64) << 20;
-
-} // namespace
-
 ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
                          QObject* parent)
     : QObject(parent)
@@ -57,9 +49,7 @@ void ListingPane::ShowListing(const QString& path, const QString& title)
     // Clearing the selection is a selection change: the selection handler
     // still sees the previous listing's current row and extra comments.
     view->clearSelection();
-    spareBuffer = listing.Load(file, title, std::move(spareBuffer));
-    if (spareBuffer.capacity() > kMaxSpareBytes)
-        spareBuffer = QByteArray();
+    listing.Load(file, title);
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {
@@ -77,7 +67,7 @@ void ListingPane::ShowListing(const QString& path, const QString& title)
 // measured, the way the view measures any row.
 void ListingPane::FitColumnToRows()
 {
-    constexpr int kMeasuredRows = 8;
+    constexpr int kMeasuredRows = 4;
     std::vector<std::pair<int, int>> longest;  // (bytes, row), the longest first
     for (int r = 0; r < listing.rowCount(); ++r) {
         const int length = listing.LineLength(r);

@@ -52,7 +52,6 @@ private:
     QLineEdit* searchField;
     QPlainTextEdit* log;
     ListingModel listing;
-    QByteArray spareBuffer;  // the memory of the listing shown before, used again for the next
     QList<int> headingRows;  // per method box entry: its row, while the listing on screen is the box's
     int lastSearchRow = 0;   // where the last search started or matched
 };

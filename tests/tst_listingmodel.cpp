@@ -49,7 +49,8 @@ private slots:
     void findWraps_data();
     void findWraps();
     void findIgnoresCase();
-    void loadReadsTheFileInPieces();
+    void longListingsReadLikeTheWhole_data();
+    void longListingsReadLikeTheWhole();
     void sortingKeepsEmptyCellsLast();
 };
 
@@ -160,28 +161,44 @@ void tst_ListingModel::findIgnoresCase()
     QVERIFY(!model.Find("nowhere", 3, 1));
 }
 
-// A file larger than one piece is read by a helper thread while its lines are
-// classed; it reads as the same rows as the bytes given at once.
-void tst_ListingModel::loadReadsTheFileInPieces()
+// A long listing is classed in two halves side by side; it reads as the one
+// reader of listings reads it, also when a block comment spans the middle.
+void tst_ListingModel::longListingsReadLikeTheWhole_data()
 {
-    QByteArray big;
-    for (int i = 0; big.size() < (3 << 20); ++i)
-        big += kListing + "\r\n" + QByteArray::number(i) + "\r\n";
+    QTest::addColumn<QByteArray>("listing");
+    QByteArray plain;
+    for (int i = 0; plain.size() < (3 << 20); ++i)
+        plain += kListing + "\r\n" + QByteArray::number(i) + "\r\n";
+    QTest::newRow("plain") << plain;
+    QByteArray comment = plain.left(plain.size() / 4) + "\r\n    /*\r\n";
+    while (comment.size() < plain.size() / 4 * 3)
+        comment += "<DEF_METHOD>    inside a comment\r\n";
+    comment += "    */\r\n" + plain.left(plain.size() / 4);
+    QTest::newRow("block comment across the middle") << comment;
+}
+
+void tst_ListingModel::longListingsReadLikeTheWhole()
+{
+    QFETCH(QByteArray, listing);
     QTemporaryFile file;
     QVERIFY(file.open());
-    file.write(big);
+    file.write(listing);
     file.flush();
     file.seek(0);
-    ListingModel loaded, given;
-    loaded.Load(file, "big");
-    given.SetListing(big, "big");
-    QCOMPARE(loaded.rowCount(), given.rowCount());
-    QCOMPARE(loaded.headings().size(), given.headings().size());
-    for (int r = 0; r < given.rowCount(); r += 97) {
-        QCOMPARE(loaded.RowText(r), given.RowText(r));
-        QCOMPARE(loaded.ExtraComment(r), given.ExtraComment(r));
-        QCOMPARE(int(loaded.Kind(r)), int(given.Kind(r)));
+    ListingModel model;
+    model.Load(file, "long");
+    const std::vector<ListingRow> expected = ParseListing(listing);
+    QCOMPARE(model.rowCount(), int(expected.size()));
+    int headings = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QCOMPARE(int(model.Kind(r)), int(expected[size_t(r)].kind));
+        headings += expected[size_t(r)].kind == RowKind::Heading;
+        if (r % 97 == 0) {
+            QCOMPARE(model.RowText(r), expected[size_t(r)].text);
+            QCOMPARE(model.ExtraComment(r), expected[size_t(r)].extraComment);
+        }
     }
+    QCOMPARE(int(model.headings().size()), headings);
 }
 
 // The Parameters column of protos is empty for a proto without parameters:
