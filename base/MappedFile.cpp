@@ -2,6 +2,8 @@
 
 #include <QtCore/QFile>
 
+#include <sys/mman.h>
+
 namespace corvane {
 
 Expected<MappedFile> MappedFile::Open(const QString& path)
@@ -43,6 +45,12 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
 }
 
 MappedFile::~MappedFile() { Unmap(); }
+
+void MappedFile::DropResidentPages() const
+{
+    if (view.data)
+        madvise(const_cast<uint8_t*>(view.data), view.size, MADV_DONTNEED);
+}
 
 void MappedFile::Unmap()
 {

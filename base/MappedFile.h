@@ -24,6 +24,9 @@ public:
     ~MappedFile();
 
     ByteView bytes() const { return view; }
+    // Lets the system take back the pages read so far; they are read again
+    // from the file when used again.
+    void DropResidentPages() const;
 
 private:
     MappedFile(std::unique_ptr<QFile> file, ByteView view);

@@ -23,12 +23,26 @@ constexpr uint32_t kClassesPerThread = 64;
 // small however large one class is.
 constexpr size_t kSpillBytes = size_t(1) << 20;
 
+// What one DEX file's listings need while they are written.
+struct JobState {
+    JobState(const ListingJob& job, uint32_t firstClass)
+        : job(&job), budget(WorkBudget::ForFile(job.file.size)), firstClass(firstClass) {}
+    const ListingJob* job;
+    WorkBudget budget;
+    uint32_t firstClass;  // in the sequence of all classes of all jobs
+};
+
 struct Worker {
-    Worker(ByteView file, const DexModel& model, WorkBudget& budget)
-        : writer(file, model, &budget)
+    explicit Worker(size_t jobCount) : writers(jobCount) { listing.reserve(2 * kSpillBytes); }
+
+    // This worker's writer for a job, made when first needed.
+    ListingWriter& WriterFor(size_t job, JobState& state)
     {
-        writer.setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
-        listing.reserve(2 * kSpillBytes);
+        if (!writers[job]) {
+            writers[job] = std::make_unique<ListingWriter>(state.job->file, *state.job->model, &state.budget);
+            writers[job]->setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
+        }
+        return *writers[job];
     }
 
     // Writes the text so far to the open listing file and empties it.
@@ -53,7 +67,7 @@ struct Worker {
     // One class into one file, truncating what was there. False when the
     // file could not be written whole. Plain system calls: thousands of small
     // files are written, and nothing more than open, write and close is needed.
-    bool Write(uint32_t classIndex, const QString& path)
+    bool Write(ListingWriter& writer, uint32_t classIndex, const QString& path)
     {
         listing.clear();
         writeFailed = false;
@@ -69,7 +83,7 @@ struct Worker {
         return closed && !writeFailed;
     }
 
-    ListingWriter writer;
+    std::vector<std::unique_ptr<ListingWriter>> writers;
     std::string listing;
     int output = -1;
     bool writeFailed = false;
@@ -77,31 +91,44 @@ struct Worker {
 
 } // namespace
 
-ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
-                                       const std::function<void(uint32_t, uint32_t)>& progress)
+std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jobs, ListingFolder& folder,
+                                               const std::function<void(uint32_t, uint32_t)>& progress)
 {
-    ClassListingsResult result;
-    const uint32_t total = uint32_t(model.classes.size());
-    // File names are given out in class order, so that substitutes for
-    // duplicates and refused names do not depend on timing.
-    result.paths.resize(total);
-    for (uint32_t i = 0; i < total; ++i) {
-        const uint32_t typeIdx = model.classes[i].class_idx;
-        static const std::string kNoName;
-        result.paths[i] = folder.Reserve(i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
+    std::vector<ClassListingsResult> results(jobs.size());
+    std::vector<std::unique_ptr<JobState>> states;
+    uint32_t total = 0;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const DexModel& model = *jobs[j].model;
+        states.push_back(std::make_unique<JobState>(jobs[j], total));
+        total += uint32_t(model.classes.size());
+        // File names are given out in class order, so that substitutes for
+        // duplicates and refused names do not depend on timing.
+        results[j].paths.resize(model.classes.size());
+        for (uint32_t i = 0; i < model.classes.size(); ++i) {
+            const uint32_t typeIdx = model.classes[i].class_idx;
+            static const std::string kNoName;
+            results[j].paths[i] =
+                folder.Reserve(jobs[j].subfolder, i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
+        }
     }
 
-    // Each class's listing depends only on the model and the file, so classes
-    // are written side by side.
+    // Each class's listing depends only on its file and model, so the classes
+    // of all files are written side by side, handed out in batches.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
-    WorkBudget budget(WorkBudget::ForFile(file.size));
     std::vector<std::unique_ptr<Worker>> workers;
     for (uint32_t t = 0; t < threads; ++t)
-        workers.push_back(std::make_unique<Worker>(file, model, budget));
+        workers.push_back(std::make_unique<Worker>(jobs.size()));
     std::vector<char> failed(total, 0);
     std::atomic<uint32_t> next{0};
     std::atomic<uint32_t> done{0};
+    // The job that holds class number n of the whole sequence.
+    const auto jobOf = [&](uint32_t n) {
+        size_t j = 0;
+        while (j + 1 < states.size() && states[j + 1]->firstClass <= n)
+            ++j;
+        return j;
+    };
 
     const auto work = [&](Worker& worker, bool reportsProgress) {
         for (;;) {
@@ -109,9 +136,11 @@ ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, Lis
             if (first >= total)
                 break;
             const uint32_t last = std::min(total, first + kBatch);
-            for (uint32_t i = first; i < last; ++i) {
-                if (!worker.Write(i, result.paths[i]))
-                    failed[i] = 1;
+            for (uint32_t n = first; n < last; ++n) {
+                const size_t j = jobOf(n);
+                const uint32_t i = n - states[j]->firstClass;
+                if (!worker.Write(worker.WriterFor(j, *states[j]), i, results[j].paths[i]))
+                    failed[n] = 1;
             }
             const uint32_t finished = done.fetch_add(last - first) + (last - first);
             if (reportsProgress && progress)
@@ -127,18 +156,29 @@ ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, Lis
     if (progress)
         progress(total, total);
 
-    result.defined.Resize(model);
-    for (const auto& worker : workers) {
-        result.stats += worker->writer.stats();
-        result.defined |= worker->writer.definitions();
-    }
-    for (uint32_t i = 0; i < total; ++i) {
-        if (failed[i]) {
-            ++result.unwritten;
-            result.paths[i].clear();
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        ClassListingsResult& result = results[j];
+        result.defined.Resize(*jobs[j].model);
+        for (const auto& worker : workers) {
+            if (const ListingWriter* writer = worker->writers[j].get()) {
+                result.stats += writer->stats();
+                result.defined |= writer->definitions();
+            }
+        }
+        for (uint32_t i = 0; i < result.paths.size(); ++i) {
+            if (failed[states[j]->firstClass + i]) {
+                ++result.unwritten;
+                result.paths[i].clear();
+            }
         }
     }
-    return result;
+    return results;
+}
+
+ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
+                                       const std::function<void(uint32_t, uint32_t)>& progress)
+{
+    return std::move(WriteListings({ListingJob{file, &model, ListingFolder::kRoot}}, folder, progress).front());
 }
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-// Writes the listing of every class of a loaded file into a listing folder,
+// Writes the listing of every class of loaded files into a listing folder,
 // on all cores.
 #pragma once
 
@@ -21,7 +21,19 @@ struct ClassListingsResult {
     MemberDefinitions defined;   // the field and method ids the classes define
 };
 
+// The listings of one DEX file, into the listing folder or one of its subfolders.
+struct ListingJob {
+    ByteView file;
+    const DexModel* model;
+    int subfolder = ListingFolder::kRoot;
+};
+
+// The listings of several DEX files, side by side; a result per job, in order.
 // progress(done, total) is called now and then while classes are written.
+std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jobs, ListingFolder& folder,
+                                               const std::function<void(uint32_t, uint32_t)>& progress = {});
+
+// The listings of one DEX file into the listing folder itself.
 ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
                                        const std::function<void(uint32_t, uint32_t)>& progress = {});
 

@@ -64,21 +64,24 @@ Expected<QString> ListingFolder::PrepareBeside(const QString& dexPath)
                      .toStdString()};
 }
 
-QString ListingFolder::FileNameFor(uint32_t classIndex, const std::string& className)
+// A name the file system takes for raw plus suffix, unique without case among
+// used, so that two never share a file even where the file system ignores
+// case. A name that cannot be one (too long, a path, a control character,
+// not UTF-8, a dot or two) gets a substitute that keeps a readable start.
+QString ListingFolder::UniqueName(const std::string& raw, const QString& suffix, uint32_t index,
+                                  QSet<QString>& used)
 {
     QString name;
-    const bool controlCharacters = std::any_of(className.begin(), className.end(),
-                                               [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
-    const bool usable = !className.empty() && className.size() + 4 <= size_t(kMaxFileNameBytes)
-        && className.find('/') == std::string::npos && className.find('\\') == std::string::npos
-        && !controlCharacters && isValidUtf8(className);
+    const bool controlCharacters =
+        std::any_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
+    const bool dots = raw == "." || raw == "..";  // the folder itself and its parent: no folder's name
+    const bool usable = !raw.empty() && !(suffix.isEmpty() && dots)
+        && raw.size() + size_t(suffix.toUtf8().size()) <= size_t(kMaxFileNameBytes) && raw.find('/') == std::string::npos
+        && raw.find('\\') == std::string::npos && !controlCharacters && isValidUtf8(raw);
     if (usable)
-        name = QString::fromUtf8(className.data(), qsizetype(className.size())) + QStringLiteral(".ulk");
-    // Names are compared without case, so that two classes never share a file
-    // on a file system that ignores case either.
-    if (name.isEmpty() || usedNames.contains(name.toCaseFolded())) {
-        // Keep a readable start of the class name, then make it unique.
-        QString start = QString::fromUtf8(className.data(), qsizetype(std::min<size_t>(className.size(), 120)));
+        name = QString::fromUtf8(raw.data(), qsizetype(raw.size())) + suffix;
+    if (name.isEmpty() || used.contains(name.toCaseFolded())) {
+        QString start = QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 120)));
         start.replace(QLatin1Char('/'), QLatin1Char('_'));
         start.replace(QLatin1Char('\\'), QLatin1Char('_'));
         start.remove(QChar(QChar::ReplacementCharacter));
@@ -88,20 +91,39 @@ QString ListingFolder::FileNameFor(uint32_t classIndex, const std::string& class
         }
         while (start.toUtf8().size() > 120)
             start.chop(1);
-        name = QStringLiteral("%1~%2.ulk").arg(start).arg(classIndex);
-        for (int extra = 2; usedNames.contains(name.toCaseFolded()); ++extra)
-            name = QStringLiteral("%1~%2~%3.ulk").arg(start).arg(classIndex).arg(extra);
+        name = QStringLiteral("%1~%2%3").arg(start).arg(index).arg(suffix);
+        for (int extra = 2; used.contains(name.toCaseFolded()); ++extra)
+            name = QStringLiteral("%1~%2~%3%4").arg(start).arg(index).arg(extra).arg(suffix);
     }
-    usedNames.insert(name.toCaseFolded());
+    used.insert(name.toCaseFolded());
     return name;
 }
 
-QString ListingFolder::Reserve(uint32_t classIndex, const std::string& className)
+int ListingFolder::AddSubfolder(const std::string& name)
 {
     if (dir.isEmpty())
+        return kNoFolder;
+    Folder folder;
+    folder.path = dir + QLatin1Char('/') + UniqueName(name, QString(), uint32_t(subfolders.size()), rootNames);
+    folder.made = !QFileInfo::exists(folder.path);
+    if (!QDir().mkdir(folder.path) && !QFileInfo(folder.path).isDir())
+        return kNoFolder;
+    subfolders.push_back(std::move(folder));
+    return int(subfolders.size()) - 1;
+}
+
+QString ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std::string& className)
+{
+    if (dir.isEmpty() || subfolder < kRoot || subfolder >= int(subfolders.size()))
         return {};
-    const QString path = dir + QLatin1Char('/') + FileNameFor(classIndex, className);
+    const bool inRoot = subfolder == kRoot;
+    Folder* folder = inRoot ? nullptr : &subfolders[size_t(subfolder)];
+    QSet<QString>& used = inRoot ? rootNames : folder->usedNames;
+    const QString path = (inRoot ? dir : folder->path) + QLatin1Char('/')
+        + UniqueName(className, QStringLiteral(".ulk"), classIndex, used);
     written << path;
+    if (folder)
+        folder->wroteIn = true;
     return path;
 }
 
@@ -109,10 +131,16 @@ void ListingFolder::RemoveWritten()
 {
     for (const QString& path : std::as_const(written))
         QFile::remove(path);
-    if ((madeDir || !written.isEmpty()) && !dir.isEmpty())
-        QDir().rmdir(dir);  // fails, as it should, when anything else is left in it
+    // Folders go only when that leaves them empty: rmdir refuses, as it should, otherwise.
+    for (const Folder& folder : subfolders) {
+        if (folder.made || folder.wroteIn)
+            QDir().rmdir(folder.path);
+    }
+    if ((madeDir || !written.isEmpty() || !subfolders.empty()) && !dir.isEmpty())
+        QDir().rmdir(dir);
     written.clear();
-    usedNames.clear();
+    rootNames.clear();
+    subfolders.clear();
     madeDir = false;
     dir.clear();
 }

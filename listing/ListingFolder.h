@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -27,11 +28,20 @@ public:
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     Expected<void> UseFolder(const QString& folder);
 
-    // The path of a class's listing file in the folder, counted among the
-    // files this run writes. A class name that cannot be a file name, or that
-    // an earlier class of the same file already took, gets a substitute name.
-    // Empty when there is no folder.
-    QString Reserve(uint32_t classIndex, const std::string& className);
+    // Where listings go: the folder itself, or none at all.
+    static constexpr int kRoot = -1;
+    static constexpr int kNoFolder = -2;
+
+    // A folder of its own inside this one, for the listings of one DEX file
+    // of an archive, named after its entry; kNoFolder when it cannot be made.
+    int AddSubfolder(const std::string& name);
+
+    // The path of a class's listing file in the folder (kRoot) or one of its
+    // subfolders, counted among the files this run writes. A class name that
+    // cannot be a file name, or that an earlier class of the same folder
+    // already took, gets a substitute name. Empty when there is no folder.
+    QString Reserve(int subfolder, uint32_t classIndex, const std::string& className);
+    QString Reserve(uint32_t classIndex, const std::string& className) { return Reserve(kRoot, classIndex, className); }
 
     // Deletes the files this run wrote and the folder when it is then empty.
     void RemoveWritten();
@@ -39,13 +49,22 @@ public:
     const QString& path() const { return dir; }
     const QStringList& writtenFiles() const { return written; }
 
+    const QString& subfolderPath(int subfolder) const { return subfolders[size_t(subfolder)].path; }
+
 private:
-    QString FileNameFor(uint32_t classIndex, const std::string& className);
+    struct Folder {
+        QString path;
+        bool made = false;    // this run created it
+        bool wroteIn = false;
+        QSet<QString> usedNames;
+    };
+    static QString UniqueName(const std::string& raw, const QString& suffix, uint32_t index, QSet<QString>& used);
 
     QString dir;
     bool madeDir = false;  // this run created the folder
     QStringList written;
-    QSet<QString> usedNames;
+    QSet<QString> rootNames;
+    std::vector<Folder> subfolders;
 };
 
 } // namespace corvane

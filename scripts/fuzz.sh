@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang and fuzzes the open workflow's core.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60)
-# Seeds are the small DEX fixtures; the working corpus stays in build-fuzz/.
+# Seeds are the small DEX fixtures and small archives; the working corpus
+# stays in build-fuzz/.
 # A finding is written to tests/fuzz/regressions/, which the test suite
 # replays: commit it with the fix.
 set -euo pipefail
@@ -13,6 +14,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FU
 cmake --build build-fuzz --target corvane-fuzz
 mkdir -p build-fuzz/corpus tests/fuzz/regressions
 find tests/fixtures -name '*.dex' -size -120k -exec cp -n {} build-fuzz/corpus/ \;
+cp -n tests/fuzz/seeds/* build-fuzz/corpus/
 cp -n tests/fuzz/regressions/* build-fuzz/corpus/ 2>/dev/null || true
 # Each input gets 30 seconds and 2.5 GiB at most; a real hang or leak exceeds both.
 set +e

@@ -5,6 +5,7 @@
 #include "DexSupport.h"
 #include "TestSupport.h"
 
+#include "app/AppFile.h"
 #include "dex/DexLoader.h"
 #include "dex/Integrity.h"
 #include "listing/ListingFolder.h"
@@ -368,13 +369,25 @@ void tst_Hostile::fuzzRegressions_data()
         QTest::newRow("none yet") << QString();
 }
 
+// Findings of the fuzzer, opened as it opens its inputs: as a DEX file or an archive.
 void tst_Hostile::fuzzRegressions()
 {
     QFETCH(QString, path);
     if (path.isEmpty())
         return;
-    const Outcome o = open(readAll(path));
-    QVERIFY(o.loaded || !o.error.isEmpty());
+    const QByteArray bytes = readAll(path);
+    const Expected<AppFile> app = OpenAppBytes(viewOf(bytes), QFileInfo(path).fileName());
+    QVERIFY(app.ok() || !app.error().empty());
+    if (!app)
+        return;
+    for (const AppDex& dex : app->dexFiles) {
+        ListingWriter writer(dex.bytes(), dex.model());
+        for (uint32_t k = 0; k < dex.model().classes.size(); ++k) {
+            std::string out;
+            writer.WriteClass(k, out);
+            QVERIFY(QByteArray::fromStdString(out).endsWith("<DEF_CLASS_END>}\r"));
+        }
+    }
 }
 
 // The headless tool on every mutated file: exit status 0 or 1, never a signal.

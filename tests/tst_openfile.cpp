@@ -178,13 +178,20 @@ void tst_OpenFile::dumpToolSummaryAndRefusal()
              qPrintable(summary));
     QVERIFY(QFileInfo(out).isDir());
 
-    const QString bad = dir->filePath("short.dex");
-    writeAll(bad, QByteArray(60, 'x'));
-    dump.start(QStringLiteral(CORVANE_DUMP_BINARY), {bad, out});
-    QVERIFY(dump.waitForFinished(60000));
-    QCOMPARE(dump.exitCode(), 1);
-    QVERIFY(dump.readAllStandardOutput().isEmpty());
-    QVERIFY(dump.readAllStandardError().contains("less than the 112 bytes of a header_item"));
+    // A file is a DEX file by its first bytes; one that is neither that nor a zip archive says so.
+    const std::pair<QByteArray, QByteArray> refusals[] = {
+        {"dex\n038" + QByteArray(52, 'x'), "less than the 112 bytes of a header_item"},
+        {QByteArray(60, 'x'), "is neither a DEX file nor a zip archive"},
+    };
+    for (const auto& [bytes, reason] : refusals) {
+        const QString bad = dir->filePath("short.dex");
+        writeAll(bad, bytes);
+        dump.start(QStringLiteral(CORVANE_DUMP_BINARY), {bad, out});
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 1);
+        QVERIFY(dump.readAllStandardOutput().isEmpty());
+        QVERIFY2(dump.readAllStandardError().contains(reason), reason.constData());
+    }
 }
 
 QTEST_MAIN(tst_OpenFile)

@@ -1,7 +1,8 @@
-// libFuzzer target: the core of opening a file on one input. Load and verify
-// it, write every class listing, and read each listing back as the viewer
-// does. Crashes, hangs, sanitizer reports and runaway memory are findings.
-#include "dex/DexLoader.h"
+// libFuzzer target: the core of opening a file on one input, as a DEX file
+// or as an archive. Find and load its DEX files, write every class listing,
+// and read each listing back as the viewer does. Crashes, hangs, sanitizer
+// reports and runaway memory are findings.
+#include "app/AppFile.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
@@ -16,6 +17,10 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// Entries inflated at once get less than the program's budget: the limits
+// are exercised all the same, and executions stay fast.
+constexpr uint64_t kFuzzMemoryBudget = uint64_t(256) << 20;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -26,29 +31,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const corvane::ByteView file{data, size};
-    corvane::Expected<corvane::LoadedDex> loaded = corvane::LoadDexFile(file);
-    if (!loaded)
+    corvane::Expected<corvane::AppFile> app =
+        corvane::OpenAppBytes(corvane::ByteView{data, size}, QStringLiteral("input"), kFuzzMemoryBudget);
+    if (!app)
         return 0;
-    const corvane::DexModel& model = *loaded->model;
 
     // File names for every class, in a folder of the fuzzer's own.
     static QTemporaryDir folder;
-    corvane::ListingFolder cache;
-    if (!cache.UseFolder(folder.path()))
+    corvane::ListingFolder listings;
+    if (!listings.UseFolder(folder.path()))
         return 0;
-    // A smaller budget than the window's keeps executions fast; the limits are
-    // exercised all the same.
-    corvane::WorkBudget budget(int64_t(size) * 32 + (int64_t(1) << 20));
-    corvane::ListingWriter writer(file, model, &budget);
-    std::string listing;
-    for (uint32_t k = 0; k < model.classes.size(); ++k) {
-        const uint32_t type = model.classes[k].class_idx;
-        cache.Reserve(k, type < model.types.size() ? model.types[type].name : std::string());
-        listing.clear();
-        writer.WriteClass(k, listing);
-        corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
-                              [](corvane::ListingRow&&) {});
+    for (const corvane::AppDex& dex : app->dexFiles) {
+        const corvane::DexModel& model = dex.model();
+        const int subfolder = app->isArchive ? listings.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot;
+        corvane::WorkBudget budget(int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20));
+        corvane::ListingWriter writer(dex.bytes(), model, &budget);
+        std::string listing;
+        for (uint32_t k = 0; k < model.classes.size(); ++k) {
+            const uint32_t type = model.classes[k].class_idx;
+            listings.Reserve(subfolder, k, type < model.types.size() ? model.types[type].name : std::string());
+            listing.clear();
+            writer.WriteClass(k, listing);
+            corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
+                                  [](corvane::ListingRow&&) {});
+        }
     }
+    listings.RemoveWritten();
     return 0;
 }
