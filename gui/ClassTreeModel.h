@@ -1,7 +1,10 @@
-// The class tree as an item model: one top-level row per class definition, in
-// class_defs order, each with one child per field id and then per method id
-// that names the class, in table order. Member icons tell whether the class
-// defines the member or the code only refers to it through the class.
+// The class tree as an item model. A DEX file opened on its own shows one row
+// per class definition, in class_defs order; an app shows one row per DEX
+// file, named by its entry, with that file's classes below it. Each class has
+// one child per field id and then per method id that names it, in table
+// order; member icons tell whether the class defines the member or the code
+// only refers to it through the class. A class that an earlier DEX file of
+// the app defines too is marked as shadowed: Android runs the earlier one.
 #pragma once
 
 #include "gui/OpenedDex.h"
@@ -18,14 +21,16 @@ class ClassTreeModel : public QAbstractItemModel {
 
 public:
     enum Role {
-        ListingPathRole = Qt::UserRole + 1,  // a class row's listing file; empty for members
+        ListingPathRole = Qt::UserRole + 1,  // a class row's listing file; empty for other rows
         ClassTypeRole,                       // a class row's type index, -1 when it names no type
+        DexIndexRole,                        // the DEX file a row belongs to, in the app's order
+        ClassNameRole,                       // a class row's name, without any mark
     };
 
     explicit ClassTreeModel(QObject* parent = nullptr);
 
     // Shows the classes of a newly opened file, replacing what was there.
-    void SetDex(const OpenedDex& dex);
+    void SetApp(const OpenedApp& app);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -36,19 +41,32 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    enum class Level : quintptr { Dex, Class, Member };
     // Field and method ids of one type, in table order.
     struct Members {
         std::vector<uint32_t> fields;
         std::vector<uint32_t> methods;
     };
-    const Members* MembersOfClass(int classRow) const;
-    QVariant ClassData(int classRow, int role) const;
-    QVariant MemberData(int classRow, int memberRow, int role) const;
+    struct Dex {
+        OpenedDex shown;
+        std::vector<Members> membersOfType;
+        std::vector<int> shadowedBy;  // per class: the earlier DEX file that defines it too, or -1
+    };
+    // What an index's internal id packs: its level, its DEX file and, for a
+    // member, its class row.
+    static quintptr Id(Level level, size_t dex, uint32_t classRow = 0);
+    static Level LevelOf(const QModelIndex& index);
+    static size_t DexOf(const QModelIndex& index);
+    static uint32_t ClassOf(const QModelIndex& index);
 
-    std::shared_ptr<const DexModel> model;
-    std::vector<QString> listingPaths;
-    MemberDefinitions defined;
-    std::vector<Members> membersOfType;
+    void MarkShadowedClasses();
+    const Members* MembersOfClass(size_t dex, int classRow) const;
+    QVariant DexData(size_t dex, int role) const;
+    QVariant ClassData(size_t dex, int classRow, int role) const;
+    QVariant MemberData(size_t dex, int classRow, int memberRow, int role) const;
+
+    bool isArchive = false;
+    std::vector<Dex> dexFiles;
 };
 
 } // namespace corvane

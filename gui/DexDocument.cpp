@@ -1,15 +1,42 @@
 #include "gui/DexDocument.h"
 
-#include "dex/DexFile.h"
+#include "app/AppFile.h"
 #include "listing/ClassListings.h"
 
 namespace corvane {
 
+namespace {
+
+QByteArray digestBytes(const std::array<uint8_t, 20>& digest)
+{
+    return QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size()));
+}
+
+} // namespace
+
+// What the views keep of one DEX file once its listings are written.
+OpenedDex DexDocument::Shown(const AppDex& dex, int subfolder, ClassListingsResult& written) const
+{
+    OpenedDex shown;
+    shown.name = QString::fromStdString(dex.name);
+    shown.loadedAtInstall = dex.loadedAtInstall;
+    shown.model = dex.loaded.model;
+    shown.computedAdler32 = dex.loaded.computedAdler32;
+    shown.computedSha1 = digestBytes(dex.loaded.computedSha1);
+    if (subfolder >= 0)
+        shown.listingFolder = listings.subfolderPath(subfolder);
+    else if (subfolder == ListingFolder::kRoot)
+        shown.listingFolder = listings.path();
+    shown.listingPaths = std::move(written.paths);
+    shown.defined = std::move(written.defined);
+    return shown;
+}
+
 Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<void(uint32_t, uint32_t)>& progress)
 {
-    Expected<DexFile> file = OpenDexFile(path);
-    if (!file)
-        return Error{file.error()};
+    Expected<AppFile> app = OpenApp(path);
+    if (!app)
+        return Error{app.error()};
 
     // The new file replaces the old one: its listings go first.
     OpenReport report;
@@ -18,22 +45,27 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<
         report.listingsNowhere = QString::fromStdString(placed.error());
     else
         report.listingsElsewhere = *placed;
-    ClassListingsResult written = WriteClassListings(file->bytes(), file->model(), listings, progress);
+    // A bare DEX file's listings go straight into the folder; an archive's
+    // into one folder per DEX file, named after its entry.
+    std::vector<ListingJob> jobs;
+    for (const AppDex& dex : app->dexFiles)
+        jobs.push_back({dex.bytes(), &dex.model(), app->isArchive ? listings.AddSubfolder(dex.name) : ListingFolder::kRoot});
+    std::vector<ClassListingsResult> written = WriteListings(jobs, listings, progress);
 
-    const LoadedDex& loadedDex = file->loaded;
-    dex.path = path;
-    dex.model = loadedDex.model;
-    dex.computedAdler32 = loadedDex.computedAdler32;
-    dex.computedSha1 = QByteArray(reinterpret_cast<const char*>(loadedDex.computedSha1.data()),
-                                  qsizetype(loadedDex.computedSha1.size()));
-    dex.listingFolder = listings.path();
-    dex.listingPaths = std::move(written.paths);
-    dex.defined = std::move(written.defined);
+    opened = OpenedApp{path, app->isArchive, {}};
+    report.notes = app->warnings;
+    report.refusedDex = app->refusedDex;
+    for (size_t k = 0; k < app->dexFiles.size(); ++k) {
+        const AppDex& dex = app->dexFiles[k];
+        for (const std::string& note : dex.loaded.notes)
+            report.notes.push_back(dex.name.empty() ? note : dex.name + ": " + note);
+        if (!listings.path().isEmpty())
+            report.unwritten += written[k].unwritten;
+        report.damaged += written[k].stats.damaged;
+        report.classes += dex.model().classes.size();
+        opened.dexFiles.push_back(Shown(dex, jobs[k].subfolder, written[k]));
+    }
     loaded = true;
-
-    report.notes = loadedDex.notes;
-    report.unwritten = listings.path().isEmpty() ? 0 : written.unwritten;
-    report.damaged = written.stats.damaged;
     return report;
 }
 

@@ -1,6 +1,6 @@
-// The open file: opening one (loading it, and only when it loads, replacing
-// the previous file's listings with its own), what the views show of it, and
-// the listing folder that holds its listings until the next open or the end.
+// The open file: opening one (a DEX file or an app; only when it opens are the
+// previous file's listings replaced with its own), what the views show of it,
+// and the listing folder that holds its listings until the next open or the end.
 #pragma once
 
 #include "base/Expected.h"
@@ -16,13 +16,18 @@
 
 namespace corvane {
 
+struct AppDex;
+struct ClassListingsResult;
+
 // What the log tells about a successful open, besides that it loaded.
 struct OpenReport {
-    QString listingsElsewhere;     // the folder the listings went to when not beside the file
-    QString listingsNowhere;       // why no listing could be written at all
-    std::vector<std::string> notes;
-    uint32_t unwritten = 0;        // listing files that could not be written
-    uint64_t damaged = 0;          // "bad data" marks in the listings
+    QString listingsElsewhere;      // the folder the listings went to when not beside the file
+    QString listingsNowhere;        // why no listing could be written at all
+    std::vector<std::string> notes;  // about the archive and its DEX files
+    std::vector<std::string> refusedDex;  // DEX files of the archive that did not open, with why
+    uint32_t unwritten = 0;         // listing files that could not be written
+    uint64_t damaged = 0;           // "bad data" marks in the listings
+    size_t classes = 0;
 };
 
 class DexDocument {
@@ -38,11 +43,15 @@ public:
     Expected<OpenReport> Open(const QString& path, const std::function<void(uint32_t, uint32_t)>& progress);
 
     bool isLoaded() const { return loaded; }
-    const OpenedDex& current() const { return dex; }
+    const OpenedApp& app() const { return opened; }
+    // The first DEX file: a bare DEX file's one.
+    const OpenedDex& current() const { return opened.dexFiles.front(); }
     const ListingFolder& listingFolder() const { return listings; }
 
 private:
-    OpenedDex dex;
+    OpenedDex Shown(const AppDex& dex, int subfolder, ClassListingsResult& written) const;
+
+    OpenedApp opened;
     ListingFolder listings;
     bool loaded = false;
 };

@@ -47,7 +47,9 @@ Corvane::Corvane(QWidget* parent)
     ConnectActions();
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
-        return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder, tr("dex files (*.dex)"));
+        return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
+                                            tr("DEX files and apps (*.dex *.apk *.aab *.apks *.xapk *.jar *.zip);;"
+                                               "All files (*)"));
     };
     setAcceptDrops(true);
 }
@@ -139,11 +141,12 @@ bool Corvane::OpenFile(const QString& path)
         return false;
     }
     // The new file replaces the old one in every view.
-    classes.SetDex(document.current());
+    classes.SetApp(document.app());
     listingPane->Clear();
     lastFolder = QFileInfo(path).absolutePath();
     LogOpened(path, *opened);
-    dialogs->FollowNewFile(document.current());
+    shownDex = 0;
+    dialogs->FollowDex(document.app().dexFiles.front(), DexTitle(0));
     return true;
 }
 
@@ -155,29 +158,54 @@ void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
         Log(tr("[INFO] listings are written to %1").arg(report.listingsElsewhere));
     for (const std::string& note : report.notes)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
+    for (const std::string& refused : report.refusedDex)
+        Log(tr("[WARNING] DEX file not loaded: %1").arg(QString::fromStdString(refused)));
     if (report.unwritten > 0)
         Log(tr("[WARNING] %1 listing files could not be written to %2")
                 .arg(report.unwritten)
                 .arg(document.listingFolder().path()));
-    Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
+    if (document.app().isArchive)
+        Log(tr("\r\n[INFO] File %1 fully loaded: %2 DEX files, %3 classes")
+                .arg(path)
+                .arg(document.app().dexFiles.size())
+                .arg(report.classes));
+    else
+        Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
     if (report.damaged > 0)
         Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(report.damaged));
 }
 
 // A class item shows its listing; a member item has none, so the listing stays.
+// The structure dialogs show the DEX file of the item.
 void Corvane::ShowClassListing(const QModelIndex& item)
 {
     if (!item.isValid())
         return;
+    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
+    if (dex != shownDex && dex < document.app().dexFiles.size()) {
+        shownDex = dex;
+        dialogs->FollowDex(document.app().dexFiles[dex], DexTitle(dex));
+    }
     listingPane->ShowListing(item.data(corvane::ClassTreeModel::ListingPathRole).toString(),
-                             item.data(Qt::DisplayRole).toString());
+                             item.data(corvane::ClassTreeModel::ClassNameRole).toString());
 }
 
 // Before any file is open the dialogs have nothing to show.
 void Corvane::ShowStructureTable(StructureTableId id)
 {
     if (document.isLoaded())
-        dialogs->Show(id, document.current());
+        dialogs->Show(id, document.app().dexFiles[shownDex], DexTitle(shownDex));
+}
+
+// What a dialog's title adds to say which DEX file of an app it shows.
+QString Corvane::DexTitle(size_t dex) const
+{
+    return document.app().isArchive ? document.app().dexFiles[dex].name : QString();
+}
+
+const corvane::DexModel& Corvane::dexModel() const
+{
+    return *document.app().dexFiles[shownDex].model;
 }
 
 void Corvane::ShowAbout()

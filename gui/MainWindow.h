@@ -40,7 +40,9 @@ public:
 
     // Read-only views of the window's state, for tools and tests.
     bool isFileLoaded() const { return document.isLoaded(); }
-    const corvane::DexModel& dexModel() const { return *document.current().model; }
+    // The DEX file the dialogs show: the one of the current tree item, the first one at first.
+    const corvane::DexModel& dexModel() const;
+    const corvane::OpenedApp& app() const { return document.app(); }
     quint32 adler32() const { return document.current().computedAdler32; }
     const QByteArray& sha1() const { return document.current().computedSha1; }
     const corvane::ListingFolder& listingFolder() const { return document.listingFolder(); }
@@ -49,7 +51,7 @@ public:
     corvane::StructureDialog* structureDialog(corvane::StructureTableId id) const;
 
 protected:
-    // A .dex file dropped on the window is opened like File, Open.
+    // A DEX file or an app dropped on the window is opened like File, Open.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -62,6 +64,7 @@ private:
     void ShowAbout();
     void Log(const QString& text);
     void LogOpened(const QString& path, const corvane::OpenReport& report);
+    QString DexTitle(size_t dex) const;
 
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
@@ -70,6 +73,7 @@ private:
     corvane::ClassTreeModel classes;
     corvane::ListingPane* listingPane = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
+    size_t shownDex = 0;  // the DEX file of the current tree item
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
 };

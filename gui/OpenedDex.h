@@ -1,6 +1,6 @@
-// What a successful open leaves for the views: the model of the file, its
-// integrity values, where each class's listing is, and which members its
-// classes define.
+// What a successful open leaves for the views, per DEX file: its name in the
+// app, its model and integrity values, where each class's listing is, and
+// which members its classes define.
 #pragma once
 
 #include "dex/DexModel.h"
@@ -16,13 +16,21 @@
 namespace corvane {
 
 struct OpenedDex {
-    QString path;
+    QString name;                // its entry in the archive; empty for a DEX file opened on its own
+    bool loadedAtInstall = true;  // one of the app's own classes*.dex
     std::shared_ptr<const DexModel> model = std::make_shared<DexModel>();
     uint32_t computedAdler32 = 0;
     QByteArray computedSha1;
     QString listingFolder;
     std::vector<QString> listingPaths;  // per class; empty when its listing could not be written
     MemberDefinitions defined;
+};
+
+// The file that is open: one DEX file, or the DEX files of an archive.
+struct OpenedApp {
+    QString path;
+    bool isArchive = false;
+    std::vector<OpenedDex> dexFiles = std::vector<OpenedDex>(1);  // never empty: a fresh one before any open
 };
 
 } // namespace corvane

@@ -116,8 +116,10 @@ void StructureDialog::AddUsagePane(QLayout* layout)
     });
 }
 
-void StructureDialog::Fill(const OpenedDex& dex)
+void StructureDialog::Fill(const OpenedDex& dex, const QString& dexName)
 {
+    const QString title = QString::fromUtf8(definition.title);
+    setWindowTitle(dexName.isEmpty() ? title : tr("%1 (%2)").arg(title, dexName));
     model->SetRows(definition.rows(dex));
     listingFolder = dex.listingFolder;
     if (usageModel)

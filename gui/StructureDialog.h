@@ -18,8 +18,9 @@ class StructureDialog : public QDialog {
 public:
     StructureDialog(const StructureTable& definition, QWidget* parent);
 
-    // Shows dex's rows, replacing what was shown.
-    void Fill(const OpenedDex& dex);
+    // Shows dex's rows, replacing what was shown; the title names the DEX
+    // file of an app when dexName is not empty.
+    void Fill(const OpenedDex& dex, const QString& dexName = QString());
 
     QTableView* table() const { return view; }
     // The rows in the order they were filled, whatever the view's sort order.

@@ -12,21 +12,21 @@ StructureDialogs::StructureDialogs(QWidget* window)
 {
 }
 
-void StructureDialogs::FillIfStale(StructureTableId id, const OpenedDex& dex)
+void StructureDialogs::FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName)
 {
     const size_t k = size_t(id);
-    if (filledFor[k] != openCount) {
-        dialogs[k]->Fill(dex);
-        filledFor[k] = openCount;
+    if (filledFor[k] != shownCount) {
+        dialogs[k]->Fill(dex, dexName);
+        filledFor[k] = shownCount;
     }
 }
 
-void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex)
+void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QString& dexName)
 {
     StructureDialog*& dialog = dialogs[size_t(id)];
     if (!dialog)
         dialog = new StructureDialog(StructureTableFor(id), window);
-    FillIfStale(id, dex);
+    FillIfStale(id, dex, dexName);
     if (!dialog->isActiveWindow()) {
         dialog->raise();
         dialog->activateWindow();
@@ -34,12 +34,12 @@ void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex)
     dialog->show();
 }
 
-void StructureDialogs::FollowNewFile(const OpenedDex& dex)
+void StructureDialogs::FollowDex(const OpenedDex& dex, const QString& dexName)
 {
-    ++openCount;
+    ++shownCount;
     for (StructureTableId id : kStructureTables) {
         if (dialogs[size_t(id)] && dialogs[size_t(id)]->isVisible())
-            FillIfStale(id, dex);
+            FillIfStale(id, dex, dexName);
     }
 }
 

@@ -1,7 +1,8 @@
 // The seven structure dialogs of the Show menu over their lifetime: each is
-// made the first time it is asked for once a file is open, filled for the file
-// open at that moment, and shown modeless. Another open refills the dialogs
-// that are open at once and the hidden ones when they are next shown.
+// made the first time it is asked for once a file is open, filled for the DEX
+// file shown at that moment, and shown modeless. Another file, or another DEX
+// file of an app, refills the dialogs that are open at once and the hidden
+// ones when they are next shown.
 #pragma once
 
 #include "gui/OpenedDex.h"
@@ -24,20 +25,21 @@ public:
     // The dialogs are children of window, and go with it.
     explicit StructureDialogs(QWidget* window);
 
-    // Shows, raises and activates the dialog of table id for dex.
-    void Show(StructureTableId id, const OpenedDex& dex);
-    // A new file is open.
-    void FollowNewFile(const OpenedDex& dex);
+    // Shows, raises and activates the dialog of table id for dex; dexName
+    // says which DEX file of an app it is, and is empty for a DEX file alone.
+    void Show(StructureTableId id, const OpenedDex& dex, const QString& dexName);
+    // Another file is open, or another DEX file of the app is shown.
+    void FollowDex(const OpenedDex& dex, const QString& dexName);
 
     StructureDialog* dialog(StructureTableId id) const { return dialogs[size_t(id)]; }
 
 private:
-    void FillIfStale(StructureTableId id, const OpenedDex& dex);
+    void FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName);
 
     QWidget* window;
     std::array<StructureDialog*, kStructureTables.size()> dialogs{};
     std::array<quint64, kStructureTables.size()> filledFor{};
-    quint64 openCount = 1;  // counts opens; a dialog filled for an earlier one is stale
+    quint64 shownCount = 1;  // counts the DEX files shown; a dialog filled for an earlier one is stale
 };
 
 } // namespace corvane

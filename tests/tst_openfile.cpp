@@ -112,6 +112,7 @@ void tst_OpenFile::refusedFileChangesNothingButTheLog_data()
     putU32(badTable, kStringIdsSize, 0x10000);
     QTest::newRow("empty") << QByteArray() << "is empty";
     QTest::newRow("short") << good.left(50) << "the file holds 50 bytes, less than the 112 bytes of a header_item";
+    QTest::newRow("neither") << QByteArray("<html>no app</html>") << "bad.dex is neither a DEX file nor a zip archive";
     QTest::newRow("table") << badTable
                            << "string_ids (65536 entries at 0x70) run past the end of the file (6600 bytes)";
 }

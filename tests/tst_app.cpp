@@ -1,0 +1,227 @@
+// Whole apps: the real APKs open with every class of every DEX file that
+// dexdump finds in them, their listings are those of the DEX files alone, and
+// the headless tool and the window show them file by file.
+#include "TestSupport.h"
+#include "ZipSupport.h"
+
+#include "app/AppFile.h"
+#include "gui/ClassTreeModel.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/StructureDialog.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtTest/QtTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
+
+using namespace corvane;
+using namespace testsupport;
+
+namespace {
+
+// Every file below folder with its bytes, by path relative to it.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+QStringList dump(const QString& input, const QString& out, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral(CORVANE_DUMP_BINARY), {input, out});
+    process.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_App : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { dir.reset(); }
+    void classesAgreeWithDexdump_data();
+    void classesAgreeWithDexdump();
+    void listingsAreThoseOfTheDexFilesAlone();
+    void dumpToolSummarisesEachDexFile();
+    void windowShowsOneItemPerDexFile();
+    void dialogsShowTheDexFileOfTheCurrentItem();
+    void laterDefinitionsAreShadowed();
+
+private:
+    QString copy(const QString& name)
+    {
+        const QString path = dir->filePath(name);
+        QFile::copy(realFixture(name), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void tst_App::classesAgreeWithDexdump_data()
+{
+    QTest::addColumn<QString>("apk");
+    QTest::newRow("settings.apk") << "settings.apk";
+    QTest::newRow("uiatest.apk") << "uiatest.apk";
+}
+
+// The DEX files dexdump opens in an APK, in its order, with their class counts.
+void tst_App::classesAgreeWithDexdump()
+{
+    QFETCH(QString, apk);
+    QProcess dexdump;
+    dexdump.start(QStringLiteral("dexdump"), {QStringLiteral("-f"), realFixture(apk)});
+    QVERIFY(dexdump.waitForFinished(60000));
+    const QString out = QString::fromUtf8(dexdump.readAllStandardOutput() + dexdump.readAllStandardError());
+    QStringList expected;
+    const QRegularExpression opened(QStringLiteral("Opened '[^']*:([^']+)'"));
+    const QRegularExpression classes(QStringLiteral("class_defs_size\\s*: (\\d+)"));
+    auto names = opened.globalMatch(out);
+    auto counts = classes.globalMatch(out);
+    while (names.hasNext() && counts.hasNext())
+        expected << names.next().captured(1) + " " + counts.next().captured(1);
+
+    const Expected<AppFile> app = OpenApp(realFixture(apk));
+    QVERIFY2(app.ok(), app.error().c_str());
+    QStringList actual;
+    for (const AppDex& dex : app->dexFiles)
+        actual << QString::fromStdString(dex.name) + " " + QString::number(dex.model().classes.size());
+    QCOMPARE(actual, expected);
+    QVERIFY(app->refusedDex.empty());
+    QVERIFY(app->warnings.empty());
+}
+
+// One folder per DEX file, holding byte for byte what the DEX file opened on
+// its own gives.
+void tst_App::listingsAreThoseOfTheDexFilesAlone()
+{
+    int status = -1;
+    dump(realFixture("settings.apk"), dir->filePath("app"), &status);
+    QCOMPARE(status, 0);
+    for (int n = 1; n <= 9; ++n) {
+        const QString dex = n == 1 ? "classes.dex" : QStringLiteral("classes%1.dex").arg(n);
+        const QString alone = dir->filePath("alone%1").arg(n);
+        dump(realFixture(QStringLiteral("settings-%1").arg(dex)), alone, &status);
+        QCOMPARE(status, 0);
+        QVERIFY2(filesBelow(dir->filePath("app/") + dex) == filesBelow(alone), qPrintable(dex));
+    }
+    QCOMPARE(QDir(dir->filePath("app")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 9);
+}
+
+void tst_App::dumpToolSummarisesEachDexFile()
+{
+    int status = -1;
+    const QString apk = realFixture("uiatest.apk");
+    const QStringList lines = dump(apk, dir->filePath("out"), &status);
+    QCOMPARE(status, 0);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[0].startsWith(apk + "!/classes.dex: 212 classes, "));
+    QVERIFY(lines[3].startsWith(apk + "!/classes4.dex: 1 classes, "));
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(apk)
+                                + ": 4 DEX files, 215 classes, \\d+ methods, \\d+ instructions, 0 damaged items, "
+                                  "[0-9.]+ s$")
+                 .match(lines[4])
+                 .hasMatch(),
+             qPrintable(lines[4]));
+
+    // A DEX file that does not open is named; the others are written.
+    const QString mixed = dir->filePath("mixed.apk");
+    writeAll(mixed, buildZip({{"classes.dex", readAll(realFixture("settings-classes7.dex"))},
+                              {"classes2.dex", QByteArray("dex\n035") + QByteArray(40, '\0')}}));
+    const QStringList mixedLines = dump(mixed, dir->filePath("mixed"), &status);
+    QCOMPARE(status, 0);
+    QVERIFY(mixedLines.join('\n').contains("not loaded: classes2.dex: the file holds 47 bytes"));
+    QCOMPARE(QDir(dir->filePath("mixed/classes.dex")).entryList(QDir::Files).size(), 3);
+
+    // Nothing opens: status 1 and the reason.
+    const QString empty = dir->filePath("empty.apk");
+    writeAll(empty, buildZip({{"README", "no code"}}));
+    const QStringList emptyLines = dump(empty, dir->filePath("none"), &status);
+    QCOMPARE(status, 1);
+    QVERIFY(emptyLines.join('\n').contains("the archive holds no DEX file"));
+}
+
+void tst_App::windowShowsOneItemPerDexFile()
+{
+    const QString apk = copy("uiatest.apk");
+    {
+        Corvane window;
+        QVERIFY(window.OpenFile(apk));
+        const ClassTreeModel& tree = window.classTree();
+        QCOMPARE(tree.rowCount(), 4);
+        QCOMPARE(tree.index(0, 0).data().toString(), QStringLiteral("classes.dex"));
+        QCOMPARE(tree.index(3, 0).data().toString(), QStringLiteral("classes4.dex"));
+        QCOMPARE(tree.rowCount(tree.index(0, 0)), 212);
+        const QModelIndex firstClass = tree.index(0, 0, tree.index(1, 0));
+        QCOMPARE(tree.parent(firstClass), tree.index(1, 0));
+        QVERIFY(QFileInfo(firstClass.data(ClassTreeModel::ListingPathRole).toString()).isFile());
+        QVERIFY(firstClass.data(ClassTreeModel::ListingPathRole).toString().contains("/ulk/classes2.dex/"));
+        const QString log = window.findChild<QPlainTextEdit*>("infoView")->toPlainText();
+        QVERIFY2(log.endsWith("[INFO] File " + apk + " fully loaded: 4 DEX files, 215 classes"), qPrintable(log));
+        // The class's listing is shown under its own name.
+        window.findChild<QTreeView*>("fileView")->setCurrentIndex(firstClass);
+        QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(),
+                 firstClass.data(ClassTreeModel::ClassNameRole).toString());
+    }
+    // The folders of the DEX files go with the window, and the listing folder with them.
+    QVERIFY(!QFileInfo::exists(dir->filePath("ulk")));
+}
+
+void tst_App::dialogsShowTheDexFileOfTheCurrentItem()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(copy("uiatest.apk")));
+    window.findChild<QAction*>("actionHeader_item")->trigger();
+    StructureDialog* header = window.structureDialog(StructureTableId::Header);
+    QCOMPARE(header->windowTitle(), QStringLiteral("header_item (classes.dex)"));
+    const auto checksum = [&] { return header->rows().text(1, 1); };
+    QCOMPARE(checksum(), QStringLiteral("0x") + QString::number(window.app().dexFiles[0].model->header.checksum, 16)
+                                                    .rightJustified(8, '0').toUpper());
+
+    // A class of another DEX file: the open dialog follows it.
+    const ClassTreeModel& tree = window.classTree();
+    window.findChild<QTreeView*>("fileView")->setCurrentIndex(tree.index(0, 0, tree.index(2, 0)));
+    QCOMPARE(header->windowTitle(), QStringLiteral("header_item (classes3.dex)"));
+    QCOMPARE(window.dexModel().header.checksum, window.app().dexFiles[2].model->header.checksum);
+    QVERIFY(checksum().endsWith(QString::number(window.app().dexFiles[2].model->header.checksum, 16).toUpper()));
+}
+
+// Two DEX files that define the same classes: Android runs the first one's.
+void tst_App::laterDefinitionsAreShadowed()
+{
+    const QByteArray dex = readAll(realFixture("settings-classes8.dex"));
+    const QString path = dir->filePath("twice.apk");
+    writeAll(path, buildZip({{"classes.dex", dex}, {"classes2.dex", dex}, {"assets/extra.dex", dex}}));
+    Corvane window;
+    QVERIFY(window.OpenFile(path));
+    const ClassTreeModel& tree = window.classTree();
+    QCOMPARE(tree.rowCount(), 3);
+    QCOMPARE(tree.index(2, 0).data().toString(), QStringLiteral("assets/extra.dex (not loaded by Android at install)"));
+    const QModelIndex first = tree.index(0, 0, tree.index(0, 0));
+    const QModelIndex again = tree.index(0, 0, tree.index(1, 0));
+    const QString name = first.data().toString();
+    QCOMPARE(again.data(ClassTreeModel::ClassNameRole).toString(), name);
+    QCOMPARE(again.data().toString(), name + " (shadowed by classes.dex)");
+    QCOMPARE(tree.index(0, 0, tree.index(2, 0)).data().toString(), name + " (shadowed by classes.dex)");
+    QVERIFY(!first.data(Qt::ToolTipRole).isValid());
+}
+
+QTEST_MAIN(tst_App)
+#include "tst_app.moc"
