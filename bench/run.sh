@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark: corvane-dump against dexdump -d on one DEX file, side by side.
+# Benchmark: corvane-dump against dexdump -d, side by side, on one DEX file
+# and on the two real APKs; then the window's open and show times.
 # Usage: bench/run.sh [FILE.dex] [RUNS]
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
@@ -14,27 +15,45 @@ cmake --build build --target corvane-dump corvane-gui-timing >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$file" "$work/input.dex"
 
-# Each corvane run starts from an empty output folder, as a first open does.
-hyperfine --style basic --runs "$runs" --warmup 2 \
-  --prepare "rm -rf $work/out" \
-  -n corvane-dump "build/corvane-dump $work/input.dex $work/out" \
-  -n "dexdump -d" "dexdump -d $work/input.dex" \
-  --export-json "$work/times.json" --output=null >/dev/null
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
 
-python3 - "$work/times.json" <<'PY'
+# compare NAME INPUT: both tools on one input, and the window on it.
+compare() {
+  local name=$1 input=$2
+  echo "== $name"
+  # Each corvane run starts from an empty output folder, as a first open does.
+  hyperfine --style basic --runs "$runs" --warmup 2 \
+    --prepare "rm -rf $work/out" \
+    -n corvane-dump "build/corvane-dump $input $work/out" \
+    -n "dexdump -d" "dexdump -d $input" \
+    --export-json "$work/times.json" --output=null >/dev/null
+  python3 - "$work/times.json" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 c, d = results["corvane-dump"]["median"], results["dexdump -d"]["median"]
 print(f"median wall time: corvane-dump {c*1000:.1f} ms, dexdump -d {d*1000:.1f} ms, ratio {c/d:.2f}")
+open(sys.argv[1] + ".dump", "w").write(str(c))
 PY
+  rm -rf "$work/out"
+  local c_kb d_kb
+  c_kb=$(peak build/corvane-dump "$input" "$work/out")
+  d_kb=$(peak dexdump -d "$input")
+  python3 -c "print(f'peak memory: corvane-dump {$c_kb/1024:.1f} MiB, dexdump -d {$d_kb/1024:.1f} MiB, ratio {$c_kb/$d_kb:.2f}')"
+  # The window: the whole open workflow and its largest class listing, offscreen.
+  rm -rf "$work/ulk"
+  QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | tee "$work/gui.txt"
+  python3 - "$work/gui.txt" "$work/times.json.dump" <<'PY'
+import re, sys
+window = float(re.search(r"open ([0-9.]+) s", open(sys.argv[1]).read()).group(1))
+dump = float(open(sys.argv[2]).read())
+print(f"window open to tree: {window*1000:.1f} ms, {window/dump:.2f} x corvane-dump")
+PY
+}
 
-peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
-rm -rf "$work/out"
-c_kb=$(peak build/corvane-dump "$work/input.dex" "$work/out")
-d_kb=$(peak dexdump -d "$work/input.dex")
-python3 -c "print(f'peak memory: corvane-dump {$c_kb/1024:.1f} MiB, dexdump -d {$d_kb/1024:.1f} MiB, ratio {$c_kb/$d_kb:.2f}')"
-
-# The window: the whole open workflow and its largest class listing, offscreen.
-QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$work/input.dex" 2>/dev/null
+cp "$file" "$work/input.dex"
+compare "$(basename "$file")" "$work/input.dex"
+for apk in settings.apk uiatest.apk; do
+  cp "tests/fixtures/real/$apk" "$work/$apk"
+  compare "$apk" "$work/$apk"
+done
