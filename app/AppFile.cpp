@@ -1,5 +1,7 @@
 #include "app/AppFile.h"
 
+#include "base/TextFormat.h"
+
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -41,7 +43,7 @@ struct Candidate {
     bool loadedAtInstall = false;
     const ZipEntry* entry = nullptr;
     const OpenArchive* from = nullptr;
-    std::string name() const { return from->prefix + PrintableName(entry->name); }
+    std::string name() const { return from->prefix + PrintableText(entry->name); }
 };
 
 // Finds the DEX entries of an archive and of the APKs nested in it.
@@ -78,7 +80,7 @@ private:
             const Expected<std::string> head = open.reader.Peek(entry, kMagicBytes);
             if (!head) {
                 if (endsWith(entry.name, ".dex"))
-                    app.refusedDex.push_back(open.prefix + PrintableName(entry.name) + ": " + head.error());
+                    app.refusedDex.push_back(open.prefix + PrintableText(entry.name) + ": " + head.error());
                 continue;
             }
             if (startsLikeDex(*head))
@@ -99,7 +101,7 @@ private:
         Expected<ZipArchive> nested = ReadZipArchive(contents->bytes());
         if (!nested)
             return;
-        const std::string prefix = outer.prefix + PrintableName(entry.name) + "!/";
+        const std::string prefix = outer.prefix + PrintableText(entry.name) + "!/";
         for (const std::string& warning : nested->warnings)
             app.warnings.push_back(prefix + warning);
         auto open = std::make_unique<OpenArchive>(

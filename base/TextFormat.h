@@ -1,4 +1,5 @@
-// Number texts and indentation that every writer of listing text shares. They
+// Number texts and indentation that every writer of listing text shares, and
+// file text made safe for one line of output. They
 // append to one growing byte buffer: no formatted string is made per number.
 #pragma once
 
@@ -51,6 +52,24 @@ inline void AppendIndent(std::string& out, int level)
     }
     if (level > 0)
         out.append(blanks, 0, size_t(4 * level));
+}
+
+// Text from a file for a line of a message or of tool output: a control
+// character (a line break would fake a line of its own) becomes \xNN.
+inline std::string PrintableText(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        shown += "\\x";
+        AppendHexDigits(shown, byte, false, 2);
+    }
+    return shown;
 }
 
 } // namespace corvane

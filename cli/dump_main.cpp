@@ -3,14 +3,20 @@
 // corvane-dump FILE OUTDIR: writes the class listings of FILE (a DEX file, or
 // an app with all its DEX files) into OUTDIR without a window, for scripts,
 // benchmarks and tests.
+// corvane-dump --usages REFERENCE FILE: prints every use of a method, field,
+// class or string in FILE's code, one per line, and their count.
 #include "app/AppFile.h"
+#include "base/Mutf8.h"
+#include "base/TextFormat.h"
 #include "listing/ClassListings.h"
 #include "listing/ListingFolder.h"
+#include "refs/AppReferences.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -39,29 +45,14 @@ void printArchiveSummary(const QString& path, const corvane::AppFile& app,
                 seconds);
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The app at path, with what is wrong with it on the error output; nullopt
+// when it cannot be opened at all.
+std::optional<corvane::AppFile> openApp(const QString& path)
 {
-    // Values a listing cannot show are reported on the debug output; a script
-    // wants the summary, not one such line per value, unless it asks for them.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "default.debug=false");
-    QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n");
-        return 2;
-    }
-    const QString path = args.at(1);
-    const QString outDir = args.at(2);
-
-    QElapsedTimer timer;
-    timer.start();
     corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path);
     if (!app) {
         std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), app.error().c_str());
-        return 1;
+        return std::nullopt;
     }
     for (const std::string& warning : app->warnings)
         std::fprintf(stderr, "corvane-dump: %s: %s\n", qPrintable(path), warning.c_str());
@@ -72,19 +63,35 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "corvane-dump: %s%s%s: %s\n", qPrintable(path), dex.name.empty() ? "" : "!/",
                          dex.name.c_str(), note.c_str());
     }
+    return std::move(*app);
+}
 
+// A bare DEX file's listings go straight into the folder; an archive's into
+// one folder per DEX file, named after its entry.
+std::vector<corvane::ClassListingsResult> writeListings(const corvane::AppFile& app, corvane::ListingFolder& folder,
+                                                        bool recordReferences)
+{
+    std::vector<corvane::ListingJob> jobs;
+    for (const corvane::AppDex& dex : app.dexFiles)
+        jobs.push_back({dex.bytes(), &dex.model(),
+                        app.isArchive ? folder.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot,
+                        recordReferences});
+    return corvane::WriteListings(jobs, folder);
+}
+
+int dumpListings(const QString& path, const QString& outDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<corvane::AppFile> app = openApp(path);
+    if (!app)
+        return 1;
     corvane::ListingFolder folder;
     if (corvane::Expected<void> used = folder.UseFolder(outDir); !used) {
         std::fprintf(stderr, "corvane-dump: %s\n", used.error().c_str());
         return 1;
     }
-    // A bare DEX file's listings go straight into the folder; an archive's
-    // into one folder per DEX file, named after its entry.
-    std::vector<corvane::ListingJob> jobs;
-    for (const corvane::AppDex& dex : app->dexFiles)
-        jobs.push_back({dex.bytes(), &dex.model(),
-                        app->isArchive ? folder.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot});
-    const std::vector<corvane::ClassListingsResult> written = corvane::WriteListings(jobs, folder);
+    const std::vector<corvane::ClassListingsResult> written = writeListings(*app, folder, false);
 
     ListingStats total;
     uint32_t unwritten = 0;
@@ -101,4 +108,81 @@ int main(int argc, char* argv[])
     else
         std::printf("%s: %s, %.3f s\n", qPrintable(path), qPrintable(counts(total)), seconds);
     return unwritten > 0 ? 1 : 0;
+}
+
+// A reference as scripts write it; a string's text comes as UTF-8 and is
+// compared with the file's MUTF-8 bytes.
+std::optional<corvane::TargetText> parseReference(const QString& reference)
+{
+    std::optional<corvane::TargetText> text = corvane::ParseTargetDescriptor(reference.toStdString());
+    if (text && text->kind == corvane::TargetKind::String) {
+        const QByteArray bytes = corvane::EncodeMutf8(QString::fromStdString(text->owner));
+        text->owner.assign(bytes.constData(), size_t(bytes.size()));
+    }
+    return text;
+}
+
+std::string describe(const corvane::DexModel& model, corvane::Target target)
+{
+    const std::optional<corvane::TargetText> text = corvane::DescribeTarget(model, target);
+    return text ? corvane::PrintableText(corvane::TargetDescriptor(*text)) : std::string();
+}
+
+// One line per use: its class, its method (none on a class line), the
+// listing file relative to a listing folder and the line there (from 1).
+void printUsage(const corvane::Location& use, const corvane::AppReferences& references,
+                const std::vector<corvane::ClassListingsResult>& listings)
+{
+    const corvane::DexModel& model = references.model(use.dex);
+    const std::optional<uint32_t> method = references.MethodAt(use);
+    std::printf("%s\t%s\t%s\t%u\n",
+                describe(model, {corvane::TargetKind::Type, model.classes[use.classIndex].class_idx}).c_str(),
+                method ? describe(model, {corvane::TargetKind::Method, *method}).c_str() : "",
+                qPrintable(listings[use.dex].paths[use.classIndex]), use.row + 1);
+}
+
+int printUsages(const QString& reference, const QString& path)
+{
+    const std::optional<corvane::TargetText> target = parseReference(reference);
+    if (!target) {
+        std::fprintf(stderr, "corvane-dump: %s is no method, field, class or string reference: write "
+                             "Lcom/x/Y;->name(I)V, Lcom/x/Y;->name:I, Lcom/x/Y; or \"text\"\n",
+                     qPrintable(reference));
+        return 2;
+    }
+    const std::optional<corvane::AppFile> app = openApp(path);
+    if (!app)
+        return 1;
+    corvane::ListingFolder names;
+    names.UseNamesOnly();
+    const std::vector<corvane::ClassListingsResult> listings = writeListings(*app, names, true);
+    std::vector<corvane::DexReferences> dexFiles;
+    for (size_t k = 0; k < app->dexFiles.size(); ++k)
+        dexFiles.push_back({&app->dexFiles[k].model(), &listings[k].references});
+    const corvane::AppReferences references(std::move(dexFiles));
+    const std::vector<corvane::Location> uses = references.Usages(*target);
+    for (const corvane::Location& use : uses)
+        printUsage(use, references, listings);
+    std::printf("%zu %s of %s\n", uses.size(), uses.size() == 1 ? "use" : "uses",
+                corvane::PrintableText(corvane::TargetDescriptor(*target)).c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Values a listing cannot show are reported on the debug output; a script
+    // wants the summary, not one such line per value, unless it asks for them.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--usages"))
+        return printUsages(args.at(2), args.at(3));
+    if (args.size() != 3 || args.at(1).startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n");
+        return 2;
+    }
+    return dumpListings(args.at(1), args.at(2));
 }

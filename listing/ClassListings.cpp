@@ -33,7 +33,7 @@ struct JobState {
 };
 
 struct Worker {
-    explicit Worker(size_t jobCount) : writers(jobCount) { listing.reserve(2 * kSpillBytes); }
+    Worker(uint32_t id, size_t jobCount) : id(id), writers(jobCount) { listing.reserve(2 * kSpillBytes); }
 
     // This worker's writer for a job, made when first needed.
     ListingWriter& WriterFor(size_t job, JobState& state)
@@ -41,6 +41,8 @@ struct Worker {
         if (!writers[job]) {
             writers[job] = std::make_unique<ListingWriter>(state.job->file, *state.job->model, &state.budget);
             writers[job]->setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
+            if (state.job->recordReferences)
+                writers[job]->RecordReferences();
         }
         return *writers[job];
     }
@@ -67,7 +69,7 @@ struct Worker {
     // One class into one file, truncating what was there. False when the
     // file could not be written whole. Plain system calls: thousands of small
     // files are written, and nothing more than open, write and close is needed.
-    bool Write(ListingWriter& writer, uint32_t classIndex, const QString& path)
+    bool Write(ListingWriter& writer, uint32_t classIndex, const QString& path, ListingReferences& references)
     {
         listing.clear();
         writeFailed = false;
@@ -75,6 +77,7 @@ struct Worker {
                                 : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                                          0644);
         writer.WriteClass(classIndex, listing);
+        references.SetClass(classIndex, id, writer.lastClassReferences());
         Flush(listing);
         if (output < 0)
             return false;
@@ -83,6 +86,7 @@ struct Worker {
         return closed && !writeFailed;
     }
 
+    uint32_t id;
     std::vector<std::unique_ptr<ListingWriter>> writers;
     std::string listing;
     int output = -1;
@@ -118,7 +122,9 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
     const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
     std::vector<std::unique_ptr<Worker>> workers;
     for (uint32_t t = 0; t < threads; ++t)
-        workers.push_back(std::make_unique<Worker>(jobs.size()));
+        workers.push_back(std::make_unique<Worker>(t, jobs.size()));
+    for (ClassListingsResult& result : results)
+        result.references.Resize(result.paths.size(), threads);
     std::vector<char> failed(total, 0);
     std::atomic<uint32_t> next{0};
     std::atomic<uint32_t> done{0};
@@ -130,6 +136,8 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
         return j;
     };
 
+    // Without a folder to write to, the names are only names.
+    const bool writesFiles = folder.writesFiles();
     const auto work = [&](Worker& worker, bool reportsProgress) {
         for (;;) {
             const uint32_t first = next.fetch_add(kBatch);
@@ -139,7 +147,8 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
             for (uint32_t n = first; n < last; ++n) {
                 const size_t j = jobOf(n);
                 const uint32_t i = n - states[j]->firstClass;
-                if (!worker.Write(worker.WriterFor(j, *states[j]), i, results[j].paths[i]))
+                const QString& path = writesFiles ? results[j].paths[i] : QString();
+                if (!worker.Write(worker.WriterFor(j, *states[j]), i, path, results[j].references) && writesFiles)
                     failed[n] = 1;
             }
             const uint32_t finished = done.fetch_add(last - first) + (last - first);
@@ -163,6 +172,8 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
             if (const ListingWriter* writer = worker->writers[j].get()) {
                 result.stats += writer->stats();
                 result.defined |= writer->definitions();
+                if (writer->recorder().isOn())
+                    result.references.SetPart(worker->id, writer->recorder().recorded());
             }
         }
         for (uint32_t i = 0; i < result.paths.size(); ++i) {

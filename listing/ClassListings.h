@@ -19,6 +19,7 @@ struct ClassListingsResult {
     std::vector<QString> paths;  // per class: its listing file, empty when it could not be written
     uint32_t unwritten = 0;      // listing files that could not be written
     MemberDefinitions defined;   // the field and method ids the classes define
+    ListingReferences references;  // when recorded: what each class's listing refers to and defines, by row
 };
 
 // The listings of one DEX file, into the listing folder or one of its subfolders.
@@ -26,6 +27,7 @@ struct ListingJob {
     ByteView file;
     const DexModel* model;
     int subfolder = ListingFolder::kRoot;
+    bool recordReferences = false;
 };
 
 // The listings of several DEX files, side by side; a result per job, in order.

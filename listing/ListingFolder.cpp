@@ -43,6 +43,12 @@ Expected<void> ListingFolder::UseFolder(const QString& folder)
     return {};
 }
 
+void ListingFolder::UseNamesOnly()
+{
+    RemoveWritten();
+    namesOnly = true;
+}
+
 Expected<QString> ListingFolder::PrepareBeside(const QString& dexPath)
 {
     const QString beside = QDir(QFileInfo(dexPath).absolutePath()).filePath(QStringLiteral("ulk"));
@@ -101,10 +107,16 @@ QString ListingFolder::UniqueName(const std::string& raw, const QString& suffix,
 
 int ListingFolder::AddSubfolder(const std::string& name)
 {
-    if (dir.isEmpty())
+    if (dir.isEmpty() && !namesOnly)
         return kNoFolder;
     Folder folder;
-    folder.path = dir + QLatin1Char('/') + UniqueName(name, QString(), uint32_t(subfolders.size()), rootNames);
+    const QString folderName = UniqueName(name, QString(), uint32_t(subfolders.size()), rootNames);
+    if (namesOnly) {
+        folder.path = folderName;
+        subfolders.push_back(std::move(folder));
+        return int(subfolders.size()) - 1;
+    }
+    folder.path = dir + QLatin1Char('/') + folderName;
     folder.made = !QFileInfo::exists(folder.path);
     if (!QDir().mkdir(folder.path) && !QFileInfo(folder.path).isDir())
         return kNoFolder;
@@ -114,13 +126,16 @@ int ListingFolder::AddSubfolder(const std::string& name)
 
 QString ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std::string& className)
 {
-    if (dir.isEmpty() || subfolder < kRoot || subfolder >= int(subfolders.size()))
+    if ((dir.isEmpty() && !namesOnly) || subfolder < kRoot || subfolder >= int(subfolders.size()))
         return {};
     const bool inRoot = subfolder == kRoot;
     Folder* folder = inRoot ? nullptr : &subfolders[size_t(subfolder)];
     QSet<QString>& used = inRoot ? rootNames : folder->usedNames;
-    const QString path = (inRoot ? dir : folder->path) + QLatin1Char('/')
-        + UniqueName(className, QStringLiteral(".ulk"), classIndex, used);
+    const QString name = UniqueName(className, QStringLiteral(".ulk"), classIndex, used);
+    const QString base = inRoot ? dir : folder->path;
+    if (namesOnly)
+        return base.isEmpty() ? name : base + QLatin1Char('/') + name;
+    const QString path = base + QLatin1Char('/') + name;
     written << path;
     if (folder)
         folder->wroteIn = true;
@@ -142,6 +157,7 @@ void ListingFolder::RemoveWritten()
     rootNames.clear();
     subfolders.clear();
     madeDir = false;
+    namesOnly = false;
     dir.clear();
 }
 

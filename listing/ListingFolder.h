@@ -27,6 +27,10 @@ public:
     Expected<QString> PrepareBeside(const QString& dexPath);
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     Expected<void> UseFolder(const QString& folder);
+    // No listing is written, but each is given the name, relative to a
+    // listing folder, that it would have in one.
+    void UseNamesOnly();
+    bool writesFiles() const { return !dir.isEmpty(); }
 
     // Where listings go: the folder itself, or none at all.
     static constexpr int kRoot = -1;
@@ -39,7 +43,8 @@ public:
     // The path of a class's listing file in the folder (kRoot) or one of its
     // subfolders, counted among the files this run writes. A class name that
     // cannot be a file name, or that an earlier class of the same folder
-    // already took, gets a substitute name. Empty when there is no folder.
+    // already took, gets a substitute name. Empty when there is no folder;
+    // relative to the folder when only names are given out.
     QString Reserve(int subfolder, uint32_t classIndex, const std::string& className);
     QString Reserve(uint32_t classIndex, const std::string& className) { return Reserve(kRoot, classIndex, className); }
 
@@ -61,6 +66,7 @@ private:
     static QString UniqueName(const std::string& raw, const QString& suffix, uint32_t index, QSet<QString>& used);
 
     QString dir;
+    bool namesOnly = false;
     bool madeDir = false;  // this run created the folder
     QStringList written;
     QSet<QString> rootNames;

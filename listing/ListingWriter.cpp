@@ -35,18 +35,20 @@ ListingWriter::ListingWriter(ByteView file, const DexModel& model, WorkBudget* b
     , translator(file, model, context.budget)
 {
     defined.Resize(model);
+    translator.RecordReferencesIn(&references);
 }
 
 void ListingWriter::MaybeSpill(std::string& out)
 {
     context.Account(out);
     if (spill && out.size() >= spillThreshold) {
+        references.Settle(out, true);
         spill(out);
         context.StartCounting(out);
     }
 }
 
-void ListingWriter::AppendInterfaces(uint32_t offset, std::string& out)
+void ListingWriter::AppendInterfaces(uint32_t offset, size_t lineStart, std::string& out)
 {
     ByteReader list(context.file, offset);
     const uint32_t count = list.u4();
@@ -61,7 +63,10 @@ void ListingWriter::AppendInterfaces(uint32_t offset, std::string& out)
         }
         if (i > 0)
             out += ", ";
-        context.AppendTypeName(list.u2(), out);
+        const uint16_t type = list.u2();
+        if (type < context.model.types.size())
+            references.Use({TargetKind::Type, type}, lineStart);
+        context.AppendTypeName(type, out);
     }
 }
 
@@ -77,6 +82,9 @@ void ListingWriter::WriteClassLine(const ClassEntry& c, std::string& out)
         context.AppendString(c.source_file_idx, out);
     out += " */\r\n\r\n";
 
+    const size_t lineStart = out.size();
+    if (c.class_idx < model.types.size())
+        references.Define({TargetKind::Type, c.class_idx}, lineStart);
     out += kClassMarker;
     WriteClassAccessFlags(out, c.access_flags);
     out += "class ";
@@ -84,11 +92,13 @@ void ListingWriter::WriteClassLine(const ClassEntry& c, std::string& out)
     if (c.superclass_idx != NO_INDEX
         && !(c.superclass_idx < model.types.size() && model.types[c.superclass_idx].name.empty())) {
         out += " extends ";
+        if (c.superclass_idx < model.types.size())
+            references.Use({TargetKind::Type, c.superclass_idx}, lineStart);
         context.AppendTypeName(c.superclass_idx, out);
     }
     if (c.interfaces_off != 0) {
         out += " implements ";
-        AppendInterfaces(c.interfaces_off, out);
+        AppendInterfaces(c.interfaces_off, lineStart, out);
     }
     out += kLineEnd;
     out += kClassStartMarker;
@@ -100,6 +110,7 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
     const ClassEntry& c = context.model.classes[classIndex];
     ++context.stats.classes;
     context.StartCounting(out);
+    references.StartClass(out.size());
     WriteClassLine(c, out);
 
     const uint64_t classDefAt = uint64_t(context.model.header.class_defs_off) + 32 * uint64_t(classIndex);
@@ -114,6 +125,7 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
     out += kClassEndMarker;
     out += "}\r";
     context.Account(out);
+    lastReferences = references.FinishClass(out);
 }
 
 // The class's annotations directory, with the class annotations written; null
@@ -175,6 +187,8 @@ bool ListingWriter::WriteFields(ClassDataReader& data, uint32_t count, bool isSt
         if (context.OutOfBudget(entryAt, out))
             return false;
         const uint32_t f = field->fieldIndex;
+        if (f < model.fields.size())
+            references.Define({TargetKind::Field, f}, out.size());
         out += "    ";
         WriteFieldAccessFlags(out, field->accessFlags);
         const bool known = f < model.fields.size();
@@ -257,6 +271,8 @@ void ListingWriter::WriteMethod(const EncodedMethod& entry, uint32_t classIndex,
     const uint32_t m = entry.methodIndex;
     ++context.stats.methods;
 
+    if (m < model.methods.size())
+        references.Define({TargetKind::Method, m}, out.size());
     out += kMethodMarker;
     out += "    ";
     WriteMethodAccessFlags(out, entry.accessFlags);

@@ -16,6 +16,7 @@
 #include "listing/AnnotationWriter.h"
 #include "listing/ListingContext.h"
 #include "translator/MethodTranslator.h"
+#include "translator/ReferenceRecorder.h"
 #include "translator/RegisterTable.h"
 
 #include <array>
@@ -48,6 +49,9 @@ public:
     // Writers that share a file share its budget; without one, a writer has
     // a budget of its own sized by the file.
     ListingWriter(ByteView file, const DexModel& model, WorkBudget* budget = nullptr);
+    // The translator records into this writer's recorder: a writer stays where it was made.
+    ListingWriter(const ListingWriter&) = delete;
+    ListingWriter& operator=(const ListingWriter&) = delete;
 
     // Appends the whole listing of classes[classIndex] to out.
     void WriteClass(uint32_t classIndex, std::string& out);
@@ -60,6 +64,12 @@ public:
         spill = std::move(sink);
         spillThreshold = threshold;
     }
+
+    // From now on, what each class refers to and defines is recorded, row by row.
+    void RecordReferences() { references.SwitchOn(); }
+    const ReferenceRecorder& recorder() const { return references; }
+    // Where the references of the class last written stand in the recorder's.
+    const ClassReferenceSpan& lastClassReferences() const { return lastReferences; }
 
     const ListingStats& stats() const { return context.stats; }
     const MemberDefinitions& definitions() const { return defined; }
@@ -80,7 +90,7 @@ public:
 
 private:
     void WriteClassLine(const ClassEntry& c, std::string& out);
-    void AppendInterfaces(uint32_t offset, std::string& out);
+    void AppendInterfaces(uint32_t offset, size_t lineStart, std::string& out);
     const AnnotationsDirectory* ReadDirectory(const ClassEntry& c, AnnotationsDirectory& storage, std::string& out);
     void WriteMembers(uint32_t classIndex, const AnnotationsDirectory* dir, std::string& out);
     // Each list writer returns false when the lists after it can no longer be
@@ -103,6 +113,8 @@ private:
     AnnotationWriter annotations;
     RegisterTable regs;
     MethodTranslator translator;
+    ReferenceRecorder references;
+    ClassReferenceSpan lastReferences;
     MemberDefinitions defined;
     std::function<void(std::string&)> spill;
     size_t spillThreshold = 0;

@@ -26,8 +26,28 @@ struct Outcome {
     bool loaded = false;
     QString error;
     QMap<QString, QByteArray> listings;  // by class name
+    bool referencesOutside = false;      // a recorded reference stands past its listing's rows
     uint64_t damaged = 0;
 };
+
+// Each reference recorded for the class just written stands on one of its rows, in row order.
+bool referencesStayInside(const ListingWriter& writer, const std::string& listing)
+{
+    const uint32_t rows = uint32_t(std::count(listing.begin(), listing.end(), '\n')) + 1;
+    const RecordedReferences& recorded = *writer.recorder().recorded();
+    const ClassReferenceSpan& span = writer.lastClassReferences();
+    uint32_t last = 0;
+    for (uint32_t k = span.usesBegin; k < span.usesEnd; ++k) {
+        if (recorded.uses[k].row >= rows || recorded.uses[k].row < last)
+            return false;
+        last = recorded.uses[k].row;
+    }
+    for (uint32_t k = span.definitionsBegin; k < span.definitionsEnd; ++k) {
+        if (recorded.definitions[k].row >= rows)
+            return false;
+    }
+    return true;
+}
 
 Outcome open(const QByteArray& bytes)
 {
@@ -40,9 +60,12 @@ Outcome open(const QByteArray& bytes)
     o.loaded = true;
     const DexModel& model = loaded.model();
     ListingWriter writer(loaded.view(), model);
+    writer.RecordReferences();
     for (uint32_t k = 0; k < model.classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
+        if (!referencesStayInside(writer, out))
+            o.referencesOutside = true;
         const uint32_t type = model.classes[k].class_idx;
         const QString name = type < model.types.size() ? QString::fromStdString(model.types[type].name)
                                                        : QStringLiteral("#%1").arg(k);
@@ -276,6 +299,7 @@ void tst_Hostile::mutations()
     QFETCH(QString, expect);
     static const Outcome clean = open(readAll(realFixture(kBase)));
     const Outcome o = open(bytes);
+    QVERIFY(!o.referencesOutside);
     if (expect.startsWith("refused:")) {
         QVERIFY2(!o.loaded, "loaded, but should be refused");
         QVERIFY2(o.error.contains(expect.mid(8)), qPrintable(o.error));
@@ -382,10 +406,12 @@ void tst_Hostile::fuzzRegressions()
         return;
     for (const AppDex& dex : app->dexFiles) {
         ListingWriter writer(dex.bytes(), dex.model());
+        writer.RecordReferences();
         for (uint32_t k = 0; k < dex.model().classes.size(); ++k) {
             std::string out;
             writer.WriteClass(k, out);
             QVERIFY(QByteArray::fromStdString(out).endsWith("<DEF_CLASS_END>}\r"));
+            QVERIFY(referencesStayInside(writer, out));
         }
     }
 }

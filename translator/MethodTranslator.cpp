@@ -81,6 +81,23 @@ void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
     WriteDebugLocals(file, model, m, a);
 }
 
+// invoke-polymorphic also names a proto, which is no target of its own;
+// call sites and method handles are not followed.
+void MethodTranslator::RecordReference(const Instruction& insn, size_t statementStart)
+{
+    switch (insn.info->reference) {
+    case ReferenceKind::String: references->Use({TargetKind::String, insn.index}, statementStart); return;
+    case ReferenceKind::Type: references->Use({TargetKind::Type, insn.index}, statementStart); return;
+    case ReferenceKind::Field: references->Use({TargetKind::Field, insn.index}, statementStart); return;
+    case ReferenceKind::Method:
+    case ReferenceKind::MethodAndProto: references->Use({TargetKind::Method, insn.index}, statementStart); return;
+    case ReferenceKind::None:
+    case ReferenceKind::CallSite:
+    case ReferenceKind::MethodHandle:
+    case ReferenceKind::Proto: return;
+    }
+}
+
 TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers, const CodeItemHead& code,
                                                         uint32_t classIndex, std::string& out)
 {
@@ -112,8 +129,11 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
         }
         WriteBefore(m, a);
         const Instruction insn = DecodeInstruction(units, a);
+        const size_t statementStart = out.size();
         StatementWriter statement(m, model, marks, insn);
         RenderInstruction(statement);
+        if (references)
+            RecordReference(insn, statementStart);
         if (marks.tryEnd[a] >= 0)
             WriteTryEnd(file, model, m, uint32_t(marks.tryEnd[a]));
         ++m.result.instructions;

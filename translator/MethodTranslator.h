@@ -9,13 +9,16 @@
 
 #include "base/ByteReader.h"
 #include "base/WorkBudget.h"
+#include "bytecode/Instruction.h"
 #include "dex/CodeItem.h"
 #include "dex/DexModel.h"
 #include "translator/CodeMarks.h"
 #include "translator/MethodState.h"
+#include "translator/ReferenceRecorder.h"
 #include "translator/RegisterTable.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +36,10 @@ public:
     TranslationResult TranslateMethodBody(RegisterTable& registers, const CodeItemHead& code, uint32_t classIndex,
                                           std::string& out);
 
+    // Each instruction that names a method, field, type or string is recorded
+    // here from now on, at the line its statement starts.
+    void RecordReferencesIn(ReferenceRecorder* recorder) { references = recorder; }
+
     // How often each opcode has been translated so far.
     const std::array<uint64_t, 256>& opcodeCounts() const { return counts; }
 
@@ -40,11 +47,13 @@ private:
     void ReadTriesAndDebugHead(MethodState& m);
     // Writes what stands at address before its instruction: label, try, locals.
     void WriteBefore(MethodState& m, uint32_t address);
+    void RecordReference(const Instruction& insn, size_t statementStart);
 
     ByteView file;
     const DexModel& model;
     WorkBudget* budget;
     CodeMarks marks;
+    ReferenceRecorder* references = nullptr;
     std::array<uint64_t, 256> counts{};
 };
 

@@ -1,5 +1,7 @@
 #include "zip/ZipArchive.h"
 
+#include "base/TextFormat.h"
+
 #include <cinttypes>
 #include <cstring>
 #include <optional>
@@ -149,7 +151,7 @@ Expected<void> readCentralEntries(ByteView file, const CentralDirectory& directo
         readZip64Extra(ByteView{r.here(), extraLength}, entry);
         r.skip(size_t(extraLength) + commentLength);
         if (!names.insert(entry.name).second) {
-            archive.warnings.push_back("duplicate entry name " + PrintableName(entry.name) + ": the first one is used");
+            archive.warnings.push_back("duplicate entry name " + PrintableText(entry.name) + ": the first one is used");
             continue;
         }
         archive.entries.push_back(std::move(entry));
@@ -199,24 +201,6 @@ void salvageLocalEntries(ByteView file, ZipArchive& archive)
 }
 
 } // namespace
-
-std::string PrintableName(const std::string& name)
-{
-    std::string shown;
-    shown.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = uint8_t(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        static const char kDigits[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += kDigits[byte >> 4];
-        shown += kDigits[byte & 0xF];
-    }
-    return shown;
-}
 
 bool LooksLikeZipArchive(ByteView file)
 {

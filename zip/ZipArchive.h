@@ -33,10 +33,6 @@ struct ZipArchive {
     bool salvaged = false;  // read from the local headers: the central directory could not be
 };
 
-// An entry name as messages, the tree and folder names show it: control
-// characters (a line break that would fake a log or summary line) become \xNN.
-std::string PrintableName(const std::string& name);
-
 // A zip end record near the end of the file, or a local header at its start.
 bool LooksLikeZipArchive(ByteView file);
 

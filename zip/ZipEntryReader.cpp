@@ -1,5 +1,7 @@
 #include "zip/ZipEntryReader.h"
 
+#include "base/TextFormat.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -56,7 +58,7 @@ void checkCrc(const ZipEntry& entry, ByteView contents, std::vector<std::string>
 {
     const uint32_t crc = uint32_t(libdeflate_crc32(0, contents.data, contents.size));
     if (crc != entry.crc32)
-        warnings.push_back(PrintableName(entry.name) + ": CRC-32 is " + FormatError("%08x", crc).message + ", not the stored "
+        warnings.push_back(PrintableText(entry.name) + ": CRC-32 is " + FormatError("%08x", crc).message + ", not the stored "
                            + FormatError("%08x", entry.crc32).message + "; the contents are used");
 }
 
@@ -136,7 +138,7 @@ Expected<EntryContents> ZipEntryReader::Read(const ZipEntry& entry, const std::s
         return Error{"its compressed data is damaged"};
     }
     if (actual < declared)
-        warnings.push_back(PrintableName(entry.name) + FormatError(": inflates to %zu bytes, not the declared %" PRIu64, actual,
+        warnings.push_back(PrintableText(entry.name) + FormatError(": inflates to %zu bytes, not the declared %" PRIu64, actual,
                                                     declared).message);
     memory.Resize(actual);
     EntryContents contents(std::move(memory), budget, declared);

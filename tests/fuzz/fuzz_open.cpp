@@ -1,16 +1,20 @@
 // libFuzzer target: the core of opening a file on one input, as a DEX file
-// or as an archive. Find and load its DEX files, write every class listing,
-// and read each listing back as the viewer does. Crashes, hangs, sanitizer
-// reports and runaway memory are findings.
+// or as an archive. Find and load its DEX files, write every class listing
+// with its references, read each listing back as the viewer does, and follow
+// some references. Crashes, hangs, sanitizer reports and runaway memory are
+// findings.
 #include "app/AppFile.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
+#include "refs/AppReferences.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace {
@@ -41,19 +45,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     corvane::ListingFolder listings;
     if (!listings.UseFolder(folder.path()))
         return 0;
+    std::deque<corvane::ListingReferences> recorded;
+    std::vector<corvane::DexReferences> dexFiles;
     for (const corvane::AppDex& dex : app->dexFiles) {
         const corvane::DexModel& model = dex.model();
         const int subfolder = app->isArchive ? listings.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot;
         corvane::WorkBudget budget(int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20));
         corvane::ListingWriter writer(dex.bytes(), model, &budget);
+        writer.RecordReferences();
+        corvane::ListingReferences& references = recorded.emplace_back();
+        references.Resize(model.classes.size(), 1);
+        references.SetPart(0, writer.recorder().recorded());
+        dexFiles.push_back({&model, &references});
         std::string listing;
         for (uint32_t k = 0; k < model.classes.size(); ++k) {
             const uint32_t type = model.classes[k].class_idx;
             listings.Reserve(subfolder, k, type < model.types.size() ? model.types[type].name : std::string());
             listing.clear();
             writer.WriteClass(k, listing);
+            references.SetClass(k, 0, writer.lastClassReferences());
             corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
                                   [](corvane::ListingRow&&) {});
+        }
+    }
+    // The first uses of the first classes: where each is defined, and for one, all its uses.
+    const corvane::AppReferences appReferences(std::move(dexFiles));
+    for (size_t d = 0; d < appReferences.dexCount(); ++d) {
+        const uint32_t classes = uint32_t(std::min<size_t>(recorded[d].classCount(), 4));
+        for (uint32_t k = 0; k < classes; ++k) {
+            for (const corvane::RowTarget& use : recorded[d].uses(k)) {
+                appReferences.Definition(d, use.target);
+                appReferences.UsesAt({d, k, use.row});
+                appReferences.MethodAt({d, k, use.row});
+            }
+            if (!recorded[d].uses(k).empty())
+                appReferences.Usages(d, recorded[d].uses(k).begin()->target);
         }
     }
     listings.RemoveWritten();

@@ -1,0 +1,114 @@
+#include "translator/ReferenceRecorder.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace corvane {
+
+namespace {
+
+// Every listing byte passes through here once, so line feeds are counted 16
+// bytes at a time, in byte counters that are summed before they can overflow.
+uint32_t linesIn(const std::string& text, size_t from, size_t to)
+{
+    const char* p = text.data() + from;
+    const char* end = text.data() + to;
+    uint64_t lines = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i counters = _mm_setzero_si128();
+        for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, feed));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        lines += uint64_t(_mm_cvtsi128_si64(sums)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    return uint32_t(lines + uint64_t(std::count(p, end, '\n')));
+}
+
+} // namespace
+
+void ReferenceRecorder::StartClass(size_t textOffset)
+{
+    pending.clear();
+    current = ClassReferenceSpan{uint32_t(taken->uses.size()), uint32_t(taken->uses.size()),
+                                 uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size())};
+    countedTo = textOffset;
+    rowsCounted = 0;
+}
+
+void ReferenceRecorder::Settle(const std::string& text, bool textLeaves)
+{
+    if (!on)
+        return;
+    for (const Pending& p : pending) {
+        const size_t at = std::clamp(p.offset, countedTo, text.size());
+        rowsCounted += linesIn(text, countedTo, at);
+        countedTo = at;
+        (p.definition ? taken->definitions : taken->uses).push_back({rowsCounted, p.target});
+    }
+    pending.clear();
+    if (textLeaves) {
+        rowsCounted += linesIn(text, std::min(countedTo, text.size()), text.size());
+        countedTo = 0;
+    }
+}
+
+ClassReferenceSpan ReferenceRecorder::FinishClass(const std::string& text)
+{
+    Settle(text, false);
+    current.usesEnd = uint32_t(taken->uses.size());
+    current.definitionsEnd = uint32_t(taken->definitions.size());
+    return current;
+}
+
+void ListingReferences::Resize(size_t classCount, size_t partCount)
+{
+    classes.assign(classCount, ClassEntry{});
+    parts.assign(partCount, nullptr);
+}
+
+void ListingReferences::SetPart(size_t part, std::shared_ptr<const RecordedReferences> recorded)
+{
+    if (part < parts.size())
+        parts[part] = std::move(recorded);
+}
+
+void ListingReferences::SetClass(uint32_t classIndex, uint32_t part, const ClassReferenceSpan& span)
+{
+    if (classIndex < classes.size())
+        classes[classIndex] = {part, span};
+}
+
+const RecordedReferences* ListingReferences::partOf(uint32_t classIndex) const
+{
+    if (classIndex >= classes.size() || classes[classIndex].part >= parts.size())
+        return nullptr;
+    return parts[classes[classIndex].part].get();
+}
+
+ListingReferences::Range ListingReferences::uses(uint32_t classIndex) const
+{
+    const RecordedReferences* part = partOf(classIndex);
+    if (!part)
+        return {};
+    const ClassReferenceSpan& span = classes[classIndex].span;
+    return {part->uses.data() + span.usesBegin, part->uses.data() + span.usesEnd};
+}
+
+ListingReferences::Range ListingReferences::definitions(uint32_t classIndex) const
+{
+    const RecordedReferences* part = partOf(classIndex);
+    if (!part)
+        return {};
+    const ClassReferenceSpan& span = classes[classIndex].span;
+    return {part->definitions.data() + span.definitionsBegin, part->definitions.data() + span.definitionsEnd};
+}
+
+} // namespace corvane
