@@ -9,10 +9,65 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+double secondsOf(const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    QApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Go to definition from the first row of the listing on screen whose target
+// the app defines in another class; find usages of the most used method;
+// quick open, keystroke by keystroke.
+void TimeFollowingTheCode(Corvane& window)
+{
+    const corvane::Location here = *window.here();
+    for (int row = 0; row < window.listing().rowCount(); ++row) {
+        for (const corvane::Target& target : window.references().UsesAt({here.dex, here.classIndex, uint32_t(row)})) {
+            const auto definition = window.references().Definition(here.dex, target);
+            if (!definition || definition->classIndex == here.classIndex)
+                continue;
+            const double seconds = secondsOf([&] { window.GoToDefinition(row); });
+            std::printf("go to definition: %s, in %.3f s\n",
+                        qPrintable(window.listing().headerData(0, Qt::Horizontal).toString()), seconds);
+            row = window.listing().rowCount();
+            break;
+        }
+    }
+    const corvane::TargetText init{corvane::TargetKind::Method, "Ljava/lang/Object;", "<init>", "()V"};
+    for (size_t dex = 0; dex < window.references().dexCount(); ++dex) {
+        if (const auto id = corvane::FindTarget(window.references().model(dex), init)) {
+            const double seconds = secondsOf([&] { window.FindUsages(dex, {corvane::TargetKind::Method, *id}); });
+            std::printf("find usages of java.lang.Object.<init>(): %d uses listed in %.3f s\n",
+                        window.usages().rowCount(), seconds);
+            break;
+        }
+    }
+    const double popup = secondsOf([&] { window.QuickOpen(); });
+    const int entries = window.quickOpenList().rowCount();
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("quickOpenField"));
+    const QString typed = QStringLiteral("fragment");
+    double slowest = 0;
+    for (int k = 1; k <= typed.size(); ++k)
+        slowest = std::max(slowest, secondsOf([&] { field->setText(typed.left(k)); }));
+    std::printf("quick open: popup with all %d entries in %.3f s; typing \"%s\", at most %.3f s per keystroke, "
+                "%d matches\n",
+                entries, popup, qPrintable(typed), slowest, window.quickOpenList().rowCount());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -76,7 +131,9 @@ int main(int argc, char* argv[])
                 openSeconds, classes, qPrintable(largest.data().toString()),
                 static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
 
-    // The string usage search over every listing, for the string "this".
+    TimeFollowingTheCode(window);
+
+    // The strings dialog's searches for "this": the text in every listing, and the code that uses the string.
     window.findChild<QAction*>(QStringLiteral("actionString_id_item"))->trigger();
     corvane::StructureDialog* strings = window.structureDialog(corvane::StructureTableId::StringIds);
     const QAbstractItemModel* shown = strings->table()->model();
@@ -87,10 +144,12 @@ int main(int argc, char* argv[])
         row = 0;  // no "this" in this file: any string will do
     if (row >= shown->rowCount())
         return 0;
-    timer.restart();
-    strings->SearchUsages(row);
-    const double searchSeconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("usage search for \"%s\": %d hits in %.3f s\n", qPrintable(shown->index(row, 2).data().toString()),
-                strings->usages()->rowCount(), searchSeconds);
+    const QString text = shown->index(row, 2).data().toString();
+    const double textSeconds = secondsOf([&] { strings->SearchText(row); });
+    std::printf("text search for \"%s\": %d hits in %.3f s\n", qPrintable(text), strings->usages()->rowCount(),
+                textSeconds);
+    const double usageSeconds = secondsOf([&] { strings->SearchUsages(row); });
+    std::printf("usage search for \"%s\": %d uses in %.3f s\n", qPrintable(text), strings->usages()->rowCount(),
+                usageSeconds);
     return 0;
 }

@@ -130,9 +130,11 @@ std::optional<TargetText> ParseTargetDescriptor(std::string_view text)
     const size_t arrow = text.find("->");
     if (arrow == std::string_view::npos) {
         const size_t element = text.find_first_not_of('[');
-        const bool isType = element != std::string_view::npos
-            && ((text[element] == 'L' && text.back() == ';' && text.size() - element >= 3)
-                || (text.size() == element + 1 && std::string_view("ZBSCIJFDV").find(text[element]) != std::string_view::npos));
+        const bool isClass = element != std::string_view::npos && text[element] == 'L' && text.back() == ';'
+            && text.size() - element >= 3;
+        const bool isPrimitive = element != std::string_view::npos && text.size() == element + 1
+            && std::string_view("ZBSCIJFDV").find(text[element]) != std::string_view::npos;
+        const bool isType = isClass || isPrimitive;
         if (!isType)
             return std::nullopt;
         return TargetText{TargetKind::Type, std::string(text), {}, {}};

@@ -104,6 +104,13 @@ const ClassTreeModel::Members* ClassTreeModel::MembersOfClass(size_t dex, int cl
     return type < dexFiles[dex].membersOfType.size() ? &dexFiles[dex].membersOfType[type] : nullptr;
 }
 
+QModelIndex ClassTreeModel::ClassItem(size_t dex, uint32_t classIndex) const
+{
+    if (dex >= dexFiles.size() || classIndex >= dexFiles[dex].shown.model->classes.size())
+        return {};
+    return isArchive ? index(int(classIndex), 0, index(int(dex), 0)) : index(int(classIndex), 0);
+}
+
 QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0 || row >= rowCount(parent))
@@ -180,6 +187,8 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const
 QVariant ClassTreeModel::DexData(size_t dex, int role) const
 {
     const OpenedDex& shown = dexFiles[dex].shown;
+    if (role == ClassIndexRole || role == TargetKindRole)
+        return -1;
     if (role == Qt::DisplayRole)
         return shown.loadedAtInstall ? shown.name : tr("%1 (not loaded by Android at install)").arg(shown.name);
     if (role == Qt::ToolTipRole && !shown.loadedAtInstall)
@@ -213,6 +222,12 @@ QVariant ClassTreeModel::ClassData(size_t dex, int classRow, int role) const
     }
     case ClassTypeRole:
         return known ? int(type) : -1;
+    case ClassIndexRole:
+        return classRow;
+    case TargetKindRole:
+        return known ? int(TargetKind::Type) : -1;
+    case TargetIndexRole:
+        return known ? uint(type) : 0u;
     default:
         return {};
     }
@@ -231,6 +246,12 @@ QVariant ClassTreeModel::MemberData(size_t dex, int classRow, int memberRow, int
                                 : members->methods[size_t(memberRow) - members->fields.size()];
     const uint32_t nameIndex = isField ? model.fields[id].name_idx : model.methods[id].name_idx;
     switch (role) {
+    case ClassIndexRole:
+        return classRow;
+    case TargetKindRole:
+        return int(isField ? TargetKind::Field : TargetKind::Method);
+    case TargetIndexRole:
+        return uint(id);
     case Qt::DisplayRole:
         return nameIndex < model.strings.size() ? DecodeMutf8(model.strings[nameIndex].data)
                                                 : badValue("string index", nameIndex);

@@ -25,12 +25,19 @@ public:
         ClassTypeRole,                       // a class row's type index, -1 when it names no type
         DexIndexRole,                        // the DEX file a row belongs to, in the app's order
         ClassNameRole,                       // a class row's name, without any mark
+        ClassIndexRole,                      // the class_defs index of a class row or a member's class; -1 else
+        // What a class or member row stands for, to find its usages: a TargetKind
+        // as an int (-1 for a DEX file's row) and an id of the row's DEX file.
+        TargetKindRole,
+        TargetIndexRole,
     };
 
     explicit ClassTreeModel(QObject* parent = nullptr);
 
     // Shows the classes of a newly opened file, replacing what was there.
     void SetApp(const OpenedApp& app);
+    // The row of class classIndex of DEX file dex.
+    QModelIndex ClassItem(size_t dex, uint32_t classIndex) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -29,6 +29,7 @@ OpenedDex DexDocument::Shown(const AppDex& dex, int subfolder, ClassListingsResu
         shown.listingFolder = listings.path();
     shown.listingPaths = std::move(written.paths);
     shown.defined = std::move(written.defined);
+    shown.references = std::move(written.references);
     return shown;
 }
 
@@ -49,7 +50,8 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<
     // into one folder per DEX file, named after its entry.
     std::vector<ListingJob> jobs;
     for (const AppDex& dex : app->dexFiles)
-        jobs.push_back({dex.bytes(), &dex.model(), app->isArchive ? listings.AddSubfolder(dex.name) : ListingFolder::kRoot});
+        jobs.push_back({dex.bytes(), &dex.model(),
+                        app->isArchive ? listings.AddSubfolder(dex.name) : ListingFolder::kRoot, true});
     std::vector<ClassListingsResult> written = WriteListings(jobs, listings, progress);
 
     opened = OpenedApp{path, app->isArchive, {}};
@@ -65,6 +67,10 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<
         report.classes += dex.model().classes.size();
         opened.dexFiles.push_back(Shown(dex, jobs[k].subfolder, written[k]));
     }
+    std::vector<DexReferences> references;
+    for (const OpenedDex& dex : opened.dexFiles)
+        references.push_back({dex.model.get(), &dex.references});
+    appReferences = AppReferences(std::move(references));
     loaded = true;
     return report;
 }

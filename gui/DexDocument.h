@@ -6,6 +6,7 @@
 #include "base/Expected.h"
 #include "gui/OpenedDex.h"
 #include "listing/ListingFolder.h"
+#include "refs/AppReferences.h"
 
 #include <QtCore/QString>
 
@@ -47,11 +48,14 @@ public:
     // The first DEX file: a bare DEX file's one.
     const OpenedDex& current() const { return opened.dexFiles.front(); }
     const ListingFolder& listingFolder() const { return listings; }
+    // What the listings of the open file refer to, across its DEX files.
+    const AppReferences& references() const { return appReferences; }
 
 private:
     OpenedDex Shown(const AppDex& dex, int subfolder, ClassListingsResult& written) const;
 
     OpenedApp opened;
+    AppReferences appReferences;
     ListingFolder listings;
     bool loaded = false;
 };

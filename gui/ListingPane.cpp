@@ -104,10 +104,16 @@ void ListingPane::SelectCentred(int row)
     view->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
+int ListingPane::currentRow() const
+{
+    return std::max(view->currentIndex().row(), 0);
+}
+
 void ListingPane::GoToHeading(int index)
 {
     if (index < 0 || index >= headingRows.size())
         return;
+    emit Leaving(currentRow());
     const QModelIndex row = listing.index(headingRows.at(index), 0);
     view->scrollTo(row, QAbstractItemView::PositionAtCenter);
     view->setCurrentIndex(row);
@@ -115,8 +121,10 @@ void ListingPane::GoToHeading(int index)
 
 void ListingPane::FollowGoto(int row)
 {
-    if (const std::optional<int> label = listing.LabelRowFor(row))
+    if (const std::optional<int> label = listing.LabelRowFor(row)) {
+        emit Leaving(currentRow());
         SelectCentred(*label);
+    }
 }
 
 void ListingPane::Search(int start, int step)
@@ -127,6 +135,7 @@ void ListingPane::Search(int start, int step)
         log->appendPlainText(tr("Text not found..."));
         return;
     }
+    emit Leaving(currentRow());
     view->setCurrentIndex(listing.index(*found, 0));
     lastSearchRow = *found;
     view->scrollTo(listing.index(*found, 0), QAbstractItemView::PositionAtCenter);

@@ -41,10 +41,19 @@ public:
     void SearchForward();
     void SearchBackward();
 
+    // The row, centred and selected.
+    void SelectCentred(int row);
+    // The selected row; 0 when there is none.
+    int currentRow() const;
+
+signals:
+    // A jump inside the listing (method box, goto, search hit) is about to
+    // leave row.
+    void Leaving(int row);
+
 private:
     void SelectionChanged();
     void Search(int start, int step);
-    void SelectCentred(int row);
     void FitColumnToRows();
 
     QTableView* view;

@@ -1,18 +1,25 @@
 #include "gui/MainWindow.h"
 
+#include "gui/CodeNames.h"
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
+#include "gui/QuickOpenDialog.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressDialog>
@@ -21,7 +28,10 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
 
+using corvane::Location;
 using corvane::StructureTableId;
+using corvane::Target;
+using corvane::TargetKind;
 
 namespace {
 
@@ -44,7 +54,12 @@ Corvane::Corvane(QWidget* parent)
     AddToolbarFields();
     listingPane = new corvane::ListingPane(ui->disasmView, methodCombo, searchEdit, ui->infoView, this);
     dialogs = new corvane::StructureDialogs(this);
+    dialogs->setUsageRows([this](Target target) { return UsageRows(target); });
+    ui->usagesView->setModel(&usageResults);
     ConnectActions();
+    ConnectNavigation();
+    AddContextMenus();
+    UpdateHistoryActions();
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
         return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
@@ -90,12 +105,253 @@ void Corvane::ConnectActions()
 
     connect(ui->fileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ShowClassListing(current); });
-    connect(ui->disasmView, &QAbstractItemView::doubleClicked, listingPane,
-            [this](const QModelIndex& index) { listingPane->FollowGoto(index.row()); });
     connect(methodCombo, qOverload<int>(&QComboBox::activated), listingPane, &corvane::ListingPane::GoToHeading);
     connect(ui->actionSearch_text_right, &QAction::triggered, listingPane, &corvane::ListingPane::SearchForward);
     connect(searchEdit, &QLineEdit::returnPressed, listingPane, &corvane::ListingPane::SearchForward);
     connect(ui->actionSearch_text_left, &QAction::triggered, listingPane, &corvane::ListingPane::SearchBackward);
+}
+
+// Every jump remembers where it left: a class chosen in the tree, the method
+// box, a goto, a search hit, a definition, a usage, a quick open.
+void Corvane::ConnectNavigation()
+{
+    connect(listingPane, &corvane::ListingPane::Leaving, this, &Corvane::RememberRow);
+    // A double-click follows a goto, or else goes to the definition of what the row names; Ctrl+click too.
+    connect(ui->disasmView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (listing().LabelRowFor(index.row()))
+            listingPane->FollowGoto(index.row());
+        else
+            GoToDefinition(index.row());
+    });
+    connect(ui->disasmView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+            GoToDefinition(index.row());
+    });
+    connect(ui->usagesView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { GoToUsage(index.row()); });
+    connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
+            [this](Target target) { FindUsages(shownDex, target); });
+    connect(ui->actionBack, &QAction::triggered, this, &Corvane::Back);
+    connect(ui->actionForward, &QAction::triggered, this, &Corvane::Forward);
+    connect(ui->actionGo_to_definition, &QAction::triggered, this,
+            [this] { GoToDefinition(listingPane->currentRow()); });
+    connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
+    connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
+    for (QWidget* view : {ui->disasmView->viewport(), ui->fileView->viewport(), ui->usagesView->viewport(),
+                          static_cast<QWidget*>(ui->infoView->viewport())})
+        view->installEventFilter(this);
+}
+
+void Corvane::AddContextMenus()
+{
+    ui->disasmView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->disasmView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = ui->disasmView->indexAt(at);
+        if (!index.isValid())
+            return;
+        ui->disasmView->setCurrentIndex(index);
+        QMenu menu(ui->disasmView);
+        menu.addAction(ui->actionGo_to_definition);
+        menu.addAction(ui->actionFind_usages);
+        menu.exec(ui->disasmView->viewport()->mapToGlobal(at));
+    });
+    ui->fileView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->fileView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = ui->fileView->indexAt(at);
+        if (!index.isValid() || index.data(corvane::ClassTreeModel::TargetKindRole).toInt() < 0)
+            return;
+        QMenu menu(ui->fileView);
+        QAction* find = menu.addAction(ui->actionFind_usages->text());
+        if (menu.exec(ui->fileView->viewport()->mapToGlobal(at)) == find)
+            FindUsages(size_t(index.data(corvane::ClassTreeModel::DexIndexRole).toInt()),
+                       {TargetKind(index.data(corvane::ClassTreeModel::TargetKindRole).toInt()),
+                        index.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()});
+    });
+}
+
+std::optional<Location> Corvane::here() const
+{
+    if (!shownClass)
+        return std::nullopt;
+    return Location{shownClass->dex, shownClass->classIndex, uint32_t(listingPane->currentRow())};
+}
+
+void Corvane::RememberRow(int row)
+{
+    if (!shownClass)
+        return;
+    navigation.Leave({shownClass->dex, shownClass->classIndex, uint32_t(row)});
+    UpdateHistoryActions();
+}
+
+void Corvane::UpdateHistoryActions()
+{
+    ui->actionBack->setEnabled(navigation.canGoBack());
+    ui->actionForward->setEnabled(navigation.canGoForward());
+}
+
+// The class's listing, through its tree item, then the row. The tree's own
+// jump is not remembered: this one is, or it is a walk through the history.
+void Corvane::ShowLocation(const Location& at)
+{
+    const auto showing = [&] {
+        return shownClass && shownClass->dex == at.dex && shownClass->classIndex == at.classIndex;
+    };
+    if (!showing()) {
+        const QModelIndex item = classes.ClassItem(at.dex, at.classIndex);
+        if (!item.isValid())
+            return;
+        navigating = true;
+        ui->fileView->setCurrentIndex(item);
+        ui->fileView->scrollTo(item);
+        navigating = false;
+    }
+    if (showing())
+        listingPane->SelectCentred(int(at.row));
+}
+
+void Corvane::GoTo(const Location& to)
+{
+    if (const std::optional<Location> from = here())
+        navigation.Leave(*from);
+    ShowLocation(to);
+    UpdateHistoryActions();
+}
+
+void Corvane::Back()
+{
+    const std::optional<Location> from = here();
+    if (const std::optional<Location> to = from ? navigation.Back(*from) : std::nullopt)
+        ShowLocation(*to);
+    UpdateHistoryActions();
+}
+
+void Corvane::Forward()
+{
+    const std::optional<Location> from = here();
+    if (const std::optional<Location> to = from ? navigation.Forward(*from) : std::nullopt)
+        ShowLocation(*to);
+    UpdateHistoryActions();
+}
+
+std::optional<Target> Corvane::ChooseTarget(size_t dex, const std::vector<Target>& targets)
+{
+    if (targets.size() <= 1)
+        return targets.empty() ? std::nullopt : std::optional<Target>(targets.front());
+    QMenu menu(this);
+    for (size_t k = 0; k < targets.size(); ++k)
+        menu.addAction(TargetDescriptorText(*document.app().dexFiles[dex].model, targets[k]))->setData(int(k));
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? std::optional<Target>(targets[size_t(chosen->data().toInt())]) : std::nullopt;
+}
+
+// Strings are not defined anywhere; a goto row without a reference still follows its goto.
+void Corvane::GoToDefinition(int row)
+{
+    if (!shownClass || row < 0)
+        return;
+    const size_t dex = shownClass->dex;
+    std::vector<Target> targets = document.references().UsesAt({dex, shownClass->classIndex, uint32_t(row)});
+    targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                 [](const Target& t) { return t.kind == TargetKind::String; }),
+                  targets.end());
+    if (targets.empty()) {
+        listingPane->FollowGoto(row);
+        return;
+    }
+    const std::optional<Target> target = ChooseTarget(dex, targets);
+    if (!target)
+        return;
+    if (const std::optional<Location> definition = document.references().Definition(dex, *target))
+        GoTo(*definition);
+    else
+        Log(tr("[INFO] %1 is not defined in this app")
+                .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, *target)));
+}
+
+void Corvane::FindUsages(size_t dex, Target target)
+{
+    if (!document.isLoaded() || dex >= document.app().dexFiles.size())
+        return;
+    std::vector<Location> uses = document.references().Usages(dex, target);
+    const size_t count = uses.size();
+    usageResults.SetUses(std::move(uses), document.app(), document.references());
+    ui->usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count))
+                                       .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, target)));
+    ui->usagesDock->show();
+    ui->usagesView->scrollToTop();
+}
+
+// What the row defines (its class, field or method), or else what it refers to.
+void Corvane::FindUsagesOfRow(int row)
+{
+    if (!shownClass || row < 0)
+        return;
+    const Location at{shownClass->dex, shownClass->classIndex, uint32_t(row)};
+    std::optional<Target> target = document.references().DefinedAt(at);
+    if (!target)
+        target = ChooseTarget(at.dex, document.references().UsesAt(at));
+    if (target)
+        FindUsages(at.dex, *target);
+}
+
+// The shortcut works on the tree item when the tree has the focus, else on the listing row.
+void Corvane::FindUsagesOfFocus()
+{
+    const QModelIndex item = ui->fileView->currentIndex();
+    if (ui->fileView->hasFocus() && item.isValid() && item.data(corvane::ClassTreeModel::TargetKindRole).toInt() >= 0) {
+        FindUsages(size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt()),
+                   {TargetKind(item.data(corvane::ClassTreeModel::TargetKindRole).toInt()),
+                    item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()});
+        return;
+    }
+    FindUsagesOfRow(listingPane->currentRow());
+}
+
+void Corvane::GoToUsage(int row)
+{
+    if (row >= 0 && row < usageResults.rowCount())
+        GoTo(usageResults.location(row));
+}
+
+void Corvane::QuickOpen()
+{
+    if (!document.isLoaded())
+        return;
+    if (!quickOpenDialog) {
+        quickOpenDialog = new corvane::QuickOpenDialog(&quickOpen, this);
+        connect(quickOpenDialog, &corvane::QuickOpenDialog::Chosen, this, &Corvane::GoTo);
+    }
+    quickOpenDialog->Start();
+}
+
+// The strings dialog's list: each listing file, relative to the listing
+// folder, and the row there.
+corvane::StructureRows Corvane::UsageRows(Target target) const
+{
+    corvane::StructureRows rows{2, {}};
+    if (!document.isLoaded())
+        return rows;
+    const QDir folder(document.listingFolder().path());
+    for (const Location& use : document.references().Usages(shownDex, target)) {
+        const std::vector<QString>& paths = document.app().dexFiles[use.dex].listingPaths;
+        const QString path = use.classIndex < paths.size() ? paths[use.classIndex] : QString();
+        rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
+        rows.cells.push_back(QString::number(use.row));
+    }
+    return rows;
+}
+
+bool Corvane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            button == Qt::BackButton ? Back() : Forward();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 const corvane::ListingModel& Corvane::listing() const
@@ -143,6 +399,15 @@ bool Corvane::OpenFile(const QString& path)
     // The new file replaces the old one in every view.
     classes.SetApp(document.app());
     listingPane->Clear();
+    // History, usages and the quick open list belong to the file that was open.
+    shownClass.reset();
+    navigation.Clear();
+    UpdateHistoryActions();
+    usageResults.Clear();
+    ui->usagesDock->hide();
+    quickOpen.SetApp(&document.app(), &document.references());
+    if (quickOpenDialog)
+        quickOpenDialog->hide();
     lastFolder = QFileInfo(path).absolutePath();
     LogOpened(path, *opened);
     shownDex = 0;
@@ -186,8 +451,18 @@ void Corvane::ShowClassListing(const QModelIndex& item)
         shownDex = dex;
         dialogs->FollowDex(document.app().dexFiles[dex], DexTitle(dex));
     }
-    listingPane->ShowListing(item.data(corvane::ClassTreeModel::ListingPathRole).toString(),
-                             item.data(corvane::ClassTreeModel::ClassNameRole).toString());
+    const QString path = item.data(corvane::ClassTreeModel::ListingPathRole).toString();
+    const ShownClass chosen{dex, uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt())};
+    // Choosing another class in the tree is a jump of its own.
+    const bool another = !shownClass || shownClass->dex != chosen.dex || shownClass->classIndex != chosen.classIndex;
+    if (!path.isEmpty() && !navigating && another) {
+        if (const std::optional<Location> from = here())
+            navigation.Leave(*from);
+        UpdateHistoryActions();
+    }
+    listingPane->ShowListing(path, item.data(corvane::ClassTreeModel::ClassNameRole).toString());
+    if (!path.isEmpty())
+        shownClass = chosen;
 }
 
 // Before any file is open the dialogs have nothing to show.

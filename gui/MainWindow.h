@@ -9,18 +9,29 @@
 
 #include "gui/ClassTreeModel.h"
 #include "gui/DexDocument.h"
+#include "gui/NavigationHistory.h"
+#include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
+#include "gui/UsageResultsModel.h"
 
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
 
 namespace Ui { class Corvane; }
-namespace corvane { class ListingModel; class ListingPane; class StructureDialog; class StructureDialogs; }
+namespace corvane {
+class ListingModel;
+class ListingPane;
+class QuickOpenDialog;
+class StructureDialog;
+class StructureDialogs;
+} // namespace corvane
 
 class Corvane : public QMainWindow {
     Q_OBJECT
@@ -49,15 +60,39 @@ public:
     const corvane::ClassTreeModel& classTree() const { return classes; }
     const corvane::ListingModel& listing() const;
     corvane::StructureDialog* structureDialog(corvane::StructureTableId id) const;
+    const corvane::AppReferences& references() const { return document.references(); }
+    const corvane::UsageResultsModel& usages() const { return usageResults; }
+    corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
+    const corvane::NavigationHistory& history() const { return navigation; }
+    // The listing row on screen: its DEX file, class and selected row; nothing before a class is shown.
+    std::optional<corvane::Location> here() const;
+
+    // Following the code. Each jump remembers where it left for Back.
+    void GoTo(const corvane::Location& to);
+    // The definition of what the listing row refers to.
+    void GoToDefinition(int row);
+    // Every use of target, an id of DEX file dex, in the usages pane.
+    void FindUsages(size_t dex, corvane::Target target);
+    // What the listing row defines or refers to, in the usages pane.
+    void FindUsagesOfRow(int row);
+    // The use in row of the usages pane.
+    void GoToUsage(int row);
+    void Back();
+    void Forward();
+    void QuickOpen();
 
 protected:
     // A DEX file or an app dropped on the window is opened like File, Open.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The mouse's back and forward buttons walk the history over the views.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddToolbarFields();
     void ConnectActions();
+    void ConnectNavigation();
+    void AddContextMenus();
     void ChooseAndOpenFile();
     void ShowClassListing(const QModelIndex& item);
     void ShowStructureTable(corvane::StructureTableId id);
@@ -65,6 +100,13 @@ private:
     void Log(const QString& text);
     void LogOpened(const QString& path, const corvane::OpenReport& report);
     QString DexTitle(size_t dex) const;
+    void ShowLocation(const corvane::Location& at);
+    void RememberRow(int row);
+    void UpdateHistoryActions();
+    void FindUsagesOfFocus();
+    // One target of several on a row, chosen from a menu; the only one without asking.
+    std::optional<corvane::Target> ChooseTarget(size_t dex, const std::vector<corvane::Target>& targets);
+    corvane::StructureRows UsageRows(corvane::Target target) const;
 
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
@@ -74,6 +116,17 @@ private:
     corvane::ListingPane* listingPane = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
     size_t shownDex = 0;  // the DEX file of the current tree item
+    // The class whose listing is on screen; the tree's current item may be another.
+    struct ShownClass {
+        size_t dex;
+        uint32_t classIndex;
+    };
+    std::optional<ShownClass> shownClass;
+    bool navigating = false;             // the tree follows a jump: it is no jump of its own
+    corvane::NavigationHistory navigation;
+    corvane::UsageResultsModel usageResults;
+    corvane::QuickOpenModel quickOpen;
+    corvane::QuickOpenDialog* quickOpenDialog = nullptr;
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
 };

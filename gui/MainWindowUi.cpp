@@ -4,12 +4,14 @@
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QPalette>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
@@ -68,6 +70,7 @@ void Corvane::setupUi(QMainWindow* window)
     window->setStyleSheet(QString());
     SetUpActions(window);
     SetUpViews(window);
+    SetUpUsages(window);
     SetUpMenusAndToolbar(window);
     retranslateUi(window);
     QObject::connect(actionExit, &QAction::triggered, window, &QWidget::close);
@@ -87,6 +90,13 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionSearch_text_right = makeAction(window, "actionSearch_text_right", ":/resources/search_right.ico");
     actionSearch_text_left = makeAction(window, "actionSearch_text_left", ":/resources/search_left.ico");
     actionAbout = makeAction(window, "actionAbout");
+    actionBack = makeAction(window, "actionBack");
+    actionBack->setIcon(window->style()->standardIcon(QStyle::SP_ArrowBack));
+    actionForward = makeAction(window, "actionForward");
+    actionForward->setIcon(window->style()->standardIcon(QStyle::SP_ArrowForward));
+    actionGo_to_definition = makeAction(window, "actionGo_to_definition");
+    actionFind_usages = makeAction(window, "actionFind_usages");
+    actionQuick_open = makeAction(window, "actionQuick_open");
 }
 
 // The tree beside the listing, which stands above the log.
@@ -180,6 +190,33 @@ void Corvane::SetUpListingAndLog()
     treeSplitter->addWidget(listingSplitter);
 }
 
+// The uses of what was last asked about, in a pane below the listing and the
+// log, hidden until it has something to show.
+void Corvane::SetUpUsages(QMainWindow* window)
+{
+    usagesDock = new QDockWidget(window);
+    usagesDock->setObjectName(QStringLiteral("usagesDock"));
+    usagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    usagesDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    usagesView = new QTableView(usagesDock);
+    usagesView->setObjectName(QStringLiteral("usagesView"));
+    usagesView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    usagesView->setPalette(darkPalette(usagesView->palette()));
+    usagesView->setStyleSheet(QStringLiteral(
+        "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);"));
+    usagesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    usagesView->setSelectionMode(QAbstractItemView::SingleSelection);
+    usagesView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    usagesView->setShowGrid(false);
+    usagesView->setWordWrap(false);
+    usagesView->verticalHeader()->setVisible(false);
+    usagesView->verticalHeader()->setDefaultSectionSize(16);
+    usagesView->horizontalHeader()->setStretchLastSection(true);
+    usagesDock->setWidget(usagesView);
+    window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);
+    usagesDock->hide();
+}
+
 void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
 {
     menuBar = new QMenuBar(window);
@@ -188,6 +225,8 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuFile->setObjectName(QStringLiteral("menuFile"));
     menuShow = new QMenu(menuBar);
     menuShow->setObjectName(QStringLiteral("menuShow"));
+    menuGo = new QMenu(menuBar);
+    menuGo->setObjectName(QStringLiteral("menuGo"));
     menuAbout = new QMenu(menuBar);
     menuAbout->setObjectName(QStringLiteral("menuAbout"));
     window->setMenuBar(menuBar);
@@ -205,12 +244,18 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
                                        actionMethod_id_item};
     menuBar->addAction(menuFile->menuAction());
     menuBar->addAction(menuShow->menuAction());
+    menuBar->addAction(menuGo->menuAction());
     menuBar->addAction(menuAbout->menuAction());
     menuFile->addAction(actionOpen);
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
+    menuGo->addActions({actionBack, actionForward});
+    menuGo->addSeparator();
+    menuGo->addActions({actionGo_to_definition, actionFind_usages, actionQuick_open});
     menuAbout->addAction(actionAbout);
+    mainToolBar->addActions({actionBack, actionForward});
+    mainToolBar->addSeparator();
     mainToolBar->addActions(tableActions);
     mainToolBar->addSeparator();
     mainToolBar->addAction(actionSearch_text_left);
@@ -245,8 +290,22 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionSearch_text_left->setText(tr("search_text_left"));
     actionSearch_text_left->setToolTip(tr("Search text backward"));
     actionAbout->setText(tr("About..."));
+    actionBack->setText(tr("Back"));
+    actionBack->setShortcut(QKeySequence(tr("Alt+Left")));
+    actionBack->setToolTip(tr("Back to where you were before the last jump"));
+    actionForward->setText(tr("Forward"));
+    actionForward->setShortcut(QKeySequence(tr("Alt+Right")));
+    actionForward->setToolTip(tr("Forward again"));
+    actionGo_to_definition->setText(tr("Go to definition"));
+    actionGo_to_definition->setShortcut(QKeySequence(tr("F2")));
+    actionFind_usages->setText(tr("Find usages"));
+    actionFind_usages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
+    actionQuick_open->setText(tr("Quick open..."));
+    actionQuick_open->setShortcut(QKeySequence(tr("Ctrl+N")));
+    usagesDock->setWindowTitle(tr("Usages"));
     menuFile->setTitle(tr("File"));
     menuShow->setTitle(tr("Show"));
+    menuGo->setTitle(tr("Go"));
     menuAbout->setTitle(tr("About"));
 }
 

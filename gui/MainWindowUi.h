@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 
 class QAction;
+class QDockWidget;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -32,6 +33,11 @@ public:
     QAction* actionSearch_text_right = nullptr;
     QAction* actionSearch_text_left = nullptr;
     QAction* actionAbout = nullptr;
+    QAction* actionBack = nullptr;
+    QAction* actionForward = nullptr;
+    QAction* actionGo_to_definition = nullptr;
+    QAction* actionFind_usages = nullptr;
+    QAction* actionQuick_open = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
@@ -39,9 +45,12 @@ public:
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
     QTableView* disasmView = nullptr;      // the listing
     QPlainTextEdit* infoView = nullptr;    // the log and the selected row's extra comment
+    QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for
+    QTableView* usagesView = nullptr;      // the uses found
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
     QMenu* menuShow = nullptr;
+    QMenu* menuGo = nullptr;
     QMenu* menuAbout = nullptr;
     QToolBar* mainToolBar = nullptr;
 
@@ -53,6 +62,7 @@ private:
     void SetUpActions(QMainWindow* window);
     void SetUpViews(QMainWindow* window);
     void SetUpListingAndLog();
+    void SetUpUsages(QMainWindow* window);
     void SetUpMenusAndToolbar(QMainWindow* window);
 };
 

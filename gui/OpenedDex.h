@@ -1,10 +1,11 @@
 // What a successful open leaves for the views, per DEX file: its name in the
-// app, its model and integrity values, where each class's listing is, and
-// which members its classes define.
+// app, its model and integrity values, where each class's listing is, which
+// members its classes define, and what each listing row refers to.
 #pragma once
 
 #include "dex/DexModel.h"
 #include "listing/ListingWriter.h"
+#include "translator/ReferenceRecorder.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -24,6 +25,7 @@ struct OpenedDex {
     QString listingFolder;
     std::vector<QString> listingPaths;  // per class; empty when its listing could not be written
     MemberDefinitions defined;
+    ListingReferences references;
 };
 
 // The file that is open: one DEX file, or the DEX files of an archive.

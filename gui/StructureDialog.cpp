@@ -2,7 +2,10 @@
 
 #include "listing/ListingSearch.h"
 
+#include <QtCore/QSortFilterProxyModel>
+#include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSplitter>
@@ -45,6 +48,7 @@ StructureDialog::StructureDialog(const StructureTable& definition, QWidget* pare
         layout->addWidget(view);
     }
     definition.finish(*this, *view);
+    AddUsageActions();
     if (definition.sortable) {
         view->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
         view->setSortingEnabled(true);
@@ -116,6 +120,53 @@ void StructureDialog::AddUsagePane(QLayout* layout)
     });
 }
 
+// Find usages on the table's context menu and by its shortcut; the strings
+// table also searches the listings for a string's text.
+void StructureDialog::AddUsageActions()
+{
+    if (!definition.rowsAre)
+        return;
+    auto* findUsages = new QAction(tr("Find usages"), this);
+    findUsages->setObjectName(QStringLiteral("actionFind_usages"));
+    findUsages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
+    findUsages->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findUsages, &QAction::triggered, this, [this] { FindUsages(view->currentIndex().row()); });
+    view->addAction(findUsages);
+    QAction* searchText = nullptr;
+    if (usageModel) {
+        searchText = new QAction(tr("Search text in listings"), this);
+        searchText->setObjectName(QStringLiteral("actionSearch_text_in_listings"));
+        connect(searchText, &QAction::triggered, this, [this] { SearchText(view->currentIndex().row()); });
+    }
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, findUsages, searchText](const QPoint& at) {
+        if (!view->indexAt(at).isValid())
+            return;
+        view->setCurrentIndex(view->indexAt(at));
+        QMenu menu(view);
+        menu.addAction(findUsages);
+        if (searchText)
+            menu.addAction(searchText);
+        menu.exec(view->viewport()->mapToGlobal(at));
+    });
+}
+
+std::optional<Target> StructureDialog::TargetOfRow(int row) const
+{
+    if (!definition.rowsAre || row < 0 || row >= view->model()->rowCount())
+        return std::nullopt;
+    QModelIndex index = view->model()->index(row, 0);
+    if (const auto* sorted = qobject_cast<const QSortFilterProxyModel*>(view->model()))
+        index = sorted->mapToSource(index);
+    return Target{*definition.rowsAre, uint32_t(index.row())};
+}
+
+void StructureDialog::FindUsages(int row)
+{
+    if (const std::optional<Target> target = TargetOfRow(row))
+        emit UsagesWanted(*target);
+}
+
 void StructureDialog::Fill(const OpenedDex& dex, const QString& dexName)
 {
     const QString title = QString::fromUtf8(definition.title);
@@ -128,9 +179,18 @@ void StructureDialog::Fill(const OpenedDex& dex, const QString& dexName)
         view->resizeColumnsToContents();
 }
 
+void StructureDialog::SearchUsages(int row)
+{
+    const std::optional<Target> target = TargetOfRow(row);
+    if (!usageModel || !target || !usageRows)
+        return;
+    usageModel->SetRows(usageRows(*target));
+    usageView->scrollToTop();
+}
+
 // The string's text as shown, without blanks at either end, searched in every
 // listing: case counts, and a line feed is searched as backslash and n.
-void StructureDialog::SearchUsages(int row)
+void StructureDialog::SearchText(int row)
 {
     if (!usageModel)
         return;

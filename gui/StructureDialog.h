@@ -1,12 +1,15 @@
 // A modeless dialog that shows one structure table of the opened file, as its
-// definition describes it; the string table's dialog also searches the
-// listings for the lines that use a string.
+// definition describes it. The rows of the id tables lead to their usages in
+// the code; the string table's dialog also lists the listing lines that use a
+// string, or that hold its text.
 #pragma once
 
 #include "gui/OpenedDex.h"
 #include "gui/StructureTables.h"
 
 #include <QtWidgets/QDialog>
+
+#include <functional>
 
 class QTableView;
 
@@ -28,12 +31,26 @@ public:
     // The listing lines of the last usage search ("File", "Line"); null but in the strings dialog.
     const StructureTableModel* usages() const { return usageModel; }
 
-    // Lists the listing lines that use the string of the table's row (in view order).
+    // The listing lines ("File", "Line") of the code that uses a target of the shown DEX file.
+    using UsageRows = std::function<StructureRows(Target)>;
+    void setUsageRows(UsageRows rows) { usageRows = std::move(rows); }
+
+    // Lists the listing lines whose code uses the string of the table's row (in view order).
     void SearchUsages(int row);
+    // Lists the listing lines that hold the text of the string of the table's row.
+    void SearchText(int row);
+    // Asks for every use of the row's id, shown below the listing.
+    void FindUsages(int row);
+
+signals:
+    void UsagesWanted(corvane::Target target);
 
 private:
     QTableView* MakeTable(QWidget* parent, const char* objectName, StructureTableModel* rows);
     void AddUsagePane(QLayout* layout);
+    void AddUsageActions();
+    // The id that the table's row (in view order) stands for.
+    std::optional<Target> TargetOfRow(int row) const;
 
     const StructureTable& definition;
     QTableView* view = nullptr;
@@ -41,6 +58,7 @@ private:
     QTableView* usageView = nullptr;
     StructureTableModel* usageModel = nullptr;
     QString listingFolder;
+    UsageRows usageRows;
 };
 
 } // namespace corvane

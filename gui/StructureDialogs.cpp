@@ -1,7 +1,5 @@
 #include "gui/StructureDialogs.h"
 
-#include "gui/StructureDialog.h"
-
 #include <QtWidgets/QWidget>
 
 namespace corvane {
@@ -24,8 +22,11 @@ void StructureDialogs::FillIfStale(StructureTableId id, const OpenedDex& dex, co
 void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QString& dexName)
 {
     StructureDialog*& dialog = dialogs[size_t(id)];
-    if (!dialog)
+    if (!dialog) {
         dialog = new StructureDialog(StructureTableFor(id), window);
+        dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : StructureRows{2, {}}; });
+        connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
+    }
     FillIfStale(id, dex, dexName);
     if (!dialog->isActiveWindow()) {
         dialog->raise();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/OpenedDex.h"
+#include "gui/StructureDialog.h"
 #include "gui/StructureTables.h"
 
 #include <QtCore/QObject>
@@ -15,8 +16,6 @@
 class QWidget;
 
 namespace corvane {
-
-class StructureDialog;
 
 class StructureDialogs : public QObject {
     Q_OBJECT
@@ -33,6 +32,13 @@ public:
 
     StructureDialog* dialog(StructureTableId id) const { return dialogs[size_t(id)]; }
 
+    // How the strings dialog lists the code lines that use a string.
+    void setUsageRows(StructureDialog::UsageRows rows) { usageRows = std::move(rows); }
+
+signals:
+    // A dialog's row asks for every use of its id, in the DEX file the dialogs show.
+    void UsagesWanted(corvane::Target target);
+
 private:
     void FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName);
 
@@ -40,6 +46,7 @@ private:
     std::array<StructureDialog*, kStructureTables.size()> dialogs{};
     std::array<quint64, kStructureTables.size()> filledFor{};
     quint64 shownCount = 1;  // counts the DEX files shown; a dialog filled for an earlier one is stale
+    StructureDialog::UsageRows usageRows;
 };
 
 } // namespace corvane

@@ -286,20 +286,21 @@ const StructureTable& StructureTableFor(StructureTableId id)
 {
     static const StructureTable tables[] = {
         {"hiDialog", "hiTW", "header_item", {732, 229}, kDarkSheet, true, titles({"Field", "Value", "Note"}),
-         false, true, false, finishHeader, headerRows},
+         false, true, false, finishHeader, headerRows, std::nullopt},
         {"mlDialog", "mlTW", "map_list", {434, 330}, nullptr, false,
-         titles({"Type", "Number of items", "Offset"}), false, true, false, finishMapList, mapListRows},
+         titles({"Type", "Number of items", "Offset"}), false, true, false, finishMapList, mapListRows, std::nullopt},
         {"sdiDialog", "sdiTW", "Strings list", {680, 349}, nullptr, false, titles({"Offset", "Size", "String"}),
-         true, false, true, finishStrings, stringRows},
+         true, false, true, finishStrings, stringRows, TargetKind::String},
         {"tiiDialog", "tiiTW", "type_id_item", {661, 302}, nullptr, false, titles({"Index", "Type", "Meaning"}),
-         true, false, false, finishPlain, typeRows},
+         true, false, false, finishPlain, typeRows, TargetKind::Type},
         {"piiDialog", "piiTW", "proto_id_item", {677, 283}, "", false,
          titles({"Shorty list", "Return type", "N\u00b0 parameters", "Parameters"}), true, false, false,
-         finishPlain, protoRows},
+         finishPlain, protoRows, std::nullopt},
         {"fiiDialog", "fiiTW", "field_id_item", {443, 297}, kDarkSheet, false,
-         titles({"class_idx", "type_idx", "name_idx"}), true, false, false, finishPlain, fieldRows},
+         titles({"class_idx", "type_idx", "name_idx"}), true, false, false, finishPlain, fieldRows, TargetKind::Field},
         {"miiDialog", "miiTW", "method_id_item", {785, 300}, nullptr, false,
-         titles({"class_idx", "name_idx", "Prototype"}), true, false, false, finishMethods, methodRows},
+         titles({"class_idx", "name_idx", "Prototype"}), true, false, false, finishMethods, methodRows,
+         TargetKind::Method},
     };
     return tables[int(id)];
 }

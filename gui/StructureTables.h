@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 #include <array>
+#include <optional>
 
 class QDialog;
 class QTableView;
@@ -35,6 +36,7 @@ struct StructureTable {
     bool searchesUsages;      // a second table lists the listing lines that use the double-clicked string
     void (*finish)(QDialog& dialog, QTableView& table);  // what sets this table apart from the others
     StructureRows (*rows)(const OpenedDex& dex);
+    std::optional<TargetKind> rowsAre;  // the kind of id each row is, by row number: its usages can be found
 };
 
 const StructureTable& StructureTableFor(StructureTableId id);

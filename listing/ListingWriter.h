@@ -65,8 +65,9 @@ public:
         spillThreshold = threshold;
     }
 
-    // From now on, what each class refers to and defines is recorded, row by row.
-    void RecordReferences() { references.SwitchOn(); }
+    // From now on, what each class refers to and defines is recorded, row by
+    // row. Real files hold about one reference per 24 bytes.
+    void RecordReferences() { references.SwitchOn(context.file.size / 24); }
     const ReferenceRecorder& recorder() const { return references; }
     // Where the references of the class last written stand in the recorder's.
     const ClassReferenceSpan& lastClassReferences() const { return lastReferences; }

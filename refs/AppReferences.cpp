@@ -38,7 +38,7 @@ std::vector<Target> AppReferences::UsesAt(const Location& at) const
         const ListingReferences::Range uses = listings->uses(at.classIndex);
         for (auto it = std::lower_bound(uses.begin(), uses.end(), at.row, byRow); it != uses.end() && it->row == at.row;
              ++it)
-            targets.push_back(it->target);
+            targets.push_back(it->target());
     }
     return targets;
 }
@@ -52,7 +52,7 @@ std::optional<Target> AppReferences::DefinedAt(const Location& at) const
     const auto it = std::lower_bound(definitions.begin(), definitions.end(), at.row, byRow);
     if (it == definitions.end() || it->row != at.row)
         return std::nullopt;
-    return it->target;
+    return it->target();
 }
 
 std::optional<uint32_t> AppReferences::MethodAt(const Location& at) const
@@ -63,16 +63,16 @@ std::optional<uint32_t> AppReferences::MethodAt(const Location& at) const
     const ListingReferences::Range definitions = listings->definitions(at.classIndex);
     const auto after = std::upper_bound(definitions.begin(), definitions.end(), at.row,
                                         [](uint32_t row, const RowTarget& entry) { return row < entry.row; });
-    if (after == definitions.begin() || std::prev(after)->target.kind != TargetKind::Method)
+    if (after == definitions.begin() || std::prev(after)->target().kind != TargetKind::Method)
         return std::nullopt;
-    return std::prev(after)->target.index;
+    return std::prev(after)->target().index;
 }
 
 std::optional<uint32_t> AppReferences::DefinitionRow(size_t dex, uint32_t classIndex, Target target) const
 {
     if (const ListingReferences* listings = listingsOf(dex)) {
         for (const RowTarget& entry : listings->definitions(classIndex)) {
-            if (entry.target == target)
+            if (entry.target() == target)
                 return entry.row;
         }
     }
@@ -128,7 +128,8 @@ std::optional<Location> AppReferences::Definition(size_t dex, Target target) con
         return std::nullopt;
     switch (text->kind) {
     case TargetKind::Type: {
-        const std::string element = text->owner.substr(std::min(text->owner.find_first_not_of('['), text->owner.size()));
+        const std::string& owner = text->owner;
+        const std::string element = owner.substr(std::min(owner.find_first_not_of('['), owner.size()));
         if (element.empty() || element.front() != 'L')
             return std::nullopt;
         return ClassDefinition(element);
@@ -158,7 +159,8 @@ std::vector<Location> AppReferences::Usages(const TargetText& text) const
             continue;
         for (uint32_t c = 0; c < listings->classCount(); ++c) {
             for (const RowTarget& use : listings->uses(c)) {
-                if (use.target.kind == text.kind && std::find(ids.begin(), ids.end(), use.target.index) != ids.end())
+                const Target target = use.target();
+                if (target.kind == text.kind && std::find(ids.begin(), ids.end(), target.index) != ids.end())
                     found.push_back({dex, c, use.row});
             }
         }

@@ -432,25 +432,30 @@ void tst_Dialogs::stringsAndUsageSearch()
     };
     QVERIFY(rowOf("two\\nlines") >= 0);  // the line feed shows as backslash and n
     QCOMPARE(cell(strings, rowOf("hello world"), 1), QStringLiteral("0x0000000B"));
-
-    // Leading and trailing blanks are ignored; case counts.
-    search("  Hello World  ");
     const QStringList lines = QString::fromUtf8(readAll(dir->filePath("ulk/s.Texts.ulk"))).remove('\r').split('\n');
-    QStringList expected;
-    for (int k = 0; k < lines.size(); ++k)
-        if (lines[k].contains("Hello World"))
-            expected << "s.Texts.ulk:" + QString::number(k);
-    QCOMPARE(expected.size(), 2);
-    QCOMPARE(results(), expected);
+    const auto linesHolding = [&](const QString& text) {
+        QStringList found;
+        for (int k = 0; k < lines.size(); ++k)
+            if (lines[k].contains(text))
+                found << "s.Texts.ulk:" + QString::number(k);
+        return found;
+    };
 
-    // A second search replaces the first; a line feed is searched as backslash-n.
+    // A double-click lists the code that uses exactly that string: blanks and case count.
+    search("  Hello World  ");
+    QCOMPARE(results(), linesHolding("\"  Hello World  \""));
+    search("Hello World");
+    QCOMPARE(results(), linesHolding("\"Hello World\""));
     search("two\\nlines");
     QCOMPARE(results().size(), 1);
     QVERIFY(lines[cell(hits, 0, 1).toInt()].contains("two\\nlines"));
-
-    // Non-ASCII text is found in the decoded listing.
     search(QStringLiteral("Grüße"));
     QCOMPARE(results().size(), 1);
+
+    // The text search finds the lines holding the text, without the blanks around it, whatever the code.
+    dialog->SearchText(strings->model()->index(rowOf("  Hello World  "), 0).row());
+    QCOMPARE(results(), linesHolding("Hello World"));
+    QCOMPARE(results().size(), 2);
 }
 
 void tst_Dialogs::dialogsFollowTheNewFile()

@@ -213,6 +213,12 @@ void tst_MainWindow::actions_data()
     QTest::newRow("backward") << "actionSearch_text_left" << "search_text_left" << "" << true
                               << "Search text backward";
     QTest::newRow("about") << "actionAbout" << "About..." << "" << false << "";
+    QTest::newRow("back") << "actionBack" << "Back" << "Alt+Left" << true
+                          << "Back to where you were before the last jump";
+    QTest::newRow("forward again") << "actionForward" << "Forward" << "Alt+Right" << true << "Forward again";
+    QTest::newRow("definition") << "actionGo_to_definition" << "Go to definition" << "F2" << false << "";
+    QTest::newRow("usages") << "actionFind_usages" << "Find usages" << "Ctrl+Shift+U" << false << "";
+    QTest::newRow("quick open") << "actionQuick_open" << "Quick open..." << "Ctrl+N" << false << "";
 }
 
 void tst_MainWindow::actions()
@@ -256,10 +262,13 @@ void tst_MainWindow::menusAndToolbar()
                              "actionMethod_id_item"};
     auto* menuBar = child<QMenuBar>("menuBar");
     QCOMPARE(window->menuBar(), menuBar);
-    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Show", "About"}));
+    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Show", "Go", "About"}));
     QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
              (QStringList{"actionOpen", "|", "actionExit"}));
     QCOMPARE(actionNames(child<QMenu>("menuShow")->actions()), tables);
+    QCOMPARE(actionNames(child<QMenu>("menuGo")->actions()),
+             (QStringList{"actionBack", "actionForward", "|", "actionGo_to_definition", "actionFind_usages",
+                          "actionQuick_open"}));
     QCOMPARE(actionNames(child<QMenu>("menuAbout")->actions()), QStringList{"actionAbout"});
 
     auto* toolBar = child<QToolBar>("mainToolBar");
@@ -268,18 +277,18 @@ void tst_MainWindow::menusAndToolbar()
     QVERIFY(!toolBar->isMovable());
     QCOMPARE(toolBar->contextMenuPolicy(), Qt::NoContextMenu);
     QCOMPARE(toolBar->iconSize(), QSize(16, 16));
-    const QStringList toolBarItems = tables + QStringList{"|", "<widget>", "|", "actionSearch_text_left",
-                                                          "<widget>", "actionSearch_text_right"};
+    const QStringList toolBarItems = QStringList{"actionBack", "actionForward", "|"} + tables
+        + QStringList{"|", "<widget>", "|", "actionSearch_text_left", "<widget>", "actionSearch_text_right"};
     QCOMPARE(actionNames(toolBar->actions()), toolBarItems);
 
     const QList<QAction*> items = toolBar->actions();
     auto* combo = child<QComboBox>("methodCombo");
-    QCOMPARE(toolBar->widgetForAction(items.at(8)), combo);
+    QCOMPARE(toolBar->widgetForAction(items.at(11)), combo);
     QVERIFY(!combo->isEditable());
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(combo->sizePolicy().horizontalStretch(), 1);
-    QCOMPARE(toolBar->widgetForAction(items.at(11)), child<QLineEdit>("searchEdit"));
+    QCOMPARE(toolBar->widgetForAction(items.at(14)), child<QLineEdit>("searchEdit"));
 }
 
 // One selection change first brings the current row into view and only then

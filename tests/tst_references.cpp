@@ -36,8 +36,8 @@ struct WrittenApp {
             qFatal("cannot write listings");
         std::vector<ListingJob> jobs;
         for (const AppDex& dex : app.dexFiles)
-            jobs.push_back({dex.bytes(), &dex.model(), app.isArchive ? folder.AddSubfolder(dex.name) : ListingFolder::kRoot,
-                            true});
+            jobs.push_back({dex.bytes(), &dex.model(),
+                            app.isArchive ? folder.AddSubfolder(dex.name) : ListingFolder::kRoot, true});
         listings = WriteListings(jobs, folder);
         std::vector<DexReferences> dexFiles;
         for (size_t k = 0; k < app.dexFiles.size(); ++k)
@@ -103,7 +103,8 @@ int dexdumpCount(const TargetText& t)
     case TargetKind::Field: pattern = owner + "\\." + name + ":" + type + " // field@"; break;
     case TargetKind::String: pattern = "\"" + owner + "\" // string@"; break;
     case TargetKind::Type:
-        pattern = "([ ,]\\[*" + owner + " // type@)|(^  Superclass +: '" + owner + "'$)|(^    #\\d+ +: '" + owner + "'$)";
+        pattern = "([ ,]\\[*" + owner + " // type@)|(^  Superclass +: '" + owner + "'$)"
+            + "|(^    #\\d+ +: '" + owner + "'$)";
         break;
     }
     const QRegularExpression line(pattern, QRegularExpression::MultilineOption);
@@ -205,20 +206,20 @@ void tst_References::everyRecordStandsOnItsRow()
                 QVERIFY2(row.trimmed().startsWith(QLatin1String(kExtraCommentOpen.data()))
                              || row.startsWith(QLatin1String(kClassMarker.data())),
                          qPrintable(row));
-                if (use.target.kind == TargetKind::Method || use.target.kind == TargetKind::Field) {
-                    const std::optional<TargetText> text = DescribeTarget(model, use.target);
+                if (use.target().kind == TargetKind::Method || use.target().kind == TargetKind::Field) {
+                    const std::optional<TargetText> text = DescribeTarget(model, use.target());
                     QVERIFY(text && row.contains(QString::fromStdString(text->name)));
                 }
                 ++checked;
             }
             for (const RowTarget& definition : recorded.definitions(c)) {
                 const QString row = written.Row({dex, c, definition.row});
-                if (definition.target.kind == TargetKind::Method)
+                if (definition.target().kind == TargetKind::Method)
                     QVERIFY2(row.startsWith(QLatin1String(kMethodMarker.data())), qPrintable(row));
-                else if (definition.target.kind == TargetKind::Type)
+                else if (definition.target().kind == TargetKind::Type)
                     QVERIFY2(row.startsWith(QLatin1String(kClassMarker.data())), qPrintable(row));
                 else
-                    QVERIFY2(row.contains(QString::fromStdString(DescribeTarget(model, definition.target)->name)),
+                    QVERIFY2(row.contains(QString::fromStdString(DescribeTarget(model, definition.target())->name)),
                              qPrintable(row));
             }
         }
@@ -231,7 +232,8 @@ void tst_References::usageCountsAgreeWithDexdump_data()
     QTest::addColumn<QString>("reference");
     QTest::newRow("method called through invoke-virtual/range too")
         << "Landroidx/fragment/app/FragmentManagerImpl;->moveToState(Landroidx/fragment/app/Fragment;IIIZ)V";
-    QTest::newRow("interface method of the app") << "Lkotlin/jvm/functions/Function1;->invoke(Ljava/lang/Object;)Ljava/lang/Object;";
+    QTest::newRow("interface method of the app")
+        << "Lkotlin/jvm/functions/Function1;->invoke(Ljava/lang/Object;)Ljava/lang/Object;";
     QTest::newRow("interface method of the framework") << "Ljava/util/Iterator;->hasNext()Z";
     QTest::newRow("the most used method") << "Ljava/lang/Object;-><init>()V";
     QTest::newRow("field read and written") << "Landroidx/fragment/app/Fragment;->mState:I";
@@ -263,10 +265,12 @@ void tst_References::headlessUsages_data()
     QTest::addColumn<QString>("lineHolds");
     const QString dex = kRefsDex;
     QTest::newRow("a method") << QStringList{"--usages", "Lr/Child;->twice(I)I", dex} << 0
-                              << QStringList{"Lr/Child;\tLr/Child;->run()V\tr.Child.ulk\t", "1 use of Lr/Child;->twice(I)I"}
+                              << QStringList{"Lr/Child;\tLr/Child;->run()V\tr.Child.ulk\t",
+                                             "1 use of Lr/Child;->twice(I)I"}
                               << "r.Child->twice(v0);";
     QTest::newRow("a class line has no method")
-        << QStringList{"--usages", "Lr/Named;", dex} << 0 << QStringList{"Lr/Child;\t\tr.Child.ulk\t", "1 use of Lr/Named;"}
+        << QStringList{"--usages", "Lr/Named;", dex} << 0
+        << QStringList{"Lr/Child;\t\tr.Child.ulk\t", "1 use of Lr/Named;"}
         << "implements r.Named";
     QTest::newRow("nothing uses it") << QStringList{"--usages", "Lr/Nowhere;", dex} << 0
                                      << QStringList{"0 uses of Lr/Nowhere;"} << QString();

@@ -34,6 +34,13 @@ uint32_t linesIn(const std::string& text, size_t from, size_t to)
 
 } // namespace
 
+void ReferenceRecorder::SwitchOn(size_t expectedUses)
+{
+    on = true;
+    taken->uses.reserve(expectedUses);
+    taken->definitions.reserve(expectedUses / 8);
+}
+
 void ReferenceRecorder::StartClass(size_t textOffset)
 {
     pending.clear();
@@ -51,7 +58,7 @@ void ReferenceRecorder::Settle(const std::string& text, bool textLeaves)
         const size_t at = std::clamp(p.offset, countedTo, text.size());
         rowsCounted += linesIn(text, countedTo, at);
         countedTo = at;
-        (p.definition ? taken->definitions : taken->uses).push_back({rowsCounted, p.target});
+        (p.definition ? taken->definitions : taken->uses).emplace_back(rowsCounted, p.target);
     }
     pending.clear();
     if (textLeaves) {

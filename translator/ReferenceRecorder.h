@@ -15,10 +15,19 @@
 
 namespace corvane {
 
-// A target named on a row of a class listing (rows count from 0).
+// A target named on a row of a class listing (rows count from 0), in eight
+// bytes: an app records hundreds of thousands. No file that can be opened has
+// an id past 30 bits: four bytes of string_ids each would pass 4 GiB.
 struct RowTarget {
-    uint32_t row = 0;
-    Target target;
+    static constexpr uint32_t kMostIndex = (uint32_t(1) << 30) - 1;
+
+    RowTarget(uint32_t row, Target target) : row(row), packed((uint32_t(target.kind) << 30) | target.index) {}
+    Target target() const { return {TargetKind(packed >> 30), packed & kMostIndex}; }
+
+    uint32_t row;
+
+private:
+    uint32_t packed;
 };
 
 // What one recorder took down, class after class. A few hundred thousand
@@ -43,19 +52,21 @@ struct ClassReferenceSpan {
 // writer hands the text on and empties it.
 class ReferenceRecorder {
 public:
-    void SwitchOn() { on = true; }
+    // expectedUses: about how many uses the classes will record, so that room
+    // for them is made once.
+    void SwitchOn(size_t expectedUses);
     bool isOn() const { return on; }
 
     // The class's text starts at this offset of the text being written.
     void StartClass(size_t textOffset);
     void Use(Target target, size_t lineStart)
     {
-        if (on)
+        if (on && target.index <= RowTarget::kMostIndex)
             pending.push_back({lineStart, target, false});
     }
     void Define(Target target, size_t lineStart)
     {
-        if (on)
+        if (on && target.index <= RowTarget::kMostIndex)
             pending.push_back({lineStart, target, true});
     }
     // Turns what was recorded in text into rows; textLeaves: the text is

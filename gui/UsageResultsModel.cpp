@@ -1,0 +1,71 @@
+#include "gui/UsageResultsModel.h"
+
+#include "gui/CodeNames.h"
+
+namespace corvane {
+
+UsageResultsModel::UsageResultsModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void UsageResultsModel::SetUses(std::vector<Location> uses, const OpenedApp& app, const AppReferences& references)
+{
+    beginResetModel();
+    entries.clear();
+    entries.reserve(uses.size());
+    rows.Clear();
+    for (const Location& use : uses) {
+        const OpenedDex& dex = app.dexFiles[use.dex];
+        const std::optional<uint32_t> method = references.MethodAt(use);
+        entries.push_back({use, ClassName(*dex.model, use.classIndex),
+                           method ? MethodName(*dex.model, *method) : QString(),
+                           use.classIndex < dex.listingPaths.size() ? dex.listingPaths[use.classIndex] : QString()});
+    }
+    endResetModel();
+}
+
+void UsageResultsModel::Clear()
+{
+    beginResetModel();
+    entries.clear();
+    rows.Clear();
+    endResetModel();
+}
+
+int UsageResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries.size());
+}
+
+int UsageResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant UsageResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= entries.size() || role != Qt::DisplayRole)
+        return {};
+    const Entry& entry = entries[size_t(index.row())];
+    switch (index.column()) {
+    case ClassColumn: return entry.className;
+    case MethodColumn: return entry.methodName;
+    case RowColumn: return rows.RowText(entry.listingPath, entry.where.row);
+    default: return {};
+    }
+}
+
+QVariant UsageResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case ClassColumn: return tr("Class");
+    case MethodColumn: return tr("Method");
+    case RowColumn: return tr("Row");
+    default: return {};
+    }
+}
+
+} // namespace corvane

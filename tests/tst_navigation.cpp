@@ -1,0 +1,288 @@
+// Following the code in the window: go to definition, find usages, the
+// history of jumps, and quick open, on a two-DEX app made of small fixtures,
+// through the window's models.
+#include "TestSupport.h"
+#include "ZipSupport.h"
+
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/StructureDialog.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QtTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
+
+using namespace corvane;
+using namespace testsupport;
+
+namespace {
+
+QByteArray refsApp()
+{
+    return buildZip({{"classes.dex", readAll(CORVANE_FIXTURES "/refs/refs.dex")},
+                     {"classes2.dex", readAll(CORVANE_FIXTURES "/refs/refs2.dex")}});
+}
+
+} // namespace
+
+class tst_Navigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void historyWalksBackAndForth_data();
+    void historyWalksBackAndForth();
+    void definitionOpensTheDefiningClass();
+    void undefinedTargetsAreNamedInTheLog();
+    void usagesListEveryUseAndLeadThere();
+    void usagesFromTheTreeAndTheDialogs();
+    void historySurvivesEveryKindOfJump();
+    void quickOpenNarrowsWhileTyping();
+    void anotherOpenForgetsEverything();
+
+private:
+    // Shows the class of DEX file dex named name, as a click in the tree does.
+    void show(size_t dex, const QString& name)
+    {
+        const ClassTreeModel& tree = window->classTree();
+        const QModelIndex file = tree.index(int(dex), 0);
+        for (int k = 0; k < tree.rowCount(file); ++k) {
+            const QModelIndex item = tree.index(k, 0, file);
+            if (item.data(ClassTreeModel::ClassNameRole).toString() == name) {
+                window->findChild<QTreeView*>("fileView")->setCurrentIndex(item);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no class " + name));
+    }
+    int rowHolding(const QString& text) const
+    {
+        for (int r = 0; r < window->listing().rowCount(); ++r)
+            if (window->listing().RowText(r).contains(text))
+                return r;
+        return -1;
+    }
+    QString title() const { return window->listing().headerData(0, Qt::Horizontal).toString(); }
+    QString currentText() const { return window->listing().RowText(int(window->here()->row)); }
+    QString log() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
+    // Where the window is: "<class> | <row text>".
+    QString place() const { return title() + " | " + currentText().trimmed(); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Corvane> window;
+};
+
+void tst_Navigation::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    writeAll(dir->filePath("app.apk"), refsApp());
+    window = std::make_unique<Corvane>();
+    QVERIFY(window->OpenFile(dir->filePath("app.apk")));
+}
+
+void tst_Navigation::cleanup()
+{
+    window.reset();
+    dir.reset();
+}
+
+void tst_Navigation::historyWalksBackAndForth_data()
+{
+    // Steps: "leave N" (a jump from place N), "back N" / "forward N" (from place N, expecting a place or "-").
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("back and forward") << QStringList{"leave 1", "leave 2", "back 3 2", "back 2 1", "back 1 -",
+                                                     "forward 1 2", "forward 2 3", "forward 3 -"};
+    QTest::newRow("a new jump forgets what lay ahead") << QStringList{"leave 1", "back 2 1", "leave 1", "forward 5 -"};
+    QTest::newRow("leaving one place twice keeps it once") << QStringList{"leave 1", "leave 1", "back 2 1", "back 1 -"};
+}
+
+void tst_Navigation::historyWalksBackAndForth()
+{
+    QFETCH(QStringList, steps);
+    NavigationHistory history;
+    const auto place = [](const QString& n) { return Location{0, 0, n.toUInt()}; };
+    for (const QString& step : steps) {
+        const QStringList words = step.split(' ');
+        if (words[0] == "leave") {
+            history.Leave(place(words[1]));
+            continue;
+        }
+        const std::optional<Location> to =
+            words[0] == "back" ? history.Back(place(words[1])) : history.Forward(place(words[1]));
+        QVERIFY2(words[2] == "-" ? !to : to && to->row == words[2].toUInt(), qPrintable(step));
+    }
+}
+
+void tst_Navigation::definitionOpensTheDefiningClass()
+{
+    show(0, "r.Child");
+    const int call = rowHolding("this->greet();");
+    QVERIFY(call >= 0);
+    window->GoToDefinition(call);
+    QCOMPARE(place(), QStringLiteral("r.Base | public void greet()"));
+    QVERIFY(window->history().canGoBack());
+    QVERIFY(window->findChild<QAction*>("actionBack")->isEnabled());
+    QVERIFY(!window->findChild<QAction*>("actionForward")->isEnabled());
+
+    // A row that names nothing leads nowhere.
+    show(0, "r.Child");
+    const Location before = *window->here();
+    window->GoToDefinition(rowHolding("v2 = 0x1;"));
+    QVERIFY(*window->here() == before);
+}
+
+void tst_Navigation::undefinedTargetsAreNamedInTheLog()
+{
+    show(0, "r.Child");
+    window->GoToDefinition(rowHolding("v4->length();"));
+    QCOMPARE(title(), QStringLiteral("r.Child"));
+    QVERIFY2(log().contains("[INFO] Ljava/lang/String;->length()I is not defined in this app"), qPrintable(log()));
+}
+
+void tst_Navigation::usagesListEveryUseAndLeadThere()
+{
+    show(0, "r.Base");
+    window->FindUsagesOfRow(rowHolding("public void greet()"));
+    const UsageResultsModel& usages = window->usages();
+    QCOMPARE(usages.rowCount(), 1);
+    QCOMPARE(usages.index(0, UsageResultsModel::ClassColumn).data().toString(), QStringLiteral("r.Extra"));
+    QCOMPARE(usages.index(0, UsageResultsModel::MethodColumn).data().toString(), QStringLiteral("call(r.Base)"));
+    QCOMPARE(usages.index(0, UsageResultsModel::RowColumn).data().toString(), QStringLiteral("p1->greet();"));
+    QVERIFY(window->findChild<QDockWidget*>("usagesDock")->isVisibleTo(window.get()));
+    QVERIFY(window->findChild<QDockWidget*>("usagesDock")->windowTitle().contains("Lr/Base;->greet()V"));
+
+    window->GoToUsage(0);
+    QCOMPARE(place(), QStringLiteral("r.Extra | p1->greet();"));
+    QCOMPARE(window->here()->dex, size_t(1));
+
+    // A string: in both DEX files, and the class line of a class.
+    show(0, "r.Child");
+    window->FindUsagesOfRow(rowHolding("v4 = \"hello\";"));
+    QCOMPARE(window->usages().rowCount(), 3);
+    window->FindUsagesOfRow(rowHolding("class r.Child"));
+    QCOMPARE(window->usages().rowCount(), 0);
+}
+
+void tst_Navigation::usagesFromTheTreeAndTheDialogs()
+{
+    const ClassTreeModel& tree = window->classTree();
+    const QModelIndex base = tree.ClassItem(0, 0);
+    QCOMPARE(base.data(ClassTreeModel::ClassNameRole).toString(), QStringLiteral("r.Base"));
+    window->FindUsages(0, {TargetKind(base.data(ClassTreeModel::TargetKindRole).toInt()),
+                           base.data(ClassTreeModel::TargetIndexRole).toUInt()});
+    QCOMPARE(window->usages().rowCount(), 4);  // new-instance, new-array, check-cast, the subclass's class line
+
+    // A method of the method dialog; the dialog follows the DEX file of the tree's item.
+    show(1, "r.Extra");
+    window->findChild<QAction*>("actionMethod_id_item")->trigger();
+    StructureDialog* methods = window->structureDialog(StructureTableId::MethodIds);
+    const QAbstractItemModel* rows = methods->table()->model();
+    int greet = -1;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (rows->index(r, 1).data().toString() == "greet" && rows->index(r, 0).data().toString() == "r.Base")
+            greet = r;
+    QVERIFY(greet >= 0);
+    methods->FindUsages(greet);
+    QCOMPARE(window->usages().rowCount(), 1);
+    QCOMPARE(window->usages().index(0, 0).data().toString(), QStringLiteral("r.Extra"));
+}
+
+// Tree, definition, usage result, method box, goto-free search hit and quick
+// open, walked back to the start and forward again.
+void tst_Navigation::historySurvivesEveryKindOfJump()
+{
+    QStringList visited;
+    show(0, "r.Child");  // nothing shown before: nothing to come back to
+    QVERIFY(!window->history().canGoBack());
+    visited << place();
+    show(0, "r.Base");  // tree
+    visited << place();
+    show(0, "r.Child");
+    visited << place();
+    window->GoToDefinition(rowHolding("this->greet();"));  // definition
+    visited << place();
+    window->FindUsagesOfRow(int(window->here()->row));
+    window->GoToUsage(0);  // usage
+    visited << place();
+    QMetaObject::invokeMethod(window->findChild<QComboBox*>("methodCombo"), "activated", Q_ARG(int, 0));  // method box
+    visited << place();
+    window->findChild<QLineEdit*>("searchEdit")->setText("hello");
+    window->findChild<QAction*>("actionSearch_text_right")->trigger();  // search hit
+    visited << place();
+    window->quickOpenList().Filter("twice");
+    window->GoTo(window->quickOpenList().location(0));  // quick open
+    visited << place();
+    QCOMPARE(visited.last(), QStringLiteral("r.Child | public static int twice(int p1)"));
+
+    // The row selected when leaving is where Back returns, not the row jumped to.
+    for (int k = visited.size() - 2; k >= 0; --k) {
+        window->Back();
+        QCOMPARE(place(), visited[k]);
+    }
+    QVERIFY(!window->findChild<QAction*>("actionBack")->isEnabled());
+    for (int k = 1; k < visited.size(); ++k) {
+        window->Forward();
+        QCOMPARE(place(), visited[k]);
+    }
+
+    // The mouse's back button, over the listing.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window->findChild<QTableView*>("disasmView")->viewport(), &press);
+    QCOMPARE(place(), visited[visited.size() - 2]);
+}
+
+void tst_Navigation::quickOpenNarrowsWhileTyping()
+{
+    QuickOpenModel& list = window->quickOpenList();
+    const auto shown = [&] {
+        QStringList texts;
+        for (int r = 0; r < list.rowCount(); ++r)
+            texts << list.index(r, 0).data().toString();
+        return texts;
+    };
+    list.Filter("");
+    // r.Base of the second DEX file is shadowed by the first one's: listed once.
+    QCOMPARE(shown().filter(QRegularExpression("^r\\.\\w+$")),
+             (QStringList{"r.Base", "r.Child", "r.Extra", "r.Named"}));
+    list.Filter("GREET");  // ignoring case
+    QCOMPARE(shown(), QStringList{"r.Base.greet()"});
+    list.Filter("child");  // the exact match first, then the rest in order
+    QCOMPARE(shown().first(), QStringLiteral("r.Child"));
+    QVERIFY(shown().size() > 1 && shown()[1].startsWith("r.Child."));
+    list.Filter("name");
+    QCOMPARE(shown().first(), QStringLiteral("r.Child.name()"));
+    list.Filter("no such name");
+    QCOMPARE(list.rowCount(), 0);
+
+    list.Filter("run");
+    window->GoTo(list.location(0));
+    QCOMPARE(place(), QStringLiteral("r.Child | public void run()"));
+}
+
+void tst_Navigation::anotherOpenForgetsEverything()
+{
+    show(0, "r.Child");
+    window->GoToDefinition(rowHolding("this->greet();"));
+    window->FindUsagesOfRow(int(window->here()->row));
+    QVERIFY(window->history().canGoBack());
+    QVERIFY(window->usages().rowCount() > 0);
+
+    QVERIFY(window->OpenFile(dir->filePath("app.apk")));
+    QVERIFY(!window->history().canGoBack());
+    QVERIFY(!window->history().canGoForward());
+    QCOMPARE(window->usages().rowCount(), 0);
+    QVERIFY(!window->findChild<QDockWidget*>("usagesDock")->isVisibleTo(window.get()));
+    QVERIFY(!window->here());
+}
+
+QTEST_MAIN(tst_Navigation)
+#include "tst_navigation.moc"
