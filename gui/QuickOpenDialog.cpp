@@ -50,9 +50,10 @@ void QuickOpenDialog::Narrow(const QString& text)
         list->setCurrentIndex(model->index(0, 0));
 }
 
+// A click may also count as an activation: the first one chooses.
 void QuickOpenDialog::Choose(int row)
 {
-    if (row < 0 || row >= model->rowCount())
+    if (!isVisible() || row < 0 || row >= model->rowCount())
         return;
     const Location where = model->location(row);
     hide();

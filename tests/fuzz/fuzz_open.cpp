@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t classes = uint32_t(std::min<size_t>(recorded[d].classCount(), 4));
         for (uint32_t k = 0; k < classes; ++k) {
             for (const corvane::RowTarget& use : recorded[d].uses(k)) {
-                appReferences.Definition(d, use.target);
+                appReferences.Definition(d, use.target());
                 appReferences.UsesAt({d, k, use.row});
                 appReferences.MethodAt({d, k, use.row});
             }
             if (!recorded[d].uses(k).empty())
-                appReferences.Usages(d, recorded[d].uses(k).begin()->target);
+                appReferences.Usages(d, recorded[d].uses(k).begin()->target());
         }
     }
     listings.RemoveWritten();
