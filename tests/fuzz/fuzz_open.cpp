@@ -69,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     // The first uses of the first classes: where each is defined, and for one, all its uses.
+    // Each answer reads whole tables, as one click does: a few per class are enough here.
     const corvane::AppReferences appReferences(std::move(dexFiles));
     for (size_t d = 0; d < appReferences.dexCount(); ++d) {
         const uint32_t classes = uint32_t(std::min<size_t>(recorded[d].classCount(), 4));
         for (uint32_t k = 0; k < classes; ++k) {
+            int followed = 0;
             for (const corvane::RowTarget& use : recorded[d].uses(k)) {
+                if (++followed > 16)
+                    break;
                 appReferences.Definition(d, use.target());
                 appReferences.UsesAt({d, k, use.row});
                 appReferences.MethodAt({d, k, use.row});
