@@ -111,10 +111,11 @@ Expected<void> TableLoader::CopyHeader()
 Expected<void> TableLoader::ValidateLayout() const
 {
     const auto& m = header.magic;
-    const bool digits = m[4] >= '0' && m[4] <= '9' && m[5] >= '0' && m[5] <= '9' && m[6] >= '0' && m[6] <= '9';
-    if (m[0] != 'd' || m[1] != 'e' || m[2] != 'x' || m[3] != '\n' || !digits || m[7] != 0)
+    // Versions are "0" and two digits; an unknown one of that form is read.
+    const bool version = m[4] == '0' && m[5] >= '0' && m[5] <= '9' && m[6] >= '0' && m[6] <= '9';
+    if (m[0] != 'd' || m[1] != 'e' || m[2] != 'x' || m[3] != '\n' || !version || m[7] != 0)
         return FormatError("header_item magic %02x %02x %02x %02x %02x %02x %02x %02x is not \"dex\\n\" with a "
-                      "three-digit version",
+                      "version 0NN",
                       m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
     if (header.header_size < kHeaderItemSize || header.header_size > file.size)
         return FormatError("header_item header_size 0x%" PRIx32 " is not between 0x%" PRIx32 " and the file size (%zu "

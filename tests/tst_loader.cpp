@@ -267,9 +267,12 @@ void tst_Loader::malformed_data()
     QTest::newRow("truncated to 100 bytes")
         << good.left(100) << "the file holds 100 bytes, less than the 112 bytes of a header_item";
     QTest::newRow("bad magic") << patched(kMagic, 0x04034b50u)
-                               << "header_item magic 50 4b 03 04 30 33 38 00 is not \"dex\\n\" with a three-digit "
-                                  "version";
+                               << "header_item magic 50 4b 03 04 30 33 38 00 is not \"dex\\n\" with a version 0NN";
     QTest::newRow("unknown version 099") << patched(4, 0x00393930u) << "";
+    QTest::newRow("version 999") << patched(4, 0x00393939u)
+                                 << "header_item magic 64 65 78 0a 39 39 39 00 is not \"dex\\n\" with a version 0NN";
+    QTest::newRow("version 1.0") << patched(4, 0x00302e31u)
+                                 << "header_item magic 64 65 78 0a 31 2e 30 00 is not \"dex\\n\" with a version 0NN";
     QTest::newRow("header_size 0x10") << patched(kHeaderSize, 0x10)
                                       << "header_item header_size 0x10 is not between 0x70 and the file size "
                                          "(6600 bytes)";
