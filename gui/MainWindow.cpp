@@ -409,10 +409,30 @@ bool Corvane::OpenFile(const QString& path)
     if (quickOpenDialog)
         quickOpenDialog->hide();
     lastFolder = QFileInfo(path).absolutePath();
-    LogOpened(path, *opened);
     shownDex = 0;
     dialogs->FollowDex(document.app().dexFiles.front(), DexTitle(0));
+    // Before the log lines: showing a listing empties the log pane.
+    ShowFirstClass();
+    LogOpened(path, *opened);
     return true;
+}
+
+// After an open the first class is shown, however the open began and
+// wherever the keyboard focus was. It is where the user starts, not a jump.
+void Corvane::ShowFirstClass()
+{
+    QModelIndex first;
+    for (size_t dex = 0; dex < document.app().dexFiles.size() && !first.isValid(); ++dex)
+        first = classes.ClassItem(dex, 0);
+    if (!first.isValid())
+        return;
+    navigating = true;
+    if (ui->fileView->currentIndex() == first)
+        ShowClassListing(first);
+    else
+        ui->fileView->setCurrentIndex(first);
+    ui->fileView->scrollTo(first);
+    navigating = false;
 }
 
 void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)

@@ -95,6 +95,7 @@ private:
     void AddContextMenus();
     void ChooseAndOpenFile();
     void ShowClassListing(const QModelIndex& item);
+    void ShowFirstClass();
     void ShowStructureTable(corvane::StructureTableId id);
     void ShowAbout();
     void Log(const QString& text);

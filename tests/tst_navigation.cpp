@@ -200,8 +200,11 @@ void tst_Navigation::usagesFromTheTreeAndTheDialogs()
 void tst_Navigation::historySurvivesEveryKindOfJump()
 {
     QStringList visited;
-    show(0, "r.Child");  // nothing shown before: nothing to come back to
+    // The open shows the first class: where the history starts.
+    QCOMPARE(title(), QStringLiteral("r.Base"));
     QVERIFY(!window->history().canGoBack());
+    visited << place();
+    show(0, "r.Child");
     visited << place();
     show(0, "r.Base");  // tree
     visited << place();
@@ -281,7 +284,8 @@ void tst_Navigation::anotherOpenForgetsEverything()
     QVERIFY(!window->history().canGoForward());
     QCOMPARE(window->usages().rowCount(), 0);
     QVERIFY(!window->findChild<QDockWidget*>("usagesDock")->isVisibleTo(window.get()));
-    QVERIFY(!window->here());
+    QCOMPARE(window->here()->dex, size_t(0));  // the new file's first class
+    QCOMPARE(window->here()->classIndex, 0u);
 }
 
 QTEST_MAIN(tst_Navigation)

@@ -42,7 +42,8 @@ private slots:
     void selectionShowsExtraComment();
     void fieldItemLeavesTheListing();
     void anotherClassKeepsTheSelectedComment();
-    void anotherFileEmptiesTheListing();
+    void anotherFileShowsItsFirstClass_data();
+    void anotherFileShowsItsFirstClass();
     void dropAndCommandLineOpen();
 
 private:
@@ -305,17 +306,27 @@ void tst_Viewer::anotherClassKeepsTheSelectedComment()
     QVERIFY(log()->toPlainText().isEmpty());
 }
 
-// Another file replaces the listing, the method box and the selected row's
-// comment; the log then holds the open's lines only.
-void tst_Viewer::anotherFileEmptiesTheListing()
+void tst_Viewer::anotherFileShowsItsFirstClass_data()
 {
+    QTest::addColumn<QString>("focus");  // the object name of the widget with the keyboard focus
+    QTest::newRow("focus in the tree") << "fileView";
+    QTest::newRow("focus in the listing") << "disasmView";
+    QTest::newRow("focus in the search field") << "searchEdit";
+}
+
+// Another file replaces the listing with its first class, wherever the focus
+// was: no row selected, and the log holds the open's lines only.
+void tst_Viewer::anotherFileShowsItsFirstClass()
+{
+    QFETCH(QString, focus);
     openAndShow("t.Ops");
     select(rowOf("    public static int example()") + 2);
     QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
+    window->findChild<QWidget*>(focus)->setFocus();
     QVERIFY(window->OpenFile(dir->filePath("translator.dex")));
-    QCOMPARE(listing().rowCount(), 0);
-    QCOMPARE(title(), QStringLiteral("Disassembled dex"));
-    QCOMPARE(combo()->count(), 0);
+    QCOMPARE(title(), QStringLiteral("t.Base"));
+    QVERIFY(listing().rowCount() > 1);
+    QCOMPARE(combo()->count(), 1 + int(readAll(dir->filePath("ulk/t.Base.ulk")).count("<DEF_METHOD>")));
     QVERIFY(currentRow() < 0);
     QVERIFY(log()->toPlainText().startsWith("\n[INFO] File "));
 }
