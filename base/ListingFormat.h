@@ -11,7 +11,8 @@
 
 namespace corvane {
 
-// Markers at the start of a line, after its indentation.
+// Markers at position 0 of a line, before its indentation: file text never
+// stands there, so a name of the file cannot pass for one.
 inline constexpr std::string_view kClassMarker = "<DEF_CLASS>";
 inline constexpr std::string_view kClassStartMarker = "<DEF_CLASS_START>";
 inline constexpr std::string_view kClassEndMarker = "<DEF_CLASS_END>";
@@ -21,6 +22,36 @@ inline constexpr std::string_view kExtraCommentOpen = "<DEF_EXTRA_COMMENT>";
 inline constexpr std::string_view kExtraCommentClose = "<_DEF_EXTRA_COMMENT>";
 
 inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Text of the file on a listing line: a line feed shows as \n, so that no
+// string of the file can start a line of its own, and with it a row, a method
+// or a class that the file does not define.
+inline void AppendOnOneLine(std::string& out, std::string_view text)
+{
+    size_t from = 0;
+    for (size_t feed; (feed = text.find('\n', from)) != std::string_view::npos; from = feed + 1) {
+        out.append(text.data() + from, feed - from);
+        out += "\\n";
+    }
+    out.append(text.data() + from, text.size() - from);
+}
+
+// Ends the extra comment whose text starts at textStart. The file's names in
+// that text could hold the closing marker, which would end the comment early
+// and move the rest into the row; such a marker gets a backslash after its "<".
+inline void CloseExtraComment(std::string& out, size_t textStart)
+{
+    for (size_t at = textStart; (at = out.find(kExtraCommentClose, at)) != std::string::npos; at += 2)
+        out.insert(at + 1, 1, '\\');
+    out += kExtraCommentClose;
+}
+
+inline std::string OnOneLine(std::string_view text)
+{
+    std::string line;
+    AppendOnOneLine(line, text);
+    return line;
+}
 
 // What a user searches the listings for to find every damaged item.
 inline constexpr std::string_view kBadDataWords = "bad data";

@@ -25,6 +25,8 @@ void AppendClassName(std::string& out, const char* descriptor, size_t length)
         const char c = descriptor[i];
         if (c == '/')
             out += '.';
+        else if (c == '\n')  // a readable name stays on one line
+            out += "\\n";
         else if (c != ';')
             out += c;
     }

@@ -8,8 +8,8 @@
 namespace corvane {
 
 const char* PrimitiveTypeName(char descriptor);
-// The class name of a descriptor without its 'L': slashes become dots and
-// every ';' is dropped.
+// The class name of a descriptor without its 'L': slashes become dots, every
+// ';' is dropped and a line feed shows as \n.
 void AppendClassName(std::string& out, const char* descriptor, size_t length);
 std::string DescriptorToName(const char* descriptor, size_t length);
 inline std::string DescriptorToName(const std::string& descriptor)

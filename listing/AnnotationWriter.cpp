@@ -5,7 +5,6 @@
 #include "dex/EncodedValue.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QtDebug>
 
 #include <cstring>
 
@@ -117,7 +116,7 @@ bool AnnotationWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::
     case ValueType::Float:
     case ValueType::Double:
         return WriteNumber(at, head.type, head.width(), out) || damaged();
-    case ValueType::String: {  // raw bytes: a line feed in it breaks the listing line
+    case ValueType::String: {
         const uint32_t index = uint32_t(ReadValueBytes(at, head.width()));
         if (at.failed())
             return damaged();
@@ -155,26 +154,38 @@ bool AnnotationWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::
         return true;
     case ValueType::MethodType:
     case ValueType::MethodHandle:
-        if (!at.skip(head.width()))
-            return damaged();
-        out += ValueType(head.type) == ValueType::MethodType ? "unknown_15..." : "unknown_16...";
-        return true;
-    case ValueType::Field:  // nothing for the listing
-        if (!at.skip(head.width()))
-            return damaged();
-        qDebug("manca roba");
+        return WriteHandleOrType(at, head.type, head.width(), valueAt, out);
+    case ValueType::Field:
+        return WriteMemberValue(at, head.type, head.width(), valueAt, out);
+    }
+    // 0x01, 0x05, 0x07 to 0x0F, 0x12 to 0x14: no value has such a type, and
+    // where the value ends cannot be known.
+    std::string what = "encoded_value of unknown type 0x";
+    AppendHexDigits(what, head.type, false, 2);
+    context.BadData(what.c_str(), valueAt, out);
+    return false;
+}
+
+// As const-method-type and const-method-handle show them.
+bool AnnotationWriter::WriteHandleOrType(ByteReader& at, unsigned valueType, unsigned width, size_t valueAt,
+                                         std::string& out)
+{
+    const uint32_t index = uint32_t(ReadValueBytes(at, width));
+    if (at.failed()) {
+        context.BadData("encoded_value", valueAt, out);
+        return false;
+    }
+    if (ValueType(valueType) == ValueType::MethodHandle) {
+        out += "method_handle(";
+        AppendUnsigned(out, index);
+        out += ')';
         return true;
     }
-    switch (head.type) {
-    case 0x01: out += "unknown_1..."; return true;
-    case 0x05: out += "unknown_5..."; return true;
-    case 0x12: out += "unknown_12..."; return true;
-    case 0x13: out += "unknown_13..."; return true;
-    case 0x14: out += "unknown_14..."; return true;
-    default:  // 0x07 to 0x0F: undefined codes without payload
-        qDebug("manca roba");
-        return true;
-    }
+    out += "method_type(\"";
+    if (!AppendProtoText(context.model, index, out))
+        context.BadData("proto index", valueAt, out);
+    out += "\")";
+    return true;
 }
 
 // Integers in decimal, floating-point values in the shortest of six digits.
@@ -218,8 +229,9 @@ bool AnnotationWriter::WriteNumber(ByteReader& at, unsigned valueType, unsigned 
     }
 }
 
-// A method as "<class>: <name>"; an enum constant as its field's name, type
-// and class. An index that names nothing is marked, and the value counts as read.
+// A method or a field as "<class>: <name>"; an enum constant as its field's
+// name, type and class. An index that names nothing is marked, and the value
+// counts as read.
 bool AnnotationWriter::WriteMemberValue(ByteReader& at, unsigned valueType, unsigned width, size_t valueAt,
                                         std::string& out)
 {
@@ -244,6 +256,12 @@ bool AnnotationWriter::WriteMemberValue(ByteReader& at, unsigned valueType, unsi
         return true;
     }
     const FieldEntry& f = model.fields[index];
+    if (ValueType(valueType) == ValueType::Field) {
+        context.AppendTypeName(f.class_idx, out);
+        out += ": ";
+        context.AppendString(f.name_idx, out);
+        return true;
+    }
     context.AppendString(f.name_idx, out);
     out += ";   // type: ";
     context.AppendTypeName(f.type_idx, out);

@@ -26,6 +26,7 @@ public:
 private:
     bool WriteAnnotationElements(ByteReader& at, uint32_t count, const char* indent, std::string& out, int depth);
     bool WriteArray(ByteReader& at, size_t valueAt, std::string& out, int depth);
+    bool WriteHandleOrType(ByteReader& at, unsigned valueType, unsigned width, size_t valueAt, std::string& out);
     bool WriteMemberValue(ByteReader& at, unsigned valueType, unsigned width, size_t valueAt, std::string& out);
     bool WriteNumber(ByteReader& at, unsigned valueType, unsigned width, std::string& out);
 

@@ -58,7 +58,7 @@ public:
     void AppendString(uint32_t index, std::string& out)
     {
         if (index < model.strings.size()) {
-            out += model.strings[index].data;
+            AppendOnOneLine(out, model.strings[index].data);
             return;
         }
         ++stats.damaged;

@@ -56,52 +56,60 @@ namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The writer puts every marker at position 0 of its line, and nothing of the
+// file ever stands there (a line feed in a string is written as \n), so only
+// there is a marker one: after blanks it is file text, for example the name
+// of a field's type, and stays text. For the same reason a marker line is a
+// marker line also where a file string opened a block comment before it.
+std::string_view MarkerAt(std::string_view line)
+{
+    for (const std::string_view marker :
+         {kExtraCommentOpen, kClassMarker, kMethodMarker, kClassStartMarker, kClassEndMarker}) {
+        if (startsWith(line, marker))
+            return marker;
+    }
+    return {};
+}
+
 } // namespace
 
 LineSpan ScanListingLine(std::string_view line, bool& inBlockComment)
 {
     LineSpan span;
-    const size_t indent = std::min(line.find_first_not_of(' '), line.size());
-    span.indent = uint32_t(indent);
-    std::string_view t = line.substr(indent);
-    size_t textStart = indent;
-    const auto drop = [&](std::string_view marker) {
-        t.remove_prefix(marker.size());
-        textStart += marker.size();
-    };
-    const auto closes = [&] { return t.find("*/") != std::string_view::npos; };
-    if (startsWith(t, kExtraCommentOpen)) {
-        drop(kExtraCommentOpen);
-        const size_t close = t.find(kExtraCommentClose);
+    const std::string_view marker = MarkerAt(line);
+    if (marker == kExtraCommentOpen) {
         // Without a closing marker both the comment and the row text are the rest.
-        span.commentStart = uint32_t(textStart);
-        span.commentLength = uint32_t(close == std::string_view::npos ? t.size() : close);
-        if (close != std::string_view::npos) {
-            t.remove_prefix(close + kExtraCommentClose.size());
-            textStart += close + kExtraCommentClose.size();
-        }
-    } else if (startsWith(t, "/*")) {
+        const std::string_view rest = line.substr(marker.size());
+        const size_t close = rest.find(kExtraCommentClose);
+        span.commentStart = uint32_t(marker.size());
+        span.commentLength = uint32_t(close == std::string_view::npos ? rest.size() : close);
+        span.textStart = uint32_t(close == std::string_view::npos ? marker.size()
+                                                                  : marker.size() + close + kExtraCommentClose.size());
+        span.textLength = uint32_t(line.size() - span.textStart);
+        return span;
+    }
+    if (!marker.empty()) {
+        span.kind = marker == kClassMarker || marker == kMethodMarker ? RowKind::Heading : RowKind::Plain;
+        span.textStart = uint32_t(marker.size());
+        span.textLength = uint32_t(line.size() - marker.size());
+        return span;
+    }
+    const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string_view t = line.substr(indent);
+    const bool closes = t.find("*/") != std::string_view::npos;
+    if (startsWith(t, "/*")) {
         span.kind = RowKind::BlockComment;
-        if (!closes())
+        if (!closes)
             inBlockComment = true;
     } else if (inBlockComment) {
         span.kind = RowKind::BlockComment;
-        if (closes())
+        if (closes)
             inBlockComment = false;
     } else if (startsWith(t, "//")) {
         span.kind = RowKind::LineComment;
-    } else if (startsWith(t, kClassMarker)) {
-        drop(kClassMarker);
-        span.kind = RowKind::Heading;
-    } else if (startsWith(t, kClassStartMarker)) {
-        drop(kClassStartMarker);
-    } else if (startsWith(t, kMethodMarker)) {
-        drop(kMethodMarker);
-        span.kind = RowKind::Heading;
-    } else if (startsWith(t, kClassEndMarker)) {
-        drop(kClassEndMarker);
     }
-    span.textStart = uint32_t(textStart);
+    span.indent = uint32_t(indent);
+    span.textStart = uint32_t(indent);
     span.textLength = uint32_t(t.size());
     return span;
 }
@@ -158,12 +166,14 @@ bool BlockCommentOpenAfter(const char* data, size_t length)
             stripped.erase(std::remove(stripped.begin(), stripped.end(), '\r'), stripped.end());
             line = stripped;
         }
-        const std::string_view t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (startsWith(t, "/*")) {
-            if (t.find("*/") == std::string_view::npos)
-                open = true;
-        } else if (open && !startsWith(t, kExtraCommentOpen) && t.find("*/") != std::string_view::npos) {
-            open = false;
+        if (MarkerAt(line).empty()) {
+            const std::string_view t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            if (startsWith(t, "/*")) {
+                if (t.find("*/") == std::string_view::npos)
+                    open = true;
+            } else if (open && t.find("*/") != std::string_view::npos) {
+                open = false;
+            }
         }
         if (!feed)
             return open;

@@ -11,12 +11,6 @@ namespace {
 constexpr uint32_t kConstructorFlag = 0x10000;
 constexpr uint32_t kStaticFlag = 0x0008;
 
-bool isWideType(const DexModel& model, uint16_t type)
-{
-    const std::string& name = model.types[type].name;
-    return name == "long" || name == "double";
-}
-
 } // namespace
 
 MemberDefinitions& MemberDefinitions::operator|=(const MemberDefinitions& other)
@@ -341,7 +335,7 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
     const ProtoEntry& proto = model.protos[model.methods[methodIndex].proto_idx];
     int64_t occupied = 0;
     for (uint16_t type : proto.parameterTypes)
-        occupied += isWideType(model, type) ? 2 : 1;
+        occupied += IsWideType(model, type) ? 2 : 1;
 
     DebugInfoReader debug(context.file, code.debug_info_off);
     uint32_t debugNames = code.debug_info_off != 0 ? debug.parameterCount() : 0;
@@ -364,18 +358,18 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
             }
         }
         if (nameIndex != NO_INDEX && nameIndex < model.strings.size())
-            name = model.strings[nameIndex].data;
+            name = OnOneLine(model.strings[nameIndex].data);
         else
             name = "p" + std::to_string(k + 1);
         store(r, name);
-        if (isWideType(model, type))
+        if (IsWideType(model, type))
             store(r + 1, name);
         if (k > 0)
             out += ", ";
         out += model.types[type].name;
         out += ' ';
         out += name;
-        r += isWideType(model, type) ? 2 : 1;
+        r += IsWideType(model, type) ? 2 : 1;
     }
     if (!(accessFlags & kStaticFlag))
         store(firstParameter - 1, "this");

@@ -3,6 +3,7 @@
 
 #include "dex/TypeNames.h"
 #include "listing/ClassListings.h"
+#include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
 
 #include <QtCore/QProcess>
@@ -15,20 +16,8 @@ using namespace testsupport;
 
 namespace {
 
-// "manca roba" goes to the debug output for values the listing cannot show.
-int mancaRoba = 0;
-QtMessageHandler previousHandler = nullptr;
-
-void countingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message == QLatin1String("manca roba")) {
-        ++mancaRoba;
-        return;
-    }
-    previousHandler(type, context, message);
-}
-
 const QString kListingDex = QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
+const QString kFaithfulDex = QStringLiteral(CORVANE_FIXTURES "/faithful/faithful.dex");
 
 using Loaded = LoadedBytes;
 
@@ -68,7 +57,6 @@ class tst_Listing : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(countingHandler); }
     void wholeListings_data();
     void wholeListings();
     void registerNames_data();
@@ -76,6 +64,9 @@ private slots:
     void encodedValues_data();
     void encodedValues();
     void nestingHasALimit();
+    void stringsCannotForgeStructure();
+    void oneNamePerRegisterAndParameter_data();
+    void oneNamePerRegisterAndParameter();
     void membersAreMarkedDefined();
     void writingAgainGivesTheSameText_data();
     void writingAgainGivesTheSameText();
@@ -124,12 +115,12 @@ void tst_Listing::wholeListings_data()
                  "    /*", "    - VISIBILITY_BUILD annotation", "      Type of annotation: com.example.Strings",
                  "      value =  {", "       \"a\",", "       \"b\",", "       \"c\";", "    }", "    */"})
             + "<DEF_CLASS_END>}\r";
-    QTest::newRow("field value shows nothing")
+    QTest::newRow("field value")
         << QByteArray("com.example.FieldRef")
         << crlf({"/* Original source file: FieldRef.java */", "",
                  "<DEF_CLASS>public class com.example.FieldRef extends java.lang.Object", "<DEF_CLASS_START>{ ",
                  "    /*", "    - VISIBILITY_SYSTEM annotation", "      Type of annotation: com.example.Ref",
-                 "      a_field = ", "      b_next = true", "    */", "", "    //   Instance fields",
+                 "      a_field = com.example.FieldRef: inherited", "      b_next = true", "    */", "", "    //   Instance fields",
                  "    public int count;"})
             + "<DEF_CLASS_END>}\r";
     QTest::newRow("enum static value")
@@ -148,9 +139,7 @@ void tst_Listing::wholeListings()
     const Loaded l(readAll(kListingDex));
     QVERIFY2(l.ok(), qPrintable(l.error()));
     ListingStats stats;
-    mancaRoba = 0;
     QCOMPARE(listingOf(l, className.constData(), &stats), expected);
-    QCOMPARE(mancaRoba, className == "com.example.FieldRef" ? 1 : 0);
     QCOMPARE(stats.damaged, 0u);
 }
 
@@ -207,12 +196,18 @@ void tst_Listing::encodedValues_data()
     QTest::newRow("null") << QByteArray::fromHex("1e") << QByteArray("NULL") << 1;
     QTest::newRow("false") << QByteArray::fromHex("1f") << QByteArray("false") << 1;
     QTest::newRow("true") << QByteArray::fromHex("3f") << QByteArray("true") << 1;
-    QTest::newRow("method type skipped") << QByteArray::fromHex("3501ff") << QByteArray("unknown_15...") << 3;
-    QTest::newRow("method handle skipped") << QByteArray::fromHex("1601") << QByteArray("unknown_16...") << 2;
-    QTest::newRow("code 0x01") << QByteArray::fromHex("01") << QByteArray("unknown_1...") << 1;
-    QTest::newRow("code 0x05") << QByteArray::fromHex("05") << QByteArray("unknown_5...") << 1;
-    QTest::newRow("code 0x12") << QByteArray::fromHex("12") << QByteArray("unknown_12...") << 1;
-    QTest::newRow("code 0x14") << QByteArray::fromHex("14") << QByteArray("unknown_14...") << 1;
+    // Indices into faithful.dex: field 0 is f.Forged's TEXT, proto 0 "long(int)".
+    QTest::newRow("field") << QByteArray::fromHex("1900") << QByteArray("f.Forged: TEXT") << 2;
+    QTest::newRow("method type")
+        << QByteArray::fromHex("1500") << QByteArray("method_type(\"long(int)\")") << 2;
+    QTest::newRow("method handle") << QByteArray::fromHex("360001") << QByteArray("method_handle(256)") << 3;
+    QTest::newRow("method type naming nothing")
+        << QByteArray::fromHex("3501ff") << QByteArray("method_type(\"/* bad data: proto index at 0x0 */\")") << 3;
+    for (const char* code : {"01", "05", "07", "0f", "12", "14"}) {
+        QTest::newRow(qPrintable(QStringLiteral("code 0x%1").arg(code)))
+            << QByteArray::fromHex(code)
+            << QByteArray("/* bad data: encoded_value of unknown type 0x") + code + " at 0x0 */" << 1;
+    }
     QTest::newRow("empty array") << QByteArray::fromHex("1c00") << QByteArray("") << 2;
     QTest::newRow("array of one") << QByteArray::fromHex("1c010005") << QByteArray("5") << 4;
     QTest::newRow("array of two")
@@ -228,17 +223,59 @@ void tst_Listing::encodedValues()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
     QFETCH(int, consumed);
-    DexModel model;
+    const Loaded names(readAll(kFaithfulDex));
+    QVERIFY(names.ok());
     const ByteView file = viewOf(bytes);
-    ListingWriter writer(file, model);
+    ListingWriter writer(file, names.model());
     ByteReader at(file.data, file.size);
     const uint8_t typeByte = at.u1();
     std::string out = "x = ";  // an open line, as in a listing
     const bool ok = writer.WriteEncodedValue(at, typeByte, out);
     QCOMPARE(QByteArray::fromStdString(out), "x = " + text);
-    QCOMPARE(ok, !text.contains("bad data"));
+    QCOMPARE(ok, !text.contains("bad data: encoded_value"));
     if (ok)
         QCOMPARE(int(at.offset()), consumed);
+}
+
+// f.Forged's strings hold line feeds followed by every marker; f.Plain is the
+// same class with blanks for those line feeds. Both read as the same rows.
+void tst_Listing::stringsCannotForgeStructure()
+{
+    const Loaded l(readAll(kFaithfulDex));
+    QVERIFY(l.ok());
+    const QByteArray forged = listingOf(l, "f.Forged");
+    const QByteArray plain = listingOf(l, "f.Plain");
+    QVERIFY(forged.contains("\"x\\n<DEF_METHOD>    public static void injected()\\n<DEF_EXTRA_COMMENT>forged"));
+    const std::vector<ListingRow> forgedRows = ParseListing(forged);
+    const std::vector<ListingRow> plainRows = ParseListing(plain);
+    QCOMPARE(forgedRows.size(), plainRows.size());
+    QCOMPARE(forged.count('\n'), plain.count('\n'));
+    for (size_t r = 0; r < forgedRows.size(); ++r) {
+        QCOMPARE(int(forgedRows[r].kind), int(plainRows[r].kind));
+        QCOMPARE(forgedRows[r].heading, QString(plainRows[r].heading).replace("Plain", "Forged"));
+        QCOMPARE(forgedRows[r].extraComment, plainRows[r].extraComment);
+    }
+}
+
+void tst_Listing::oneNamePerRegisterAndParameter_data()
+{
+    QTest::addColumn<QByteArray>("statements");  // consecutive statements of f.Registers
+    // p1 lives in v0; after the static call v0 holds the result, and says so.
+    QTest::newRow("a static call's result keeps its name")
+        << QByteArray(">        v0 = f.Registers->once(v0);\r\n<DEF_EXTRA_COMMENT>return-object<_DEF_EXTRA_COMMENT>"
+                      "        return(v0);\r\n");
+    QTest::newRow("a double is one argument") << QByteArray(">        v0 = java.lang.Double->valueOf(p1);\r\n");
+    QTest::newRow("a long after the receiver") << QByteArray(">        v0->mix(p2, v0);\r\n");
+    QTest::newRow("a range of wide arguments") << QByteArray(">        f.Registers->pair(p1, p2);\r\n");
+}
+
+void tst_Listing::oneNamePerRegisterAndParameter()
+{
+    QFETCH(QByteArray, statements);
+    const Loaded l(readAll(kFaithfulDex));
+    QVERIFY(l.ok());
+    const QByteArray listing = listingOf(l, "f.Registers");
+    QVERIFY2(listing.contains(statements), listing.constData());
 }
 
 void tst_Listing::nestingHasALimit()

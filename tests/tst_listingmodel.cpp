@@ -172,7 +172,7 @@ void tst_ListingModel::longListingsReadLikeTheWhole_data()
     QTest::newRow("plain") << plain;
     QByteArray comment = plain.left(plain.size() / 4) + "\r\n    /*\r\n";
     while (comment.size() < plain.size() / 4 * 3)
-        comment += "<DEF_METHOD>    inside a comment\r\n";
+        comment += "      element = \"inside a comment\"\r\n";
     comment += "    */\r\n" + plain.left(plain.size() / 4);
     QTest::newRow("block comment across the middle") << comment;
 }

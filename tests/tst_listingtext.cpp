@@ -59,20 +59,23 @@ void tst_ListingText::rows_data()
         << QStringList{"public class Foo", "    public void run()"};
     QTest::newRow("extra comment")
         << QByteArray("<DEF_EXTRA_COMMENT>nop<_DEF_EXTRA_COMMENT>        nop;\r\n"
-                      "        <DEF_EXTRA_COMMENT>iget: int  A<_DEF_EXTRA_COMMENT>v0 = p1->x;")
+                      "<DEF_EXTRA_COMMENT>iget: int  A<_DEF_EXTRA_COMMENT>        v0 = p1->x;")
         << QStringList{"        nop;", "        v0 = p1->x;"} << QStringList{"nop", "iget: int  A"}
         << QList<int>{P, P} << QStringList{};
     QTest::newRow("extra comment without its end")
         << QByteArray("<DEF_EXTRA_COMMENT>open text") << QStringList{"open text"} << QStringList{"open text"}
         << QList<int>{P} << QStringList{};
-    QTest::newRow("block comment keeps markers inside")
-        << QByteArray("    /*\r\n<DEF_METHOD>    x\r\n    /* inner */\r\n    */\r\nafter")
-        << QStringList{"    /*", "<DEF_METHOD>    x", "    /* inner */", "    */", "after"}
-        << QStringList(5, QString()) << QList<int>{B, B, B, B, P} << QStringList{};
-    QTest::newRow("blanks are indentation, tabs are not")
-        << QByteArray("  <DEF_METHOD>    m()\r\n\t<DEF_METHOD>    n()")
-        << QStringList{"      m()", "\t<DEF_METHOD>    n()"} << QStringList(2, QString()) << QList<int>{H, P}
-        << QStringList{"    m()"};
+    // Only the writer puts text at position 0 of a line; after blanks a
+    // marker is the file's text, such as the name of a field's type.
+    QTest::newRow("a marker after blanks is text")
+        << QByteArray("    <DEF_METHOD> x;\r\n       <DEF_EXTRA_COMMENT>forged<_DEF_EXTRA_COMMENT>;\r\n"
+                      "\t<DEF_CLASS>y")
+        << QStringList{"    <DEF_METHOD> x;", "       <DEF_EXTRA_COMMENT>forged<_DEF_EXTRA_COMMENT>;", "\t<DEF_CLASS>y"}
+        << QStringList(3, QString()) << QList<int>{P, P, P} << QStringList{};
+    QTest::newRow("a file string cannot hide a method in a block comment")
+        << QByteArray("       /*x;\r\n<DEF_METHOD>    m()\r\n    x */\r\nafter")
+        << QStringList{"       /*x;", "    m()", "    x */", "after"} << QStringList(4, QString())
+        << QList<int>{B, H, B, P} << QStringList{"    m()"};
     QTest::newRow("decoded text") << QByteArray("v0 = \"Gr\xc3\xbc\xc3\x9f" "e \xe4\xbd\xa0\";")
                                   << QStringList{QStringLiteral("v0 = \"Grüße 你\";")} << QStringList{QString()}
                                   << QList<int>{P} << QStringList{};

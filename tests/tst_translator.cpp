@@ -237,8 +237,7 @@ void tst_Translator::superWithoutSuperclass()
         ++take;
     const QByteArray body = h.translate({0x106F, quint16(take), 0x0000, 0x0075, quint16(take), 0x0000}, 8, {}, 0,
                                         0, 0);
-    QVERIFY2(body.contains(">super->take();\r\n"), body.constData());
-    QVERIFY2(body.contains("        super->take();\r\n"), body.constData());
+    QVERIFY2(body.count("<_DEF_EXTRA_COMMENT>        super->take();\r\n") == 2, body.constData());
 }
 
 void tst_Translator::brokenTryItems()

@@ -5,28 +5,15 @@ namespace corvane {
 
 namespace {
 
-// The statement stays on one line: line feeds in the string show as \n.
 void renderConstString(StatementWriter& w)
 {
     std::string& out = w.out;
     w.Mnemonic();
     w.Indent();
-    const size_t start = out.size();
     w.Register(w.insn.a);
     out += " = \"";
     w.String(w.insn.index);
-    out += "\";";
-    if (out.find('\n', start) != std::string::npos) {
-        std::string text = out.substr(start);
-        out.resize(start);
-        for (char c : text) {
-            if (c == '\n')
-                out += "\\n";
-            else
-                out += c;
-        }
-    }
-    out += "\r\n";
+    out += "\";\r\n";
 }
 
 void renderMethodType(StatementWriter& w)
@@ -35,16 +22,8 @@ void renderMethodType(StatementWriter& w)
     const uint32_t index = w.insn.index;
     w.Assign([&] { w.Register(w.insn.a); }, [&] {
         out += "method_type(\"";
-        if (index < w.model.protos.size()) {
-            const ProtoEntry& p = w.model.protos[index];
-            w.TypeName(p.return_type_idx);
-            out += '(';
-            if (p.parameterText)
-                out += *p.parameterText;
-            out += ')';
-        } else {
+        if (!AppendProtoText(w.model, index, out))
             w.Damaged("proto index", index);
-        }
         out += "\")";
     });
 }

@@ -34,22 +34,26 @@ void appendRegister(const MethodState& m, uint32_t reg)
 void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& local)
 {
     std::string& out = m.out;
-    AppendIndent(out, m.level);
     if (local.signatureIndex != NO_INDEX) {
         out += kExtraCommentOpen;
+        const size_t commentStart = out.size();
         out += "Local variable signature: \"";
         if (local.signatureIndex < model.strings.size())
-            out += model.strings[local.signatureIndex].data;
+            AppendOnOneLine(out, model.strings[local.signatureIndex].data);
         out += '"';
-        out += kExtraCommentClose;
+        CloseExtraComment(out, commentStart);
     }
+    AppendIndent(out, m.level);
     if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size())
         out += model.types[local.typeIndex].name;
     else
         out += "unknown_type";
     const bool named = local.nameIndex != NO_INDEX && local.nameIndex < model.strings.size();
     out += ' ';
-    out += named ? model.strings[local.nameIndex].data : std::string("unknown_name");
+    if (named)
+        AppendOnOneLine(out, model.strings[local.nameIndex].data);
+    else
+        out += "unknown_name";
     out += " = ";
     appendRegister(m, local.registerNumber);
     out += ";\r\n";
@@ -58,7 +62,7 @@ void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& lo
         entry.savedName = entry.name;
         // A local without a name keeps the register's current name.
         if (named)
-            entry.name = model.strings[local.nameIndex].data;
+            entry.name = OnOneLine(model.strings[local.nameIndex].data);
     }
 }
 

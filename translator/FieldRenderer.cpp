@@ -15,6 +15,7 @@ void writeFieldComment(StatementWriter& w, const FieldEntry& f)
 {
     std::string& out = w.out;
     out += kExtraCommentOpen;
+    const size_t commentStart = out.size();
     out += w.insn.info->mnemonic;
     out += ": ";
     if (isInstancePut(w.insn.op)) {
@@ -26,7 +27,7 @@ void writeFieldComment(StatementWriter& w, const FieldEntry& f)
         out += isStaticPut(w.insn.op) ? " " : "  ";
         w.TypeName(f.class_idx);
     }
-    out += kExtraCommentClose;
+    CloseExtraComment(out, commentStart);
 }
 
 } // namespace
@@ -57,14 +58,15 @@ void RenderFieldAccess(StatementWriter& w)
 {
     const Instruction& insn = w.insn;
     std::string& out = w.out;
-    w.Indent();
     if (insn.index >= w.model.fields.size()) {
+        w.Indent();
         w.Damaged("field index", insn.index);
         out += "\r\n";
         return;
     }
     const FieldEntry& f = w.model.fields[insn.index];
     writeFieldComment(w, f);
+    w.Indent();
     if (isInstanceGet(insn.op)) {  // the register takes its plain name: it holds a new value
         out += PlainRegisterName(insn.a);
         out += " = ";

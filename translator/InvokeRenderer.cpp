@@ -3,6 +3,8 @@
 // (read like invoke-static, with the call site as its target).
 #include "translator/StatementWriter.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -32,6 +34,15 @@ public:
         if (method)
             w.String(method->name_idx);
     }
+    // The proto whose parameters the argument registers hold: the call's own
+    // for invoke-polymorphic, else the method's.
+    const ProtoEntry* ArgumentProto() const
+    {
+        if (w.insn.info->reference != ReferenceKind::MethodAndProto)
+            return proto;
+        const uint32_t index = w.insn.protoIndex;
+        return index < w.model.protos.size() ? &w.model.protos[index] : nullptr;
+    }
     bool ReturnsVoid() const
     {
         return proto && proto->return_type_idx < w.model.types.size()
@@ -44,6 +55,7 @@ public:
     {
         std::string& out = w.out;
         out += kExtraCommentOpen;
+        const size_t commentStart = out.size();
         if (withMnemonic) {
             out += w.insn.info->mnemonic;
             out += ": ";
@@ -63,7 +75,7 @@ public:
             ReturnType(callProto);
             Signature(callProto);
         }
-        out += kExtraCommentClose;
+        CloseExtraComment(out, commentStart);
     }
 
     // The class a call of super goes to; a class without superclass calls "super".
@@ -111,8 +123,35 @@ Op callKind(Op op)
     }
 }
 
+// The arguments, one name per parameter: a long or a double takes two
+// registers and shows the name of the first. Registers past the proto's
+// parameters (a call that does not match its method) still show one by one,
+// so that nothing of the instruction is hidden. A range call leaves out
+// registers whose name is empty.
+template <typename RegisterAt>
+void writeArguments(StatementWriter& w, const ProtoEntry* proto, uint32_t count, RegisterAt registerAt,
+                    bool leaveOutUnnamed)
+{
+    bool any = false;
+    size_t parameter = 0;
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t r = registerAt(i);
+        const bool wide = proto && parameter < proto->parameterTypes.size()
+            && IsWideType(w.model, proto->parameterTypes[parameter]);
+        ++parameter;
+        i += wide ? 2 : 1;
+        if (leaveOutUnnamed && r < 256 && w.m.regs[r].name.empty())
+            continue;
+        if (any)
+            w.out += ", ";
+        w.Register(r);
+        any = true;
+    }
+}
+
 // "<result> = <receiver or class>-><name>(<arguments>);" with up to five
-// argument registers; a static call's result register shows its plain name.
+// argument registers. The result register of a static call shows, and from
+// here on has, its plain name.
 void renderCall(StatementWriter& w)
 {
     const Instruction& insn = w.insn;
@@ -121,13 +160,12 @@ void renderCall(StatementWriter& w)
     const bool isStatic = kind == Op::INVOKE_STATIC;
     CallTarget target(w);
     const int32_t result = w.ResultRegister();
-    w.Indent();
     target.Comment(true);
+    w.Indent();
     if (result >= 0) {
         if (isStatic)
-            out += PlainRegisterName(uint32_t(result));
-        else
-            w.Register(uint32_t(result));
+            w.ForgetName(uint32_t(result));
+        w.Register(uint32_t(result));
         out += " = ";
     }
     const uint32_t receiver = insn.arguments[0];
@@ -141,27 +179,12 @@ void renderCall(StatementWriter& w)
     target.Name();
     out += '(';
     const uint32_t first = isStatic ? 0 : 1;
-    for (uint32_t i = first; i < insn.argumentCount && i < 5; ++i) {
-        if (i > first)
-            out += ", ";
-        w.Register(insn.arguments[i]);
+    const uint32_t count = std::min<uint32_t>(insn.argumentCount, 5);
+    if (count > first) {
+        writeArguments(w, target.ArgumentProto(), count - first,
+                       [&](uint32_t i) { return uint32_t(insn.arguments[first + i]); }, false);
     }
     out += ");\r\n";
-}
-
-// The registers of a range from `from` on, leaving out those without a name.
-void writeRangeArguments(StatementWriter& w, uint64_t from)
-{
-    const uint64_t end = uint64_t(w.insn.firstRegister) + w.insn.argumentCount;
-    bool any = false;
-    for (uint64_t r = from; r < end; ++r) {
-        if (r < 256 && w.m.regs[r].name.empty())
-            continue;
-        if (any)
-            w.out += ", ";
-        w.Register(uint32_t(r));
-        any = true;
-    }
 }
 
 // A range call's comment stands first and leaves the mnemonic out; the
@@ -181,10 +204,10 @@ void renderRangeCall(StatementWriter& w)
         w.Register(uint32_t(result));
         out += " = ";
     }
-    uint64_t firstArgument = uint64_t(insn.firstRegister) + 1;
+    uint32_t skipped = 1;  // the receiver
     if (kind == Op::INVOKE_STATIC_RANGE) {
         target.Class();
-        firstArgument = insn.firstRegister;
+        skipped = 0;
     } else if (kind == Op::INVOKE_SUPER_RANGE) {
         target.Superclass();
     } else if (insn.argumentCount == 0) {
@@ -197,7 +220,10 @@ void renderRangeCall(StatementWriter& w)
     out += "->";
     target.Name();
     out += '(';
-    writeRangeArguments(w, firstArgument);
+    if (insn.argumentCount > skipped) {
+        writeArguments(w, target.ArgumentProto(), insn.argumentCount - skipped,
+                       [&](uint32_t i) { return uint32_t(uint64_t(insn.firstRegister) + skipped + i); }, true);
+    }
     out += ");\r\n";
 }
 
@@ -208,8 +234,6 @@ void renderCustomCall(StatementWriter& w)
     std::string& out = w.out;
     const bool range = insn.op == Op::INVOKE_CUSTOM_RANGE;
     const int32_t result = w.ResultRegister();
-    if (!range)
-        w.Indent();
     out += kExtraCommentOpen;
     if (!range) {
         out += insn.info->mnemonic;
@@ -218,8 +242,7 @@ void renderCustomCall(StatementWriter& w)
     out += "call_site_";
     AppendDecimal(out, insn.index);
     out += kExtraCommentClose;
-    if (range)
-        w.Indent();
+    w.Indent();
     if (result >= 0) {
         out += PlainRegisterName(uint32_t(result));
         if (range)

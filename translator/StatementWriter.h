@@ -103,7 +103,7 @@ public:
     void String(uint32_t index)
     {
         if (index < model.strings.size())
-            out += model.strings[index].data;
+            AppendOnOneLine(out, model.strings[index].data);
         else
             Damaged("string index", index);
     }

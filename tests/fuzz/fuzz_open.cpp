@@ -29,7 +29,7 @@ constexpr uint64_t kFuzzMemoryBudget = uint64_t(256) << 20;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qInstallMessageHandler(quiet);  // "manca roba" on every odd value would drown the fuzzer's output
+    qInstallMessageHandler(quiet);  // Qt's warnings on odd input would drown the fuzzer's output
     return 0;
 }
 
