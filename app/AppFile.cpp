@@ -206,7 +206,7 @@ Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint6
         // A bare DEX file: refused for the reasons its header gives, as always.
         Expected<LoadedDex> loaded = LoadDexFile(bytes);
         if (!loaded)
-            return Error{loaded.error()};
+            return Error{displayName.toStdString() + ": " + loaded.error()};
         AppFile app;
         app.dexFiles.push_back({std::string(), true, EntryContents(bytes), std::move(*loaded)});
         return app;

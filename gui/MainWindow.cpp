@@ -60,6 +60,7 @@ Corvane::Corvane(QWidget* parent)
     ConnectNavigation();
     AddContextMenus();
     UpdateHistoryActions();
+    UpdateFileActions();
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
         return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
@@ -414,7 +415,21 @@ bool Corvane::OpenFile(const QString& path)
     // Before the log lines: showing a listing empties the log pane.
     ShowFirstClass();
     LogOpened(path, *opened);
+    setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
+    UpdateFileActions();
     return true;
+}
+
+// What needs an open file waits for one, rather than doing nothing when chosen.
+void Corvane::UpdateFileActions()
+{
+    const bool loaded = document.isLoaded();
+    for (QAction* action : ui->menuShow->actions())
+        action->setEnabled(loaded);
+    for (QAction* action : {ui->actionSearch_text_right, ui->actionSearch_text_left, ui->actionGo_to_definition,
+                            ui->actionFind_usages, ui->actionQuick_open})
+        action->setEnabled(loaded);
+    searchEdit->setEnabled(loaded);
 }
 
 // After an open the first class is shown, however the open began and

@@ -96,6 +96,7 @@ private:
     void ChooseAndOpenFile();
     void ShowClassListing(const QModelIndex& item);
     void ShowFirstClass();
+    void UpdateFileActions();
     void ShowStructureTable(corvane::StructureTableId id);
     void ShowAbout();
     void Log(const QString& text);

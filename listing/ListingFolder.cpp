@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 
@@ -30,6 +31,9 @@ bool canWriteIn(const QString& folder)
 
 } // namespace
 
+ListingFolder::ListingFolder() = default;
+ListingFolder::~ListingFolder() = default;
+
 Expected<void> ListingFolder::UseFolder(const QString& folder)
 {
     RemoveWritten();
@@ -49,11 +53,25 @@ void ListingFolder::UseNamesOnly()
     namesOnly = true;
 }
 
+// Two running programs never share a folder: the second to open a file in
+// a folder writes its listings beside the first's, in "ulk-2" and so on. A
+// lock file inside says which program has a folder; the lock of a program
+// that has ended is taken over.
 Expected<QString> ListingFolder::PrepareBeside(const QString& dexPath)
 {
     const QString beside = QDir(QFileInfo(dexPath).absolutePath()).filePath(QStringLiteral("ulk"));
-    if (UseFolder(beside))
-        return QString();
+    for (int n = 1; n <= kMostFoldersBeside; ++n) {
+        const QString candidate = n == 1 ? beside : beside + QLatin1Char('-') + QString::number(n);
+        if (!UseFolder(candidate))
+            break;  // a folder that cannot be written: the others beside it cannot either
+        auto claim = std::make_unique<QLockFile>(QDir(dir).filePath(QLatin1String(kLockName)));
+        claim->setStaleLockTime(0);  // only the end of its program frees a folder
+        if (claim->tryLock(0)) {
+            lock = std::move(claim);
+            return n == 1 ? QString() : dir;
+        }
+        RemoveWritten();
+    }
 
     QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-XXXXXX")));
     if (temporary.isValid()) {
@@ -146,6 +164,7 @@ void ListingFolder::RemoveWritten()
 {
     for (const QString& path : std::as_const(written))
         QFile::remove(path);
+    lock.reset();  // unlocks, and removes the lock file
     // Folders go only when that leaves them empty: rmdir refuses, as it should, otherwise.
     for (const Folder& folder : subfolders) {
         if (folder.made || folder.wroteIn)

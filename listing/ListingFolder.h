@@ -9,21 +9,26 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class QLockFile;
 
 namespace corvane {
 
 class ListingFolder {
 public:
-    ListingFolder() = default;
+    ListingFolder();
+    ~ListingFolder();
     ListingFolder(const ListingFolder&) = delete;
     ListingFolder& operator=(const ListingFolder&) = delete;
 
-    // Listings of dexPath go to "ulk" beside it, or, when that folder cannot be
-    // made or written, to a private folder under the system's temporary
-    // location, which the value then names (it is empty beside the file).
-    // An error when no folder could be had.
+    // Listings of dexPath go to "ulk" beside it, or "ulk-2" ... when another
+    // running program has that one, or, when no folder can be made or written
+    // there, to a private folder under the system's temporary location. The
+    // value names the folder unless it is "ulk". An error when no folder
+    // could be had.
     Expected<QString> PrepareBeside(const QString& dexPath);
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     Expected<void> UseFolder(const QString& folder);
@@ -56,6 +61,9 @@ public:
 
     const QString& subfolderPath(int subfolder) const { return subfolders[size_t(subfolder)].path; }
 
+    static constexpr int kMostFoldersBeside = 9;
+    static constexpr const char* kLockName = ".corvane.lock";
+
 private:
     struct Folder {
         QString path;
@@ -66,6 +74,7 @@ private:
     static QString UniqueName(const std::string& raw, const QString& suffix, uint32_t index, QSet<QString>& used);
 
     QString dir;
+    std::unique_ptr<QLockFile> lock;  // held while this program uses a folder beside a file
     bool namesOnly = false;
     bool madeDir = false;  // this run created the folder
     QStringList written;

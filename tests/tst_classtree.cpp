@@ -22,7 +22,10 @@ QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 
 QStringList filesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // Hidden files too, all but the lock that keeps other programs out.
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    files.removeAll(QLatin1String(corvane::ListingFolder::kLockName));
+    return files;
 }
 
 } // namespace
@@ -39,6 +42,7 @@ private slots:
     void anotherOpenReplacesListingsAndTree();
     void exitRemovesOnlyWhatThisRunWrote();
     void unwritableFolderFallsBackToATemporaryOne();
+    void twoWindowsNeverShareAFolder();
     void damageIsCountedInTheLog();
     void dumpWritesWhatTheWindowWrites();
 
@@ -223,6 +227,28 @@ void tst_ClassTree::unwritableFolderFallsBackToATemporaryOne()
     window.reset();
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(readAll(dir->filePath("ulk")), QByteArray("a file where the folder would go"));
+}
+
+// Two programs that open files of one folder write beside each other, and
+// the first to end leaves the other's listings alone.
+void tst_ClassTree::twoWindowsNeverShareAFolder()
+{
+    QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
+    auto second = std::make_unique<Corvane>();
+    QVERIFY(second->OpenFile(dir->filePath("a.dex")));
+    QCOMPARE(window->listingFolder().path(), dir->filePath("ulk"));
+    QCOMPARE(second->listingFolder().path(), dir->filePath("ulk-2"));
+    QVERIFY(second->findChild<QPlainTextEdit*>("infoView")->toPlainText().contains(
+        "[INFO] listings are written to " + dir->filePath("ulk-2")));
+    window.reset();
+    QVERIFY(!QFileInfo::exists(dir->filePath("ulk")));
+    QCOMPARE(filesIn(dir->filePath("ulk-2")).size(), 3);
+    // The folder a program no longer holds is free again.
+    window = std::make_unique<Corvane>();
+    QVERIFY(window->OpenFile(dir->filePath("a.dex")));
+    QCOMPARE(window->listingFolder().path(), dir->filePath("ulk"));
+    second.reset();
+    QVERIFY(!QFileInfo::exists(dir->filePath("ulk-2")));
 }
 
 void tst_ClassTree::damageIsCountedInTheLog()

@@ -58,9 +58,18 @@ QString tst_OpenFile::copyFixture(const QString& name)
 void tst_OpenFile::openLogsInfoAndSetsLoaded()
 {
     const QString path = copyFixture("settings-classes4.dex");
+    // What needs a file waits for one; the title names none.
+    const QStringList needFile{"actionHeader_item", "actionMethod_id_item", "actionSearch_text_right",
+                               "actionFind_usages", "actionQuick_open"};
+    for (const QString& name : needFile)
+        QVERIFY2(!window->findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(window->windowTitle(), QStringLiteral("     Corvane"));
     window->setFileChooser([&](QWidget*, const QString&) { return path; });
     window->findChild<QAction*>("actionOpen")->trigger();
     QVERIFY(window->isFileLoaded());
+    for (const QString& name : needFile)
+        QVERIFY2(window->findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(window->windowTitle(), QStringLiteral("settings-classes4.dex - Corvane"));
     // An empty line, then the message with the path as the dialog returned it.
     const QStringList lines = logLines();
     QVERIFY(lines.size() >= 2);
@@ -128,7 +137,7 @@ void tst_OpenFile::refusedFileChangesNothingButTheLog()
     QVERIFY(!window->OpenFile(bad));
     QVERIFY(!window->isFileLoaded());
     QVERIFY(window->dexModel().isEmpty());
-    QVERIFY(logText().startsWith("[ERROR] file not loaded: "));
+    QVERIFY(logText().startsWith("[ERROR] file not loaded: " + bad));  // the message names the file
     QVERIFY2(logText().contains(reason), qPrintable(logText()));
 
     // After a good file: the good file's model stays.

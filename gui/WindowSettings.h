@@ -1,0 +1,50 @@
+// What the window remembers between runs: recent files, the open dialog's
+// folder, the zoom, the tree's mode, the window's geometry and its splitters.
+// A thin typed face of QSettings, so that the keys are spelled in one place
+// and tests can point it at a file of their own.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSettings>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace corvane {
+
+class WindowSettings {
+public:
+    static constexpr int kMostRecentFiles = 10;
+
+    // The user's settings of this program.
+    WindowSettings();
+    // Settings kept in the ini file at path, for tests and tools.
+    explicit WindowSettings(const QString& path);
+
+    // Newest first, without repeats.
+    QStringList recentFiles() const;
+    void AddRecentFile(const QString& path);
+    void RemoveRecentFile(const QString& path);
+
+    QString lastFolder() const;
+    void setLastFolder(const QString& folder);
+
+    // Font steps away from the default size: 0 is the default.
+    int zoom() const;
+    void setZoom(int steps);
+
+    bool packageTree() const;
+    void setPackageTree(bool packages);
+
+    // Empty when nothing was stored: the window keeps its first size.
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry);
+    QByteArray splitterState(const QString& splitter) const;
+    void setSplitterState(const QString& splitter, const QByteArray& state);
+
+private:
+    std::unique_ptr<QSettings> settings;
+};
+
+} // namespace corvane
