@@ -45,6 +45,8 @@ public:
     void SelectCentred(int row);
     // The selected row; 0 when there is none.
     int currentRow() const;
+    // The column as wide as the widest row in the view's font.
+    void FitColumnToRows();
 
 signals:
     // A jump inside the listing (method box, goto, search hit) is about to
@@ -54,7 +56,6 @@ signals:
 private:
     void SelectionChanged();
     void Search(int start, int step);
-    void FitColumnToRows();
 
     QTableView* view;
     QComboBox* methodBox;

@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include "gui/CodeNames.h"
+#include "gui/FontZoom.h"
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
 #include "gui/QuickOpenDialog.h"
@@ -15,6 +16,8 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QShortcut>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -24,6 +27,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
@@ -61,6 +65,10 @@ Corvane::Corvane(QWidget* parent)
     AddContextMenus();
     UpdateHistoryActions();
     UpdateFileActions();
+    lastFolder = settings.lastFolder();
+    if (const int stored = settings.zoom(); stored != 0)
+        SetZoom(stored);
+    UpdateRecentMenu();
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
         return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
@@ -138,6 +146,16 @@ void Corvane::ConnectNavigation()
             [this] { GoToDefinition(listingPane->currentRow()); });
     connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
     connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
+    connect(ui->actionFind, &QAction::triggered, this, [this] {
+        searchEdit->setFocus(Qt::ShortcutFocusReason);
+        searchEdit->selectAll();
+    });
+    // Escape in the search field goes back to the listing.
+    auto* backToListing = new QShortcut(QKeySequence(Qt::Key_Escape), searchEdit, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(backToListing, &QShortcut::activated, this, [this] { ui->disasmView->setFocus(Qt::ShortcutFocusReason); });
+    connect(ui->actionZoom_in, &QAction::triggered, this, [this] { SetZoom(zoom + 1); });
+    connect(ui->actionZoom_out, &QAction::triggered, this, [this] { SetZoom(zoom - 1); });
+    connect(ui->actionZoom_reset, &QAction::triggered, this, [this] { SetZoom(0); });
     for (QWidget* view : {ui->disasmView->viewport(), ui->fileView->viewport(), ui->usagesView->viewport(),
                           static_cast<QWidget*>(ui->infoView->viewport())})
         view->installEventFilter(this);
@@ -345,6 +363,14 @@ corvane::StructureRows Corvane::UsageRows(Target target) const
 
 bool Corvane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() != 0)
+                SetZoom(zoom + (wheel->angleDelta().y() > 0 ? 1 : -1));
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
         if (button == Qt::BackButton || button == Qt::ForwardButton) {
@@ -410,6 +436,9 @@ bool Corvane::OpenFile(const QString& path)
     if (quickOpenDialog)
         quickOpenDialog->hide();
     lastFolder = QFileInfo(path).absolutePath();
+    settings.setLastFolder(lastFolder);
+    settings.AddRecentFile(QFileInfo(path).absoluteFilePath());
+    UpdateRecentMenu();
     shownDex = 0;
     dialogs->FollowDex(document.app().dexFiles.front(), DexTitle(0));
     // Before the log lines: showing a listing empties the log pane.
@@ -418,6 +447,61 @@ bool Corvane::OpenFile(const QString& path)
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
     return true;
+}
+
+// The last files opened, newest first; a file that has gone since leaves the
+// list when chosen.
+void Corvane::UpdateRecentMenu()
+{
+    ui->menuRecent->clear();
+    const QStringList files = settings.recentFiles();
+    for (const QString& file : files) {
+        QAction* action = ui->menuRecent->addAction(QDir::toNativeSeparators(file));
+        connect(action, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
+    }
+    ui->menuRecent->setEnabled(!files.isEmpty());
+}
+
+void Corvane::OpenRecentFile(const QString& path)
+{
+    if (QFileInfo::exists(path)) {
+        OpenFile(path);
+        return;
+    }
+    settings.RemoveRecentFile(path);
+    UpdateRecentMenu();
+    Log(tr("%1 is gone; it leaves the recent files").arg(path));
+}
+
+// The listing, the log, the usages and the dialogs' tables, one point a step.
+void Corvane::SetZoom(int steps)
+{
+    zoom = corvane::ClampZoom(steps);
+    corvane::ApplyZoom(ui->disasmView, QStringLiteral("Courier New"), 10, zoom, 16);
+    corvane::ApplyZoom(ui->infoView, QStringLiteral("Courier New"), 10, zoom);
+    corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
+    dialogs->SetZoom(zoom);
+    listingPane->FitColumnToRows();
+    settings.setZoom(zoom);
+}
+
+// The size and place of the window and its panes, as the user left them.
+bool Corvane::RestoreLayout()
+{
+    const QByteArray geometry = settings.windowGeometry();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter})
+        splitter->restoreState(settings.splitterState(splitter->objectName()));
+    return true;
+}
+
+void Corvane::closeEvent(QCloseEvent* event)
+{
+    settings.setWindowGeometry(saveGeometry());
+    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter})
+        settings.setSplitterState(splitter->objectName(), splitter->saveState());
+    QMainWindow::closeEvent(event);
 }
 
 // What needs an open file waits for one, rather than doing nothing when chosen.

@@ -13,6 +13,7 @@
 #include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
 #include "gui/UsageResultsModel.h"
+#include "gui/WindowSettings.h"
 
 #include <QtWidgets/QMainWindow>
 
@@ -81,12 +82,21 @@ public:
     void Forward();
     void QuickOpen();
 
+    // Puts back the window's size and panes as the last run left them; false
+    // when nothing was stored, and the window keeps its first layout.
+    bool RestoreLayout();
+    // Font steps away from the normal size of the listing, the log and the dialogs' tables.
+    void SetZoom(int steps);
+    int zoomSteps() const { return zoom; }
+    void OpenRecentFile(const QString& path);
+
 protected:
     // A DEX file or an app dropped on the window is opened like File, Open.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // The mouse's back and forward buttons walk the history over the views.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void AddToolbarFields();
@@ -97,6 +107,7 @@ private:
     void ShowClassListing(const QModelIndex& item);
     void ShowFirstClass();
     void UpdateFileActions();
+    void UpdateRecentMenu();
     void ShowStructureTable(corvane::StructureTableId id);
     void ShowAbout();
     void Log(const QString& text);
@@ -129,6 +140,8 @@ private:
     corvane::UsageResultsModel usageResults;
     corvane::QuickOpenModel quickOpen;
     corvane::QuickOpenDialog* quickOpenDialog = nullptr;
+    corvane::WindowSettings settings;
+    int zoom = 0;
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
 };

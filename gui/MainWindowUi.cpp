@@ -97,6 +97,13 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionGo_to_definition = makeAction(window, "actionGo_to_definition");
     actionFind_usages = makeAction(window, "actionFind_usages");
     actionQuick_open = makeAction(window, "actionQuick_open");
+    actionFind = makeAction(window, "actionFind");
+    actionSearch_everywhere = makeAction(window, "actionSearch_everywhere");
+    actionPackage_tree = makeAction(window, "actionPackage_tree");
+    actionPackage_tree->setCheckable(true);
+    actionZoom_in = makeAction(window, "actionZoom_in");
+    actionZoom_out = makeAction(window, "actionZoom_out");
+    actionZoom_reset = makeAction(window, "actionZoom_reset");
 }
 
 // The tree beside the listing, which stands above the log.
@@ -223,6 +230,12 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuFile = new QMenu(menuBar);
     menuFile->setObjectName(QStringLiteral("menuFile"));
+    menuRecent = new QMenu(menuFile);
+    menuRecent->setObjectName(QStringLiteral("menuRecent"));
+    menuView = new QMenu(menuBar);
+    menuView->setObjectName(QStringLiteral("menuView"));
+    menuSearch = new QMenu(menuBar);
+    menuSearch->setObjectName(QStringLiteral("menuSearch"));
     menuShow = new QMenu(menuBar);
     menuShow->setObjectName(QStringLiteral("menuShow"));
     menuGo = new QMenu(menuBar);
@@ -243,13 +256,22 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
                                        actionType_id_item, actionProto_id_item, actionField_id_item,
                                        actionMethod_id_item};
     menuBar->addAction(menuFile->menuAction());
+    menuBar->addAction(menuView->menuAction());
     menuBar->addAction(menuShow->menuAction());
+    menuBar->addAction(menuSearch->menuAction());
     menuBar->addAction(menuGo->menuAction());
     menuBar->addAction(menuAbout->menuAction());
     menuFile->addAction(actionOpen);
+    menuFile->addMenu(menuRecent);
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
+    menuView->addAction(actionPackage_tree);
+    menuView->addSeparator();
+    menuView->addActions({actionZoom_in, actionZoom_out, actionZoom_reset});
+    menuSearch->addActions({actionFind, actionSearch_text_right, actionSearch_text_left});
+    menuSearch->addSeparator();
+    menuSearch->addAction(actionSearch_everywhere);
     menuGo->addActions({actionBack, actionForward});
     menuGo->addSeparator();
     menuGo->addActions({actionGo_to_definition, actionFind_usages, actionQuick_open});
@@ -302,8 +324,24 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionFind_usages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
     actionQuick_open->setText(tr("Quick open..."));
     actionQuick_open->setShortcut(QKeySequence(tr("Ctrl+N")));
+    actionFind->setText(tr("Find..."));
+    actionFind->setShortcut(QKeySequence::Find);
+    actionSearch_text_right->setShortcuts({QKeySequence(Qt::Key_F3)});
+    actionSearch_text_left->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    actionSearch_everywhere->setText(tr("Search everywhere..."));
+    actionSearch_everywhere->setShortcut(QKeySequence(tr("Ctrl+Shift+F")));
+    actionPackage_tree->setText(tr("Classes by package"));
+    actionZoom_in->setText(tr("Zoom in"));
+    actionZoom_in->setShortcuts({QKeySequence(tr("Ctrl+=")), QKeySequence(tr("Ctrl++"))});
+    actionZoom_out->setText(tr("Zoom out"));
+    actionZoom_out->setShortcut(QKeySequence(tr("Ctrl+-")));
+    actionZoom_reset->setText(tr("Normal size"));
+    actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
     menuFile->setTitle(tr("File"));
+    menuRecent->setTitle(tr("Recent"));
+    menuView->setTitle(tr("View"));
+    menuSearch->setTitle(tr("Search"));
     menuShow->setTitle(tr("Show"));
     menuGo->setTitle(tr("Go"));
     menuAbout->setTitle(tr("About"));

@@ -38,6 +38,12 @@ public:
     QAction* actionGo_to_definition = nullptr;
     QAction* actionFind_usages = nullptr;
     QAction* actionQuick_open = nullptr;
+    QAction* actionFind = nullptr;
+    QAction* actionSearch_everywhere = nullptr;
+    QAction* actionPackage_tree = nullptr;
+    QAction* actionZoom_in = nullptr;
+    QAction* actionZoom_out = nullptr;
+    QAction* actionZoom_reset = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
@@ -49,6 +55,9 @@ public:
     QTableView* usagesView = nullptr;      // the uses found
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
+    QMenu* menuRecent = nullptr;
+    QMenu* menuView = nullptr;
+    QMenu* menuSearch = nullptr;
     QMenu* menuShow = nullptr;
     QMenu* menuGo = nullptr;
     QMenu* menuAbout = nullptr;

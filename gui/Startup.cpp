@@ -7,7 +7,11 @@
 Corvane* StartMainWindow(const QStringList& arguments)
 {
     auto* window = new Corvane;
-    window->showMaximized();
+    // The layout the user left, or else the whole screen.
+    if (window->RestoreLayout())
+        window->show();
+    else
+        window->showMaximized();
     // corvane FILE opens FILE once the window is on screen.
     if (arguments.size() > 1) {
         const QString path = arguments.at(1);

@@ -1,5 +1,6 @@
 #include "gui/StructureDialog.h"
 
+#include "gui/FontZoom.h"
 #include "listing/ListingSearch.h"
 
 #include <QtCore/QSortFilterProxyModel>
@@ -54,6 +55,13 @@ StructureDialog::StructureDialog(const StructureTable& definition, QWidget* pare
         view->setSortingEnabled(true);
     }
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+void StructureDialog::SetZoom(int steps)
+{
+    ApplyZoom(view, QStringLiteral("Verdana"), 9, steps, 16);
+    if (usageView)
+        ApplyZoom(usageView, QStringLiteral("Verdana"), 8, steps, 16);
 }
 
 // The settings that every structure table shares. A sortable table shows its

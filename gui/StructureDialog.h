@@ -24,6 +24,8 @@ public:
     // Shows dex's rows, replacing what was shown; the title names the DEX
     // file of an app when dexName is not empty.
     void Fill(const OpenedDex& dex, const QString& dexName = QString());
+    // The tables' text, steps points away from its own size.
+    void SetZoom(int steps);
 
     QTableView* table() const { return view; }
     // The rows in the order they were filled, whatever the view's sort order.

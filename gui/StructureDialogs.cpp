@@ -19,6 +19,15 @@ void StructureDialogs::FillIfStale(StructureTableId id, const OpenedDex& dex, co
     }
 }
 
+void StructureDialogs::SetZoom(int steps)
+{
+    zoom = steps;
+    for (StructureDialog* dialog : dialogs) {
+        if (dialog)
+            dialog->SetZoom(steps);
+    }
+}
+
 void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QString& dexName)
 {
     StructureDialog*& dialog = dialogs[size_t(id)];
@@ -26,6 +35,8 @@ void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QSt
         dialog = new StructureDialog(StructureTableFor(id), window);
         dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : StructureRows{2, {}}; });
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
+        if (zoom != 0)
+            dialog->SetZoom(zoom);
     }
     FillIfStale(id, dex, dexName);
     if (!dialog->isActiveWindow()) {

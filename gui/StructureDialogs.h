@@ -30,6 +30,9 @@ public:
     // Another file is open, or another DEX file of the app is shown.
     void FollowDex(const OpenedDex& dex, const QString& dexName);
 
+    // The dialogs' tables follow the window's zoom.
+    void SetZoom(int steps);
+
     StructureDialog* dialog(StructureTableId id) const { return dialogs[size_t(id)]; }
 
     // How the strings dialog lists the code lines that use a string.
@@ -45,6 +48,7 @@ private:
     QWidget* window;
     std::array<StructureDialog*, kStructureTables.size()> dialogs{};
     std::array<quint64, kStructureTables.size()> filledFor{};
+    int zoom = 0;
     quint64 shownCount = 1;  // counts the DEX files shown; a dialog filled for an earlier one is stale
     StructureDialog::UsageRows usageRows;
 };

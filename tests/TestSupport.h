@@ -4,11 +4,27 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 
 namespace testsupport {
+
+// Windows made by a test keep their settings in a folder of that test run,
+// never in the user's, and start from none.
+struct PrivateSettings {
+    PrivateSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
+    QTemporaryDir folder;
+};
+inline PrivateSettings privateSettings;
+
+// What earlier windows of the run stored, forgotten.
+inline void ForgetWindowSettings()
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
+}
 
 inline QString realFixture(const QString& name)
 {

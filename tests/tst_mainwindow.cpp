@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/Startup.h"
@@ -55,6 +56,7 @@ private:
 
 void tst_MainWindow::init()
 {
+    testsupport::ForgetWindowSettings();  // the window as it starts the first time
     window = std::make_unique<Corvane>();
 }
 
@@ -208,9 +210,9 @@ void tst_MainWindow::actions_data()
     QTest::newRow("fields") << "actionField_id_item" << "field_id_item" << "Alt+F" << true << "";
     QTest::newRow("methods") << "actionMethod_id_item" << "method_id_item" << "Alt+M" << true
                              << "Display method_id_item strcture list";
-    QTest::newRow("forward") << "actionSearch_text_right" << "search_text_right" << "" << true
+    QTest::newRow("forward") << "actionSearch_text_right" << "search_text_right" << "F3" << true
                              << "Search text forward";
-    QTest::newRow("backward") << "actionSearch_text_left" << "search_text_left" << "" << true
+    QTest::newRow("backward") << "actionSearch_text_left" << "search_text_left" << "Shift+F3" << true
                               << "Search text backward";
     QTest::newRow("about") << "actionAbout" << "About..." << "" << false << "";
     QTest::newRow("back") << "actionBack" << "Back" << "Alt+Left" << true
@@ -219,6 +221,13 @@ void tst_MainWindow::actions_data()
     QTest::newRow("definition") << "actionGo_to_definition" << "Go to definition" << "F2" << false << "";
     QTest::newRow("usages") << "actionFind_usages" << "Find usages" << "Ctrl+Shift+U" << false << "";
     QTest::newRow("quick open") << "actionQuick_open" << "Quick open..." << "Ctrl+N" << false << "";
+    QTest::newRow("find") << "actionFind" << "Find..." << "Ctrl+F" << false << "";
+    QTest::newRow("search everywhere") << "actionSearch_everywhere" << "Search everywhere..." << "Ctrl+Shift+F"
+                                       << false << "";
+    QTest::newRow("package tree") << "actionPackage_tree" << "Classes by package" << "" << false << "";
+    QTest::newRow("zoom in") << "actionZoom_in" << "Zoom in" << "Ctrl+=" << false << "";
+    QTest::newRow("zoom out") << "actionZoom_out" << "Zoom out" << "Ctrl+-" << false << "";
+    QTest::newRow("normal size") << "actionZoom_reset" << "Normal size" << "Ctrl+0" << false << "";
 }
 
 void tst_MainWindow::actions()
@@ -262,9 +271,14 @@ void tst_MainWindow::menusAndToolbar()
                              "actionMethod_id_item"};
     auto* menuBar = child<QMenuBar>("menuBar");
     QCOMPARE(window->menuBar(), menuBar);
-    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Show", "Go", "About"}));
+    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "View", "Show", "Search", "Go", "About"}));
     QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
-             (QStringList{"actionOpen", "|", "actionExit"}));
+             (QStringList{"actionOpen", "Recent", "|", "actionExit"}));
+    QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),
+             (QStringList{"actionPackage_tree", "|", "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
+    QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),
+             (QStringList{"actionFind", "actionSearch_text_right", "actionSearch_text_left", "|",
+                          "actionSearch_everywhere"}));
     QCOMPARE(actionNames(child<QMenu>("menuShow")->actions()), tables);
     QCOMPARE(actionNames(child<QMenu>("menuGo")->actions()),
              (QStringList{"actionBack", "actionForward", "|", "actionGo_to_definition", "actionFind_usages",

@@ -37,6 +37,7 @@ private:
 
 void tst_OpenFile::init()
 {
+    ForgetWindowSettings();  // each window opens its first file
     dir = std::make_unique<QTemporaryDir>();
     window = std::make_unique<Corvane>();
 }

@@ -1,0 +1,195 @@
+// What the window remembers between runs, and its zoom.
+#include "TestSupport.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/WindowSettings.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QtTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTableView>
+
+using namespace corvane;
+using namespace testsupport;
+
+class tst_Desktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void settingsRoundTrip();
+    void recentFilesKeepTheNewestTen();
+    void windowRemembersWhatTheUserLeft();
+    void aGoneRecentFileLeavesTheList();
+    void zoomReachesEveryTextView();
+    void findKeysMoveBetweenSearchAndListing();
+
+private:
+    QStringList recentMenu(const Corvane& w) const
+    {
+        QStringList texts;
+        for (QAction* action : w.findChild<QMenu*>("menuRecent")->actions())
+            texts << action->text();
+        return texts;
+    }
+    QString log(const Corvane& w) const { return w.findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
+    int points(const Corvane& w, const char* name) const { return w.findChild<QWidget*>(name)->font().pointSize(); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void tst_Desktop::init()
+{
+    ForgetWindowSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+void tst_Desktop::cleanup()
+{
+    dir.reset();
+}
+
+void tst_Desktop::settingsRoundTrip()
+{
+    const QString path = dir->filePath("settings.ini");
+    {
+        WindowSettings settings(path);
+        QCOMPARE(settings.zoom(), 0);
+        QVERIFY(!settings.packageTree());
+        QVERIFY(settings.windowGeometry().isEmpty());
+        settings.setZoom(3);
+        settings.setPackageTree(true);
+        settings.setLastFolder("/data/apps");
+        settings.setWindowGeometry("geometry");
+        settings.setSplitterState("verSplitter", "state");
+        settings.AddRecentFile("/data/apps/a.apk");
+    }
+    const WindowSettings again(path);
+    QCOMPARE(again.zoom(), 3);
+    QVERIFY(again.packageTree());
+    QCOMPARE(again.lastFolder(), QStringLiteral("/data/apps"));
+    QCOMPARE(again.windowGeometry(), QByteArray("geometry"));
+    QCOMPARE(again.splitterState("verSplitter"), QByteArray("state"));
+    QCOMPARE(again.recentFiles(), QStringList{"/data/apps/a.apk"});
+}
+
+void tst_Desktop::recentFilesKeepTheNewestTen()
+{
+    WindowSettings settings(dir->filePath("settings.ini"));
+    for (int k = 1; k <= 12; ++k)
+        settings.AddRecentFile(QStringLiteral("/f%1.dex").arg(k));
+    QCOMPARE(settings.recentFiles().size(), WindowSettings::kMostRecentFiles);
+    QCOMPARE(settings.recentFiles().first(), QStringLiteral("/f12.dex"));
+    QCOMPARE(settings.recentFiles().last(), QStringLiteral("/f3.dex"));
+    settings.AddRecentFile("/f5.dex");  // opened again: first, and once
+    QCOMPARE(settings.recentFiles().first(), QStringLiteral("/f5.dex"));
+    QCOMPARE(settings.recentFiles().count("/f5.dex"), 1);
+    settings.RemoveRecentFile("/f5.dex");
+    QVERIFY(!settings.recentFiles().contains("/f5.dex"));
+}
+
+// A window closed with a file open, zoomed, resized and with its panes moved;
+// the next one starts the same way.
+void tst_Desktop::windowRemembersWhatTheUserLeft()
+{
+    const QString file = dir->filePath("a.dex");
+    QFile::copy(realFixture("settings-classes7.dex"), file);
+    QList<int> treeSizes;
+    {
+        Corvane first;
+        QVERIFY(!first.RestoreLayout());  // nothing stored: the window starts as it always has
+        QCOMPARE(first.zoomSteps(), 0);
+        first.resize(900, 600);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(first.OpenFile(file));
+        first.SetZoom(2);
+        auto* splitter = first.findChild<QSplitter*>("verSplitter");
+        splitter->setSizes({300, 600});
+        treeSizes = splitter->sizes();
+        first.close();
+    }
+    Corvane second;
+    QVERIFY(second.RestoreLayout());
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QCOMPARE(second.size(), QSize(900, 600));
+    QCOMPARE(second.findChild<QSplitter*>("verSplitter")->sizes(), treeSizes);
+    QCOMPARE(second.zoomSteps(), 2);
+    QCOMPARE(points(second, "disasmView"), 12);
+    QCOMPARE(recentMenu(second), QStringList{QDir::toNativeSeparators(file)});
+    QString startedIn;
+    second.setFileChooser([&](QWidget*, const QString& folder) {
+        startedIn = folder;
+        return QString();
+    });
+    second.findChild<QAction*>("actionOpen")->trigger();
+    QCOMPARE(startedIn, dir->path());
+}
+
+void tst_Desktop::aGoneRecentFileLeavesTheList()
+{
+    const QString file = dir->filePath("gone.dex");
+    QFile::copy(realFixture("settings-classes7.dex"), file);
+    Corvane window;
+    QVERIFY(window.OpenFile(file));
+    QFile::remove(file);
+    window.findChild<QMenu*>("menuRecent")->actions().first()->trigger();
+    QVERIFY(recentMenu(window).isEmpty());
+    QVERIFY(log(window).endsWith(file + " is gone; it leaves the recent files"));
+    QVERIFY(window.isFileLoaded());  // what was open stays
+}
+
+// Ctrl+= and Ctrl+wheel over the listing zoom the listing, the log, the usages
+// and the dialogs' tables; Ctrl+0 puts them back.
+void tst_Desktop::zoomReachesEveryTextView()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex")));
+    window.findChild<QAction*>("actionHeader_item")->trigger();
+    auto* listing = window.findChild<QTableView*>("disasmView");
+    const int rowHeight = listing->verticalHeader()->defaultSectionSize();
+    QCOMPARE(points(window, "disasmView"), 10);
+    window.findChild<QAction*>("actionZoom_in")->trigger();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(listing->viewport(), &wheel);
+    QCOMPARE(window.zoomSteps(), 2);
+    QCOMPARE(points(window, "disasmView"), 12);
+    QCOMPARE(points(window, "infoView"), 12);
+    QCOMPARE(points(window, "usagesView"), 12);
+    QCOMPARE(window.findChild<QTableView*>("hiTW")->font().pointSize(), 11);
+    QVERIFY(listing->verticalHeader()->defaultSectionSize() > rowHeight);
+    window.findChild<QAction*>("actionZoom_reset")->trigger();
+    QCOMPARE(points(window, "disasmView"), 10);
+    QCOMPARE(listing->verticalHeader()->defaultSectionSize(), rowHeight);
+    QCOMPARE(window.findChild<QTableView*>("hiTW")->font().pointSize(), 9);
+}
+
+// Ctrl+F to the search field, F3 to the next hit, Escape back to the listing.
+void tst_Desktop::findKeysMoveBetweenSearchAndListing()
+{
+    Corvane window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex")));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    auto* search = window.findChild<QLineEdit*>("searchEdit");
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, "return");
+    QTest::keyClick(search, Qt::Key_F3);
+    const int first = window.findChild<QTableView*>("disasmView")->currentIndex().row();
+    QVERIFY(window.listing().RowText(first).contains("return"));
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QTableView*>("disasmView"));
+}
+
+QTEST_MAIN(tst_Desktop)
+#include "tst_desktop.moc"
