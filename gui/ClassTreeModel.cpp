@@ -31,9 +31,9 @@ ClassTreeModel::ClassTreeModel(QObject* parent)
 {
 }
 
-quintptr ClassTreeModel::Id(Level level, size_t dex, uint32_t classRow)
+quintptr ClassTreeModel::Id(Level level, size_t dex, uint32_t value)
 {
-    return (quintptr(level) << kLevelShift) | ((quintptr(dex) & kDexMask) << kDexShift) | classRow;
+    return (quintptr(level) << kLevelShift) | ((quintptr(dex) & kDexMask) << kDexShift) | value;
 }
 
 ClassTreeModel::Level ClassTreeModel::LevelOf(const QModelIndex& index)
@@ -46,7 +46,7 @@ size_t ClassTreeModel::DexOf(const QModelIndex& index)
     return size_t((index.internalId() >> kDexShift) & kDexMask);
 }
 
-uint32_t ClassTreeModel::ClassOf(const QModelIndex& index)
+uint32_t ClassTreeModel::ValueOf(const QModelIndex& index)
 {
     return uint32_t(index.internalId());
 }
@@ -71,10 +71,76 @@ void ClassTreeModel::SetApp(const OpenedApp& app)
                 dex.membersOfType[model.methods[i].class_idx].methods.push_back(i);
         }
         dex.shadowedBy.assign(model.classes.size(), -1);
+        dex.names.reserve(model.classes.size());
+        for (const ClassEntry& c : model.classes) {
+            dex.names.push_back(c.class_idx < model.types.size() ? DecodeMutf8(model.types[c.class_idx].name)
+                                                                : badValue("type index", c.class_idx));
+        }
+        Arrange(dex);
         dexFiles.push_back(std::move(dex));
     }
     MarkShadowedClasses();
     endResetModel();
+}
+
+void ClassTreeModel::SetPackageMode(bool packages)
+{
+    if (packages == byPackage)
+        return;
+    beginResetModel();
+    byPackage = packages;
+    for (Dex& dex : dexFiles)
+        Arrange(dex);
+    endResetModel();
+}
+
+void ClassTreeModel::SetFilter(const QString& text)
+{
+    if (text == needle)
+        return;
+    beginResetModel();
+    needle = text;
+    for (Dex& dex : dexFiles)
+        Arrange(dex);
+    endResetModel();
+}
+
+// The folders of the classes that pass the filter: one in file order, or one
+// per package, folders and classes sorted by name.
+void ClassTreeModel::Arrange(Dex& dex) const
+{
+    const size_t count = dex.names.size();
+    dex.packages.clear();
+    dex.packageOfClass.assign(count, kHidden);
+    dex.rowOfClass.assign(count, 0);
+    std::vector<uint32_t> shown;
+    shown.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (needle.isEmpty() || dex.names[k].contains(needle, Qt::CaseInsensitive))
+            shown.push_back(k);
+    }
+    if (!byPackage) {
+        dex.packages.push_back({QString(), std::move(shown)});
+    } else {
+        const auto packageOf = [&](uint32_t k) { return dex.names[k].left(std::max<qsizetype>(0, dex.names[k].lastIndexOf('.'))); };
+        std::stable_sort(shown.begin(), shown.end(), [&](uint32_t a, uint32_t b) {
+            const QString pa = packageOf(a), pb = packageOf(b);
+            return pa != pb ? pa < pb : dex.names[a] < dex.names[b];
+        });
+        for (const uint32_t k : shown) {
+            const QString package = packageOf(k);
+            if (dex.packages.empty() || dex.packages.back().name != package)
+                dex.packages.push_back({package, {}});
+            dex.packages.back().classes.push_back(k);
+        }
+    }
+    for (uint32_t p = 0; p < dex.packages.size(); ++p) {
+        const std::vector<uint32_t>& classes = dex.packages[p].classes;
+        for (uint32_t row = 0; row < classes.size(); ++row) {
+            dex.packageOfClass[classes[row]] = p;
+            dex.rowOfClass[classes[row]] = row;
+        }
+    }
 }
 
 // A class belongs to the first DEX file that defines it; later definitions are shadowed.
@@ -95,59 +161,112 @@ void ClassTreeModel::MarkShadowedClasses()
     }
 }
 
-const ClassTreeModel::Members* ClassTreeModel::MembersOfClass(size_t dex, int classRow) const
+const ClassTreeModel::Members* ClassTreeModel::MembersOfClass(size_t dex, uint32_t classIndex) const
 {
     const DexModel& model = *dexFiles[dex].shown.model;
-    if (classRow < 0 || size_t(classRow) >= model.classes.size())
+    if (classIndex >= model.classes.size())
         return nullptr;
-    const uint32_t type = model.classes[size_t(classRow)].class_idx;
+    const uint32_t type = model.classes[classIndex].class_idx;
     return type < dexFiles[dex].membersOfType.size() ? &dexFiles[dex].membersOfType[type] : nullptr;
+}
+
+uint32_t ClassTreeModel::ClassAt(const QModelIndex& classItem) const
+{
+    const Dex& dex = dexFiles[DexOf(classItem)];
+    const uint32_t package = ValueOf(classItem);
+    if (package >= dex.packages.size() || size_t(classItem.row()) >= dex.packages[package].classes.size())
+        return kHidden;
+    return dex.packages[package].classes[size_t(classItem.row())];
+}
+
+// The row of a class of folder package; the folder is a row only by package.
+QModelIndex ClassTreeModel::FolderIndex(size_t dex, uint32_t package, int row) const
+{
+    return createIndex(row, 0, Id(Level::Class, dex, package));
 }
 
 QModelIndex ClassTreeModel::ClassItem(size_t dex, uint32_t classIndex) const
 {
-    if (dex >= dexFiles.size() || classIndex >= dexFiles[dex].shown.model->classes.size())
+    if (dex >= dexFiles.size() || classIndex >= dexFiles[dex].packageOfClass.size()
+        || dexFiles[dex].packageOfClass[classIndex] == kHidden)
         return {};
-    return isArchive ? index(int(classIndex), 0, index(int(dex), 0)) : index(int(classIndex), 0);
+    return FolderIndex(dex, dexFiles[dex].packageOfClass[classIndex], int(dexFiles[dex].rowOfClass[classIndex]));
+}
+
+QModelIndex ClassTreeModel::FirstClassItem() const
+{
+    for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
+        for (uint32_t package = 0; package < dexFiles[dex].packages.size(); ++package) {
+            if (!dexFiles[dex].packages[package].classes.empty())
+                return FolderIndex(dex, package, 0);
+        }
+    }
+    return {};
 }
 
 QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0 || row >= rowCount(parent))
         return {};
+    // Below the root or a DEX file: DEX files, package folders or the classes of the one folder.
+    const auto underDex = [&](size_t dex) {
+        return byPackage ? createIndex(row, 0, Id(Level::Package, dex, uint32_t(row))) : FolderIndex(dex, 0, row);
+    };
     if (!parent.isValid())
-        return isArchive ? createIndex(row, 0, Id(Level::Dex, size_t(row))) : createIndex(row, 0, Id(Level::Class, 0));
-    if (LevelOf(parent) == Level::Dex)
-        return createIndex(row, 0, Id(Level::Class, size_t(parent.row())));
-    return createIndex(row, 0, Id(Level::Member, DexOf(parent), uint32_t(parent.row())));
+        return isArchive ? createIndex(row, 0, Id(Level::Dex, size_t(row))) : underDex(0);
+    switch (LevelOf(parent)) {
+    case Level::Dex:
+        return underDex(DexOf(parent));
+    case Level::Package:
+        return FolderIndex(DexOf(parent), ValueOf(parent), row);
+    case Level::Class:
+        return createIndex(row, 0, Id(Level::Member, DexOf(parent), ClassAt(parent)));
+    case Level::Member:
+        return {};
+    }
+    return {};
 }
 
 QModelIndex ClassTreeModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid())
         return {};
+    const size_t dex = DexOf(child);
+    const QModelIndex dexItem = isArchive ? createIndex(int(dex), 0, Id(Level::Dex, dex)) : QModelIndex();
     switch (LevelOf(child)) {
     case Level::Dex:
         return {};
+    case Level::Package:
+        return dexItem;
     case Level::Class:
-        return isArchive ? createIndex(int(DexOf(child)), 0, Id(Level::Dex, DexOf(child))) : QModelIndex();
+        return byPackage ? createIndex(int(ValueOf(child)), 0, Id(Level::Package, dex, ValueOf(child))) : dexItem;
     case Level::Member:
-        return createIndex(int(ClassOf(child)), 0, Id(Level::Class, DexOf(child)));
+        return ClassItem(dex, ValueOf(child));
     }
     return {};
 }
 
 int ClassTreeModel::rowCount(const QModelIndex& parent) const
 {
+    const auto underDex = [&](size_t dex) {
+        const std::vector<Package>& packages = dexFiles[dex].packages;
+        if (byPackage)
+            return int(packages.size());
+        return packages.empty() ? 0 : int(packages.front().classes.size());
+    };
     if (!parent.isValid())
-        return isArchive ? int(dexFiles.size()) : int(dexFiles.front().shown.model->classes.size());
+        return isArchive ? int(dexFiles.size()) : underDex(0);
     if (parent.column() != 0)
         return 0;
     switch (LevelOf(parent)) {
     case Level::Dex:
-        return int(dexFiles[DexOf(parent)].shown.model->classes.size());
+        return underDex(DexOf(parent));
+    case Level::Package: {
+        const std::vector<Package>& packages = dexFiles[DexOf(parent)].packages;
+        return ValueOf(parent) < packages.size() ? int(packages[ValueOf(parent)].classes.size()) : 0;
+    }
     case Level::Class: {
-        const Members* members = MembersOfClass(DexOf(parent), parent.row());
+        const Members* members = MembersOfClass(DexOf(parent), ClassAt(parent));
         return members ? int(members->fields.size() + members->methods.size()) : 0;
     }
     case Level::Member:
@@ -176,10 +295,12 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const
     switch (LevelOf(index)) {
     case Level::Dex:
         return DexData(dex, role);
+    case Level::Package:
+        return PackageData(dex, ValueOf(index), role);
     case Level::Class:
-        return ClassData(dex, index.row(), role);
+        return ClassData(dex, ClassAt(index), role);
     case Level::Member:
-        return MemberData(dex, int(ClassOf(index)), index.row(), role);
+        return MemberData(dex, ValueOf(index), index.row(), role);
     }
     return {};
 }
@@ -196,34 +317,51 @@ QVariant ClassTreeModel::DexData(size_t dex, int role) const
     return {};
 }
 
-QVariant ClassTreeModel::ClassData(size_t dex, int classRow, int role) const
+QVariant ClassTreeModel::PackageData(size_t dex, uint32_t package, int role) const
 {
-    const DexModel& model = *dexFiles[dex].shown.model;
-    const uint32_t type = model.classes[size_t(classRow)].class_idx;
+    if (role == ClassIndexRole || role == TargetKindRole)
+        return -1;
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QString& name = dexFiles[dex].packages[package].name;
+    return name.isEmpty() ? tr("(default package)") : name;
+}
+
+QVariant ClassTreeModel::ClassData(size_t dex, uint32_t classIndex, int role) const
+{
+    const Dex& shown = dexFiles[dex];
+    if (classIndex >= shown.names.size())
+        return {};
+    const DexModel& model = *shown.shown.model;
+    const uint32_t type = model.classes[classIndex].class_idx;
     const bool known = type < model.types.size();
-    const int shadowedBy = dexFiles[dex].shadowedBy[size_t(classRow)];
+    const int shadowedBy = shown.shadowedBy[classIndex];
+    const QString& name = shown.names[classIndex];
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // Inside its package's folder a class goes by its simple name.
+        const QString shownName = byPackage ? name.mid(name.lastIndexOf('.') + 1) : name;
         if (shadowedBy >= 0)
-            return tr("%1 (shadowed by %2)").arg(ClassData(dex, classRow, ClassNameRole).toString(),
-                                                 dexFiles[size_t(shadowedBy)].shown.name);
-        [[fallthrough]];
+            return tr("%1 (shadowed by %2)").arg(shownName, dexFiles[size_t(shadowedBy)].shown.name);
+        return shownName;
+    }
     case ClassNameRole:
-        return known ? DecodeMutf8(model.types[type].name) : badValue("type index", type);
+        return name;
     case Qt::ToolTipRole:
         if (shadowedBy >= 0)
-            return tr("%1 defines this class too; Android runs that one").arg(dexFiles[size_t(shadowedBy)].shown.name);
-        return {};
+            return tr("%1\n%2 defines this class too; Android runs that one")
+                .arg(name, dexFiles[size_t(shadowedBy)].shown.name);
+        return name;
     case Qt::ForegroundRole:
         return shadowedBy >= 0 ? QVariant(QBrush(Qt::gray)) : QVariant();
     case ListingPathRole: {
-        const std::vector<QString>& paths = dexFiles[dex].shown.listingPaths;
-        return size_t(classRow) < paths.size() ? paths[size_t(classRow)] : QString();
+        const std::vector<QString>& paths = shown.shown.listingPaths;
+        return classIndex < paths.size() ? paths[classIndex] : QString();
     }
     case ClassTypeRole:
         return known ? int(type) : -1;
     case ClassIndexRole:
-        return classRow;
+        return int(classIndex);
     case TargetKindRole:
         return known ? int(TargetKind::Type) : -1;
     case TargetIndexRole:
@@ -233,10 +371,12 @@ QVariant ClassTreeModel::ClassData(size_t dex, int classRow, int role) const
     }
 }
 
-// Fields come first, then methods.
-QVariant ClassTreeModel::MemberData(size_t dex, int classRow, int memberRow, int role) const
+// Fields come first, then methods: fields by name, methods by name and
+// parameter types, so that overloads can be told apart; the tooltip adds the
+// field's type or the method's return type.
+QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberRow, int role) const
 {
-    const Members* members = MembersOfClass(dex, classRow);
+    const Members* members = MembersOfClass(dex, classIndex);
     if (!members || memberRow < 0)
         return {};
     const DexModel& model = *dexFiles[dex].shown.model;
@@ -247,14 +387,26 @@ QVariant ClassTreeModel::MemberData(size_t dex, int classRow, int memberRow, int
     const uint32_t nameIndex = isField ? model.fields[id].name_idx : model.methods[id].name_idx;
     switch (role) {
     case ClassIndexRole:
-        return classRow;
+        return int(classIndex);
     case TargetKindRole:
         return int(isField ? TargetKind::Field : TargetKind::Method);
     case TargetIndexRole:
         return uint(id);
     case Qt::DisplayRole:
-        return nameIndex < model.strings.size() ? DecodeMutf8(model.strings[nameIndex].data)
-                                                : badValue("string index", nameIndex);
+    case Qt::ToolTipRole: {
+        QString text = nameIndex < model.strings.size() ? DecodeMutf8(model.strings[nameIndex].data)
+                                                        : badValue("string index", nameIndex);
+        const uint32_t type = isField ? model.fields[id].type_idx
+            : model.methods[id].proto_idx < model.protos.size() ? model.protos[model.methods[id].proto_idx].return_type_idx
+                                                                : NO_INDEX;
+        if (!isField && model.methods[id].proto_idx < model.protos.size()) {
+            const std::optional<std::string>& parameters = model.protos[model.methods[id].proto_idx].parameterText;
+            text += '(' + (parameters ? DecodeMutf8(*parameters) : QString()) + ')';
+        }
+        if (role == Qt::DisplayRole || type >= model.types.size())
+            return text;
+        return DecodeMutf8(model.types[type].name) + ' ' + text;
+    }
     case Qt::DecorationRole: {
         static const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));
         static const QIcon noFieldIcon(QStringLiteral(":/resources/no_field.ico"));

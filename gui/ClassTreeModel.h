@@ -1,10 +1,13 @@
 // The class tree as an item model. A DEX file opened on its own shows one row
 // per class definition, in class_defs order; an app shows one row per DEX
-// file, named by its entry, with that file's classes below it. Each class has
-// one child per field id and then per method id that names it, in table
-// order; member icons tell whether the class defines the member or the code
-// only refers to it through the class. A class that an earlier DEX file of
-// the app defines too is marked as shadowed: Android runs the earlier one.
+// file, named by its entry, with that file's classes below it. By package,
+// the classes of a DEX file stand in one folder per package instead, both
+// sorted by name. A filter keeps the classes whose full name holds a text.
+// Each class has one child per field id and then per method id that names
+// it, in table order, a method with its parameter types; member icons tell
+// whether the class defines the member or the code only refers to it
+// through the class. A class that an earlier DEX file of the app defines too
+// is marked as shadowed: Android runs the earlier one.
 #pragma once
 
 #include "gui/OpenedDex.h"
@@ -36,8 +39,18 @@ public:
 
     // Shows the classes of a newly opened file, replacing what was there.
     void SetApp(const OpenedApp& app);
-    // The row of class classIndex of DEX file dex.
+    // The row of class classIndex of DEX file dex; none while the filter hides it.
     QModelIndex ClassItem(size_t dex, uint32_t classIndex) const;
+
+    // The first class the tree shows, from the top; none when it shows none.
+    QModelIndex FirstClassItem() const;
+
+    // Classes in folders per package, or the flat list in file order.
+    void SetPackageMode(bool packages);
+    bool packageMode() const { return byPackage; }
+    // Only the classes whose full name holds text, ignoring case; all of them for an empty text.
+    void SetFilter(const QString& text);
+    const QString& filter() const { return needle; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -48,31 +61,48 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    enum class Level : quintptr { Dex, Class, Member };
+    enum class Level : quintptr { Dex, Package, Class, Member };
     // Field and method ids of one type, in table order.
     struct Members {
         std::vector<uint32_t> fields;
         std::vector<uint32_t> methods;
     };
+    // The classes of one folder, by class_defs index; without packages one
+    // nameless folder, which is no row of its own, holds them all.
+    struct Package {
+        QString name;
+        std::vector<uint32_t> classes;
+    };
+    static constexpr uint32_t kHidden = ~0u;
     struct Dex {
         OpenedDex shown;
         std::vector<Members> membersOfType;
         std::vector<int> shadowedBy;  // per class: the earlier DEX file that defines it too, or -1
+        std::vector<QString> names;   // per class: its full name
+        std::vector<Package> packages;
+        std::vector<uint32_t> packageOfClass;  // per class: its folder, or kHidden
+        std::vector<uint32_t> rowOfClass;      // per class: its row in the folder
     };
-    // What an index's internal id packs: its level, its DEX file and, for a
-    // member, its class row.
-    static quintptr Id(Level level, size_t dex, uint32_t classRow = 0);
+    // What an index's internal id packs: its level, its DEX file and a value:
+    // a package's folder, a class's folder or a member's class.
+    static quintptr Id(Level level, size_t dex, uint32_t value = 0);
     static Level LevelOf(const QModelIndex& index);
     static size_t DexOf(const QModelIndex& index);
-    static uint32_t ClassOf(const QModelIndex& index);
+    static uint32_t ValueOf(const QModelIndex& index);
 
     void MarkShadowedClasses();
-    const Members* MembersOfClass(size_t dex, int classRow) const;
+    void Arrange(Dex& dex) const;
+    QModelIndex FolderIndex(size_t dex, uint32_t package, int row) const;
+    uint32_t ClassAt(const QModelIndex& classItem) const;
+    const Members* MembersOfClass(size_t dex, uint32_t classIndex) const;
     QVariant DexData(size_t dex, int role) const;
-    QVariant ClassData(size_t dex, int classRow, int role) const;
-    QVariant MemberData(size_t dex, int classRow, int memberRow, int role) const;
+    QVariant PackageData(size_t dex, uint32_t package, int role) const;
+    QVariant ClassData(size_t dex, uint32_t classIndex, int role) const;
+    QVariant MemberData(size_t dex, uint32_t classIndex, int memberRow, int role) const;
 
     bool isArchive = false;
+    bool byPackage = false;
+    QString needle;
     std::vector<Dex> dexFiles;
 };
 

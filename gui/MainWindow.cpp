@@ -66,6 +66,7 @@ Corvane::Corvane(QWidget* parent)
     UpdateHistoryActions();
     UpdateFileActions();
     lastFolder = settings.lastFolder();
+    ui->actionPackage_tree->setChecked(settings.packageTree());
     if (const int stored = settings.zoom(); stored != 0)
         SetZoom(stored);
     UpdateRecentMenu();
@@ -113,7 +114,17 @@ void Corvane::ConnectActions()
     connect(ui->actionAbout, &QAction::triggered, this, &Corvane::ShowAbout);
 
     connect(ui->fileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { ShowClassListing(current); });
+            [this](const QModelIndex& current) { ShowTreeItem(current); });
+    connect(ui->fileView, &QAbstractItemView::activated, this, &Corvane::FollowMemberItem);
+    connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
+        classes.SetPackageMode(packages);
+        settings.setPackageTree(packages);
+        KeepShownClassInTree();
+    });
+    connect(ui->treeFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        classes.SetFilter(text);
+        KeepShownClassInTree();
+    });
     connect(methodCombo, qOverload<int>(&QComboBox::activated), listingPane, &corvane::ListingPane::GoToHeading);
     connect(ui->actionSearch_text_right, &QAction::triggered, listingPane, &corvane::ListingPane::SearchForward);
     connect(searchEdit, &QLineEdit::returnPressed, listingPane, &corvane::ListingPane::SearchForward);
@@ -217,6 +228,8 @@ void Corvane::ShowLocation(const Location& at)
         return shownClass && shownClass->dex == at.dex && shownClass->classIndex == at.classIndex;
     };
     if (!showing()) {
+        if (!classes.ClassItem(at.dex, at.classIndex).isValid() && !classes.filter().isEmpty())
+            ui->treeFilter->clear();  // the filter hides where the jump goes
         const QModelIndex item = classes.ClassItem(at.dex, at.classIndex);
         if (!item.isValid())
             return;
@@ -278,14 +291,17 @@ void Corvane::GoToDefinition(int row)
         listingPane->FollowGoto(row);
         return;
     }
-    const std::optional<Target> target = ChooseTarget(dex, targets);
-    if (!target)
-        return;
-    if (const std::optional<Location> definition = document.references().Definition(dex, *target))
+    if (const std::optional<Target> target = ChooseTarget(dex, targets))
+        GoToDefinitionOf(dex, *target);
+}
+
+void Corvane::GoToDefinitionOf(size_t dex, Target target)
+{
+    if (const std::optional<Location> definition = document.references().Definition(dex, target))
         GoTo(*definition);
     else
         Log(tr("[INFO] %1 is not defined in this app")
-                .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, *target)));
+                .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, target)));
 }
 
 void Corvane::FindUsages(size_t dex, Target target)
@@ -520,9 +536,7 @@ void Corvane::UpdateFileActions()
 // wherever the keyboard focus was. It is where the user starts, not a jump.
 void Corvane::ShowFirstClass()
 {
-    QModelIndex first;
-    for (size_t dex = 0; dex < document.app().dexFiles.size() && !first.isValid(); ++dex)
-        first = classes.ClassItem(dex, 0);
+    const QModelIndex first = classes.FirstClassItem();
     if (!first.isValid())
         return;
     navigating = true;
@@ -532,6 +546,7 @@ void Corvane::ShowFirstClass()
         ui->fileView->setCurrentIndex(first);
     ui->fileView->scrollTo(first);
     navigating = false;
+    ui->fileView->scrollToTop();
 }
 
 void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
@@ -561,6 +576,52 @@ void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
 
 // A class item shows its listing; a member item has none, so the listing stays.
 // The structure dialogs show the DEX file of the item.
+// A class item shows its listing; a member item shows its class's listing
+// at the member's row, where the class defines it.
+void Corvane::ShowTreeItem(const QModelIndex& item)
+{
+    const int kind = item.data(corvane::ClassTreeModel::TargetKindRole).toInt();
+    if (kind != int(TargetKind::Field) && kind != int(TargetKind::Method)) {
+        ShowClassListing(item);
+        return;
+    }
+    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
+    const Target target{TargetKind(kind), item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()};
+    const uint32_t classIndex = uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt());
+    if (!shownClass || shownClass->dex != dex || shownClass->classIndex != classIndex)
+        ShowClassListing(item.parent());
+    if (const std::optional<uint32_t> row = document.references().DefinitionRow(dex, classIndex, target))
+        listingPane->SelectCentred(int(*row));
+}
+
+// Enter or a double-click on a member that its class does not define goes to
+// where the app defines it.
+void Corvane::FollowMemberItem(const QModelIndex& item)
+{
+    const int kind = item.data(corvane::ClassTreeModel::TargetKindRole).toInt();
+    if (kind != int(TargetKind::Field) && kind != int(TargetKind::Method))
+        return;
+    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
+    const Target target{TargetKind(kind), item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()};
+    const uint32_t classIndex = uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt());
+    if (!document.references().DefinitionRow(dex, classIndex, target))
+        GoToDefinitionOf(dex, target);
+}
+
+// After the tree is arranged anew, the class on screen is its current item again.
+void Corvane::KeepShownClassInTree()
+{
+    if (!shownClass)
+        return;
+    const QModelIndex item = classes.ClassItem(shownClass->dex, shownClass->classIndex);
+    if (!item.isValid())
+        return;
+    navigating = true;
+    ui->fileView->setCurrentIndex(item);
+    ui->fileView->scrollTo(item);
+    navigating = false;
+}
+
 void Corvane::ShowClassListing(const QModelIndex& item)
 {
     if (!item.isValid())

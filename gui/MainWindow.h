@@ -72,6 +72,8 @@ public:
     void GoTo(const corvane::Location& to);
     // The definition of what the listing row refers to.
     void GoToDefinition(int row);
+    // Where the app defines target, an id of DEX file dex.
+    void GoToDefinitionOf(size_t dex, corvane::Target target);
     // Every use of target, an id of DEX file dex, in the usages pane.
     void FindUsages(size_t dex, corvane::Target target);
     // What the listing row defines or refers to, in the usages pane.
@@ -104,6 +106,9 @@ private:
     void ConnectNavigation();
     void AddContextMenus();
     void ChooseAndOpenFile();
+    void ShowTreeItem(const QModelIndex& item);
+    void FollowMemberItem(const QModelIndex& item);
+    void KeepShownClassInTree();
     void ShowClassListing(const QModelIndex& item);
     void ShowFirstClass();
     void UpdateFileActions();

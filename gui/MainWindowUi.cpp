@@ -6,6 +6,7 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -121,7 +122,18 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeSplitter->setOrientation(Qt::Horizontal);
     treeSplitter->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred, 0, 0));
 
-    fileView = new QTreeView(treeSplitter);
+    // The tree with its filter field above it.
+    treePane = new QWidget(treeSplitter);
+    treePane->setObjectName(QStringLiteral("treePane"));
+    treePane->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
+    auto* treeLayout = new QVBoxLayout(treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(2);
+    treeFilter = new QLineEdit(treePane);
+    treeFilter->setObjectName(QStringLiteral("treeFilter"));
+    treeFilter->setClearButtonEnabled(true);
+    treeLayout->addWidget(treeFilter);
+    fileView = new QTreeView(treePane);
     fileView->setObjectName(QStringLiteral("fileView"));
     fileView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
     fileView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -132,7 +144,8 @@ void Corvane::SetUpViews(QMainWindow* window)
     fileView->setPalette(darkPalette(fileView->palette()));
     fileView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
-    treeSplitter->addWidget(fileView);
+    treeLayout->addWidget(fileView);
+    treeSplitter->addWidget(treePane);
     SetUpListingAndLog();
     verticalLayout->addWidget(treeSplitter);
     window->setCentralWidget(CorvaneWidget);
@@ -331,6 +344,7 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionSearch_everywhere->setText(tr("Search everywhere..."));
     actionSearch_everywhere->setShortcut(QKeySequence(tr("Ctrl+Shift+F")));
     actionPackage_tree->setText(tr("Classes by package"));
+    treeFilter->setPlaceholderText(tr("Filter classes"));
     actionZoom_in->setText(tr("Zoom in"));
     actionZoom_in->setShortcuts({QKeySequence(tr("Ctrl+=")), QKeySequence(tr("Ctrl++"))});
     actionZoom_out->setText(tr("Zoom out"));

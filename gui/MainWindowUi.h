@@ -7,6 +7,7 @@
 class QAction;
 class QDockWidget;
 class QMainWindow;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -46,6 +47,8 @@ public:
     QAction* actionZoom_reset = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
+    QWidget* treePane = nullptr;       // the filter field above the tree
+    QLineEdit* treeFilter = nullptr;
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
     QTreeView* fileView = nullptr;         // the class tree
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")

@@ -220,7 +220,8 @@ void tst_App::laterDefinitionsAreShadowed()
     QCOMPARE(again.data(ClassTreeModel::ClassNameRole).toString(), name);
     QCOMPARE(again.data().toString(), name + " (shadowed by classes.dex)");
     QCOMPARE(tree.index(0, 0, tree.index(2, 0)).data().toString(), name + " (shadowed by classes.dex)");
-    QVERIFY(!first.data(Qt::ToolTipRole).isValid());
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(), name);
+    QVERIFY(again.data(Qt::ToolTipRole).toString().endsWith("classes.dex defines this class too; Android runs that one"));
 }
 
 QTEST_MAIN(tst_App)

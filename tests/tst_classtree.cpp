@@ -9,6 +9,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTreeView>
 
@@ -43,6 +44,7 @@ private slots:
     void exitRemovesOnlyWhatThisRunWrote();
     void unwritableFolderFallsBackToATemporaryOne();
     void twoWindowsNeverShareAFolder();
+    void packagesAndFilter();
     void damageIsCountedInTheLog();
     void dumpWritesWhatTheWindowWrites();
 
@@ -114,7 +116,7 @@ void tst_ClassTree::oneItemPerClassWithMembers()
     QCOMPARE(tree().rowCount(foo), 3);
     QCOMPARE(childText(foo, 0), QStringLiteral("MAX"));
     QCOMPARE(childText(foo, 1), QStringLiteral("name"));
-    QCOMPARE(childText(foo, 2), QStringLiteral("run"));
+    QCOMPARE(childText(foo, 2), QStringLiteral("run()"));
     QCOMPARE(childIcon(foo, 0), field);
     QCOMPARE(childIcon(foo, 2), method);
     QCOMPARE(tree().parent(tree().index(2, 0, foo)), foo);
@@ -249,6 +251,50 @@ void tst_ClassTree::twoWindowsNeverShareAFolder()
     QCOMPARE(window->listingFolder().path(), dir->filePath("ulk"));
     second.reset();
     QVERIFY(!QFileInfo::exists(dir->filePath("ulk-2")));
+}
+
+// By package: a sorted folder per package, classes by their simple names and
+// full names as tooltips. The filter keeps the classes whose name holds its
+// text in either mode; the listing on screen stays the tree's current item.
+void tst_ClassTree::packagesAndFilter()
+{
+    QVERIFY(window->OpenFile(copy(QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex"), "l.dex")));
+    const auto texts = [&](const QModelIndex& parent) {
+        QStringList shown;
+        for (int r = 0; r < tree().rowCount(parent); ++r)
+            shown << tree().index(r, 0, parent).data().toString();
+        return shown;
+    };
+    auto* packages = window->findChild<QAction*>("actionPackage_tree");
+    packages->trigger();
+    QCOMPARE(texts({}), (QStringList{"com.example", "java.lang", "p", "pkg"}));
+    const QModelIndex example = tree().index(0, 0);
+    QCOMPARE(texts(example).mid(0, 3), (QStringList{"FieldRef", "Foo", QStringLiteral("Grüße")}));
+    const QModelIndex foo = tree().index(1, 0, example);
+    QCOMPARE(foo.data(Qt::ToolTipRole).toString(), QStringLiteral("com.example.Foo"));
+    QCOMPARE(tree().parent(foo), example);
+    QCOMPARE(tree().parent(tree().index(0, 0, foo)), foo);
+    QCOMPARE(tree().index(2, 0, foo).data(Qt::ToolTipRole).toString(), QStringLiteral("void run()"));
+    QCOMPARE(tree().ClassItem(0, uint32_t(foo.data(corvane::ClassTreeModel::ClassIndexRole).toInt())), foo);
+
+    auto* filter = window->findChild<QLineEdit*>("treeFilter");
+    filter->setText("REGS");
+    QCOMPARE(texts({}), QStringList{"com.example"});
+    QCOMPARE(texts(tree().index(0, 0)), (QStringList{"RegsInstance", "RegsNoParams", "RegsStatic"}));
+    packages->trigger();  // the flat list, filtered alike, in file order
+    QStringList inFileOrder;
+    const corvane::DexModel& model = window->dexModel();
+    for (const corvane::ClassEntry& c : model.classes) {
+        const QString name = QString::fromStdString(model.types[c.class_idx].name);
+        if (name.contains("Regs"))
+            inFileOrder << name;
+    }
+    QCOMPARE(inFileOrder.size(), 3);
+    QCOMPARE(texts({}), inFileOrder);
+    QCOMPARE(window->findChild<QTreeView*>("fileView")->currentIndex().data(corvane::ClassTreeModel::ClassNameRole),
+             QVariant());  // the class on screen is filtered out
+    filter->clear();
+    QCOMPARE(tree().rowCount(), 12);
 }
 
 void tst_ClassTree::damageIsCountedInTheLog()

@@ -96,10 +96,14 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(verSplitter->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(verSplitter->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
 
+    // The tree stands below its filter field.
     auto* fileView = child<QTreeView>("fileView");
     auto* horSplitter = child<QSplitter>("horSplitter");
     QCOMPARE(verSplitter->count(), 2);
-    QCOMPARE(verSplitter->widget(0), fileView);
+    auto* treePane = child<QWidget>("treePane");
+    QCOMPARE(verSplitter->widget(0), treePane);
+    QCOMPARE(treePane->layout()->itemAt(0)->widget(), child<QLineEdit>("treeFilter"));
+    QCOMPARE(treePane->layout()->itemAt(1)->widget(), fileView);
     QCOMPARE(verSplitter->widget(1), horSplitter);
     QCOMPARE(horSplitter->orientation(), Qt::Vertical);
     QCOMPARE(horSplitter->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);

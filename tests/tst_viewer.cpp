@@ -40,7 +40,7 @@ private slots:
     void searchBackward();
     void searchEdgeCases();
     void selectionShowsExtraComment();
-    void fieldItemLeavesTheListing();
+    void memberItemShowsItsRow();
     void anotherClassKeepsTheSelectedComment();
     void anotherFileShowsItsFirstClass_data();
     void anotherFileShowsItsFirstClass();
@@ -274,23 +274,25 @@ void tst_Viewer::selectionShowsExtraComment()
     QVERIFY(log()->toPlainText().isEmpty());
 }
 
-void tst_Viewer::fieldItemLeavesTheListing()
+// A member item shows its row in its class's listing; the method box still leads to the methods.
+void tst_Viewer::memberItemShowsItsRow()
 {
     openAndShow("t.Ops");
     const int rows = listing().rowCount();
-    log()->appendPlainText("something");
     const QModelIndex ops = classItem("t.Ops");
     tree()->expand(ops);
     const QModelIndex field = tree()->model()->index(0, 0, ops);
-    QVERIFY(field.isValid());
+    QCOMPARE(field.data().toString(), QStringLiteral("count"));
     tree()->setCurrentIndex(field);
     QCOMPARE(listing().rowCount(), rows);
     QCOMPARE(title(), QStringLiteral("t.Ops"));
-    QVERIFY(log()->toPlainText().isEmpty());
-    // The method box stays, but its entries lead nowhere now.
-    const int current = currentRow();
+    QCOMPARE(listing().RowText(currentRow()), QStringLiteral("    public int count;"));
+    const QModelIndex example = tree()->model()->match(tree()->model()->index(0, 0, ops), Qt::DisplayRole,
+                                                       "example()", 1, Qt::MatchExactly).value(0);
+    tree()->setCurrentIndex(example);
+    QCOMPARE(listing().RowText(currentRow()), QStringLiteral("    public static int example()"));
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, 1));
-    QCOMPARE(currentRow(), current);
+    QVERIFY(listing().RowText(currentRow()).contains("("));
 }
 
 void tst_Viewer::anotherClassKeepsTheSelectedComment()
