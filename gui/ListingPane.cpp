@@ -6,6 +6,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 
 #include <algorithm>
@@ -32,10 +33,41 @@ void ListingPane::SelectionChanged()
 {
     const QModelIndex current = view->currentIndex();
     if (current.isValid())
-        view->scrollTo(current, QAbstractItemView::EnsureVisible);
+        ScrollVertically(current, QAbstractItemView::EnsureVisible);
     log->clear();
-    if (current.isValid() && current.row() < listing.rowCount())
+    if (current.isValid() && current.row() < listing.rowCount()) {
         log->appendPlainText(listing.ExtraComment(current.row()));
+        FollowWithMethodBox(current.row());
+    }
+}
+
+// The row comes into view by scrolling up or down only: a listing's rows are
+// far wider than the view, and their text starts at the left.
+void ListingPane::ScrollVertically(const QModelIndex& index, QAbstractItemView::ScrollHint hint)
+{
+    const int left = view->horizontalScrollBar()->value();
+    view->scrollTo(index, hint);
+    view->horizontalScrollBar()->setValue(left);
+}
+
+// The method box shows the method that row belongs to: the last heading at or above it.
+void ListingPane::FollowWithMethodBox(int row)
+{
+    const auto after = std::upper_bound(headingRows.begin(), headingRows.end(), row);
+    if (after != headingRows.begin())
+        methodBox->setCurrentIndex(int(after - headingRows.begin()) - 1);
+}
+
+QString ListingPane::SelectedRowsText() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList texts;
+    for (const int row : rows)
+        texts << listing.RowText(row);
+    return texts.join(QLatin1Char('\n'));
 }
 
 void ListingPane::ShowListing(const QString& path, const QString& title)
@@ -101,7 +133,7 @@ void ListingPane::SelectCentred(int row)
 {
     const QModelIndex index = listing.index(row, 0);
     view->setCurrentIndex(index);
-    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ScrollVertically(index, QAbstractItemView::PositionAtCenter);
 }
 
 int ListingPane::currentRow() const
@@ -115,7 +147,7 @@ void ListingPane::GoToHeading(int index)
         return;
     emit Leaving(currentRow());
     const QModelIndex row = listing.index(headingRows.at(index), 0);
-    view->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    ScrollVertically(row, QAbstractItemView::PositionAtCenter);
     view->setCurrentIndex(row);
 }
 
@@ -138,7 +170,7 @@ void ListingPane::Search(int start, int step)
     emit Leaving(currentRow());
     view->setCurrentIndex(listing.index(*found, 0));
     lastSearchRow = *found;
-    view->scrollTo(listing.index(*found, 0), QAbstractItemView::PositionAtCenter);
+    ScrollVertically(listing.index(*found, 0), QAbstractItemView::PositionAtCenter);
 }
 
 // From the row after the current one; with no current row, from where the

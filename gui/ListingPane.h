@@ -8,6 +8,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtWidgets/QAbstractItemView>
 
 class QComboBox;
 class QLineEdit;
@@ -47,6 +48,8 @@ public:
     int currentRow() const;
     // The column as wide as the widest row in the view's font.
     void FitColumnToRows();
+    // The selected rows' texts, one line each, top to bottom.
+    QString SelectedRowsText() const;
 
 signals:
     // A jump inside the listing (method box, goto, search hit) is about to
@@ -55,6 +58,8 @@ signals:
 
 private:
     void SelectionChanged();
+    void ScrollVertically(const QModelIndex& index, QAbstractItemView::ScrollHint hint);
+    void FollowWithMethodBox(int row);
     void Search(int start, int step);
 
     QTableView* view;

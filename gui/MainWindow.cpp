@@ -12,6 +12,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
+#include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
@@ -172,17 +173,56 @@ void Corvane::ConnectNavigation()
         view->installEventFilter(this);
 }
 
+// What a listing row refers to in descriptor form, one per line; what it
+// defines when it refers to nothing.
+QString Corvane::RowReferencesText(int row) const
+{
+    if (!shownClass || row < 0)
+        return {};
+    const Location at{shownClass->dex, shownClass->classIndex, uint32_t(row)};
+    std::vector<Target> targets = document.references().UsesAt(at);
+    if (targets.empty()) {
+        if (const std::optional<Target> defined = document.references().DefinedAt(at))
+            targets.push_back(*defined);
+    }
+    QStringList texts;
+    for (const Target& target : targets)
+        texts << TargetDescriptorText(*document.app().dexFiles[at.dex].model, target);
+    return texts.join(QLatin1Char('\n'));
+}
+
 void Corvane::AddContextMenus()
 {
+    // Ctrl+C over the listing copies the selected rows; elsewhere it is the focused widget's own.
+    copyRows = new QAction(tr("Copy rows"), ui->disasmView);
+    copyRows->setObjectName(QStringLiteral("actionCopy_rows"));
+    copyRows->setShortcut(QKeySequence::Copy);
+    copyRows->setShortcutContext(Qt::WidgetShortcut);
+    ui->disasmView->addAction(copyRows);
+    connect(copyRows, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(listingPane->SelectedRowsText()); });
+
     ui->disasmView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->disasmView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = ui->disasmView->indexAt(at);
         if (!index.isValid())
             return;
-        ui->disasmView->setCurrentIndex(index);
+        if (!ui->disasmView->selectionModel()->isRowSelected(index.row(), {}))
+            ui->disasmView->setCurrentIndex(index);
         QMenu menu(ui->disasmView);
         menu.addAction(ui->actionGo_to_definition);
         menu.addAction(ui->actionFind_usages);
+        menu.addSeparator();
+        menu.addAction(copyRows);
+        const int row = index.row();
+        menu.addAction(tr("Copy extra comment"), this, [this, row] {
+            QGuiApplication::clipboard()->setText(listing().ExtraComment(row));
+        });
+        const QString references = RowReferencesText(row);
+        QAction* copyReference = menu.addAction(tr("Copy reference"), this, [references] {
+            QGuiApplication::clipboard()->setText(references);
+        });
+        copyReference->setEnabled(!references.isEmpty());
         menu.exec(ui->disasmView->viewport()->mapToGlobal(at));
     });
     ui->fileView->setContextMenuPolicy(Qt::CustomContextMenu);

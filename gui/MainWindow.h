@@ -65,6 +65,8 @@ public:
     const corvane::UsageResultsModel& usages() const { return usageResults; }
     corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
     const corvane::NavigationHistory& history() const { return navigation; }
+    // What listing row refers to in descriptor form, one per line, or else what it defines.
+    QString RowReferencesText(int row) const;
     // The listing row on screen: its DEX file, class and selected row; nothing before a class is shown.
     std::optional<corvane::Location> here() const;
 
@@ -128,6 +130,7 @@ private:
 
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
+    QAction* copyRows = nullptr;
     QLineEdit* searchEdit = nullptr;
     corvane::DexDocument document;
     corvane::ClassTreeModel classes;

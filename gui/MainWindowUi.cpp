@@ -177,7 +177,7 @@ void Corvane::SetUpListingAndLog()
     disasmView->setTabKeyNavigation(true);
     disasmView->setDragEnabled(false);
     disasmView->setDragDropMode(QAbstractItemView::NoDragDrop);
-    disasmView->setSelectionMode(QAbstractItemView::SingleSelection);
+    disasmView->setSelectionMode(QAbstractItemView::ContiguousSelection);  // rows to copy
     disasmView->setSelectionBehavior(QAbstractItemView::SelectRows);
     disasmView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     disasmView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -172,7 +172,7 @@ void tst_MainWindow::views()
     QVERIFY(disasmView->tabKeyNavigation());
     QVERIFY(!disasmView->dragEnabled());
     QCOMPARE(disasmView->dragDropMode(), QAbstractItemView::NoDragDrop);
-    QCOMPARE(disasmView->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(disasmView->selectionMode(), QAbstractItemView::ContiguousSelection);
     QCOMPARE(disasmView->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(disasmView->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
     QCOMPARE(disasmView->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);

@@ -10,10 +10,13 @@
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QBrush>
+#include <QtGui/QClipboard>
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
 
@@ -41,6 +44,8 @@ private slots:
     void searchEdgeCases();
     void selectionShowsExtraComment();
     void memberItemShowsItsRow();
+    void jumpsScrollOnlyUpAndDown();
+    void rowsAndReferencesCopy();
     void anotherClassKeepsTheSelectedComment();
     void anotherFileShowsItsFirstClass_data();
     void anotherFileShowsItsFirstClass();
@@ -293,6 +298,41 @@ void tst_Viewer::memberItemShowsItsRow()
     QCOMPARE(listing().RowText(currentRow()), QStringLiteral("    public static int example()"));
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, 1));
     QVERIFY(listing().RowText(currentRow()).contains("("));
+}
+
+// A wide listing scrolled to the left edge stays there through a method box
+// jump and a search hit; the method box follows the row.
+void tst_Viewer::jumpsScrollOnlyUpAndDown()
+{
+    openAndShow("t.Ops");
+    window->findChild<QSplitter*>("verSplitter")->setSizes({700, 100});
+    QCoreApplication::processEvents();
+    QScrollBar* across = table()->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QCOMPARE(across->value(), 0);
+    QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, combo()->count() - 1));
+    QCOMPARE(across->value(), 0);
+    window->findChild<QLineEdit*>("searchEdit")->setText("t.Ops->sum");
+    window->findChild<QAction*>("actionSearch_text_left")->trigger();
+    QVERIFY(text(currentRow()).contains("t.Ops->sum"));
+    QCOMPARE(across->value(), 0);
+    QCOMPARE(combo()->currentText(), QStringLiteral("    public static void namedResults(t.Ops p1)"));
+}
+
+void tst_Viewer::rowsAndReferencesCopy()
+{
+    openAndShow("t.Ops");
+    const int call = rowOf("    public void calls(int p1)") + 2;
+    table()->selectionModel()->select(
+        QItemSelection(listing().index(call, 0), listing().index(call + 2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* copy = window->findChild<QAction*>("actionCopy_rows");
+    QCOMPARE(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringList({text(call), text(call + 1), text(call + 2)}).join('\n'));
+    QCOMPARE(window->RowReferencesText(call), QStringLiteral("Lt/Ops;->toString()Ljava/lang/String;"));
+    QCOMPARE(window->RowReferencesText(rowOf("    public void calls(int p1)")), QStringLiteral("Lt/Ops;->calls(I)V"));
+    QCOMPARE(window->RowReferencesText(rowOf("    {")), QString());
 }
 
 void tst_Viewer::anotherClassKeepsTheSelectedComment()
