@@ -4,6 +4,7 @@
 #include "gui/MainWindow.h"
 #include "gui/WindowSettings.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QWheelEvent>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
+
+#include <csignal>
 
 using namespace corvane;
 using namespace testsupport;
@@ -30,6 +33,8 @@ private slots:
     void aGoneRecentFileLeavesTheList();
     void zoomReachesEveryTextView();
     void findKeysMoveBetweenSearchAndListing();
+    void signalsEndTheProgramLikeExit_data();
+    void signalsEndTheProgramLikeExit();
 
 private:
     QStringList recentMenu(const Corvane& w) const
@@ -189,6 +194,37 @@ void tst_Desktop::findKeysMoveBetweenSearchAndListing()
     QVERIFY(window.listing().RowText(first).contains("return"));
     QTest::keyClick(search, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), window.findChild<QTableView*>("disasmView"));
+}
+
+void tst_Desktop::signalsEndTheProgramLikeExit_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The program stopped by a signal removes its listings, as at File > Exit.
+void tst_Desktop::signalsEndTheProgramLikeExit()
+{
+    QFETCH(int, signal);
+    const QString file = dir->filePath("a.dex");
+    QFile::copy(realFixture("settings-classes7.dex"), file);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir->path());  // its settings stay in the test's folder
+    environment.insert("XDG_CONFIG_HOME", dir->filePath("config"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CORVANE_APP_BINARY), {file});
+    QVERIFY(program.waitForStarted());
+    const QString listings = dir->filePath("ulk");
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(listings).entryList(QDir::Files).size() == 3, 20000);
+    ::kill(pid_t(program.processId()), signal);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(listings));
 }
 
 QTEST_MAIN(tst_Desktop)
