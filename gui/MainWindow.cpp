@@ -5,6 +5,7 @@
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
 #include "gui/QuickOpenDialog.h"
+#include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
 
@@ -61,6 +62,8 @@ Corvane::Corvane(QWidget* parent)
     dialogs = new corvane::StructureDialogs(this);
     dialogs->setUsageRows([this](Target target) { return UsageRows(target); });
     ui->usagesView->setModel(&usageResults);
+    searchPane = new corvane::SearchEverywherePane(ui->searchDock, this);
+    connect(searchPane, &corvane::SearchEverywherePane::Chosen, this, &Corvane::GoTo);
     ConnectActions();
     ConnectNavigation();
     AddContextMenus();
@@ -165,6 +168,8 @@ void Corvane::ConnectNavigation()
     // Escape in the search field goes back to the listing.
     auto* backToListing = new QShortcut(QKeySequence(Qt::Key_Escape), searchEdit, nullptr, nullptr, Qt::WidgetShortcut);
     connect(backToListing, &QShortcut::activated, this, [this] { ui->disasmView->setFocus(Qt::ShortcutFocusReason); });
+    // What the listing's search field holds is where a wider search starts.
+    connect(ui->actionSearch_everywhere, &QAction::triggered, this, [this] { searchPane->Open(searchEdit->text()); });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { SetZoom(zoom + 1); });
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { SetZoom(zoom - 1); });
     connect(ui->actionZoom_reset, &QAction::triggered, this, [this] { SetZoom(0); });
@@ -470,6 +475,7 @@ bool Corvane::OpenFile(const QString& path)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(true);
+    searchPane->Stop();  // it reads the listings that the open replaces
     const corvane::Expected<corvane::OpenReport> opened =
         document.Open(path, [&progress](uint32_t done, uint32_t total) {
             progress.setMaximum(int(total));
@@ -488,6 +494,7 @@ bool Corvane::OpenFile(const QString& path)
     UpdateHistoryActions();
     usageResults.Clear();
     ui->usagesDock->hide();
+    searchPane->SetApp(&document.app());
     quickOpen.SetApp(&document.app(), &document.references());
     if (quickOpenDialog)
         quickOpenDialog->hide();
@@ -567,7 +574,7 @@ void Corvane::UpdateFileActions()
     for (QAction* action : ui->menuShow->actions())
         action->setEnabled(loaded);
     for (QAction* action : {ui->actionSearch_text_right, ui->actionSearch_text_left, ui->actionGo_to_definition,
-                            ui->actionFind_usages, ui->actionQuick_open})
+                            ui->actionFind_usages, ui->actionQuick_open, ui->actionSearch_everywhere})
         action->setEnabled(loaded);
     searchEdit->setEnabled(loaded);
 }

@@ -30,6 +30,7 @@ namespace corvane {
 class ListingModel;
 class ListingPane;
 class QuickOpenDialog;
+class SearchEverywherePane;
 class StructureDialog;
 class StructureDialogs;
 } // namespace corvane
@@ -64,6 +65,7 @@ public:
     const corvane::AppReferences& references() const { return document.references(); }
     const corvane::UsageResultsModel& usages() const { return usageResults; }
     corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
+    corvane::SearchEverywherePane& searchEverywhere() { return *searchPane; }
     const corvane::NavigationHistory& history() const { return navigation; }
     // What listing row refers to in descriptor form, one per line, or else what it defines.
     QString RowReferencesText(int row) const;
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
     QAction* copyRows = nullptr;
+    corvane::SearchEverywherePane* searchPane = nullptr;
     QLineEdit* searchEdit = nullptr;
     corvane::DexDocument document;
     corvane::ClassTreeModel classes;

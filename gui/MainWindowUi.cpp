@@ -214,6 +214,14 @@ void Corvane::SetUpListingAndLog()
 // log, hidden until it has something to show.
 void Corvane::SetUpUsages(QMainWindow* window)
 {
+    // Search everywhere fills its own dock below the listing.
+    searchDock = new QDockWidget(window);
+    searchDock->setObjectName(QStringLiteral("searchDock"));
+    searchDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    searchDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    window->addDockWidget(Qt::BottomDockWidgetArea, searchDock);
+    searchDock->hide();
+
     usagesDock = new QDockWidget(window);
     usagesDock->setObjectName(QStringLiteral("usagesDock"));
     usagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);

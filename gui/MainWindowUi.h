@@ -58,6 +58,7 @@ public:
     QTableView* usagesView = nullptr;      // the uses found
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
+    QDockWidget* searchDock = nullptr;
     QMenu* menuRecent = nullptr;
     QMenu* menuView = nullptr;
     QMenu* menuSearch = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QObject>
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +94,65 @@ std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QSt
     if (progress)
         progress(int(files.size()), int(files.size()));
     return hits;
+}
+
+RowMatcher::RowMatcher(const QString& pattern, bool regularExpression)
+    : text(pattern)
+    , regular(regularExpression)
+{
+    if (regular)
+        expression = QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+bool RowMatcher::isValid() const
+{
+    return !text.isEmpty() && (!regular || expression.isValid());
+}
+
+QString RowMatcher::error() const
+{
+    if (text.isEmpty())
+        return QObject::tr("Nothing to search for");
+    return regular && !expression.isValid() ? expression.errorString() : QString();
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> RowMatcher::Find(const QString& row) const
+{
+    if (!regular) {
+        const qsizetype at = row.indexOf(text, 0, Qt::CaseInsensitive);
+        return at < 0 ? std::nullopt : std::optional(std::pair(at, text.size()));
+    }
+    const QRegularExpressionMatch match = expression.match(row);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair(match.capturedStart(), match.capturedLength());
+}
+
+void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
+                        const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
+                        const std::function<bool(size_t)>& carryOn)
+{
+    if (!matcher.isValid())
+        return;
+    for (size_t f = 0; f < files.size(); ++f) {
+        QFile file(files[f]);
+        if (!files[f].isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            int row = 0;
+            bool stop = false;
+            ParseListingPart(bytes.constData(), size_t(bytes.size()), false, [&](ListingRow&& shown) {
+                if (!stop) {
+                    if (const auto match = matcher.Find(shown.text); match && !found(f, row, shown.text, *match))
+                        stop = true;
+                }
+                ++row;
+            });
+            if (stop)
+                return;
+        }
+        if (!carryOn(f + 1))
+            return;
+    }
 }
 
 } // namespace corvane

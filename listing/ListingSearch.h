@@ -4,10 +4,12 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -42,5 +44,31 @@ struct ListingLineHit {
 // then. A file that cannot be read holds no line.
 std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QString& needle,
                                                 const std::function<void(int, int)>& progress = {});
+
+// What "search everywhere" looks for in the rows of listings: a text,
+// ignoring case, or a regular expression.
+class RowMatcher {
+public:
+    RowMatcher(const QString& pattern, bool regularExpression);
+    // An empty text or a regular expression that does not compile matches nothing.
+    bool isValid() const;
+    QString error() const;
+    // Where the first match in text starts, and its length; nullopt for none.
+    std::optional<std::pair<qsizetype, qsizetype>> Find(const QString& text) const;
+
+private:
+    QString text;
+    QRegularExpression expression;
+    bool regular;
+};
+
+// Every row of the listing files that matcher matches, in file and row
+// order, as the listing view shows the rows: found(file, row, text, match)
+// for each. carryOn(done) is asked after each file; false stops the search,
+// as does found returning false. A file that cannot be read holds no row.
+void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
+                        const std::function<bool(size_t file, int row, const QString& text,
+                                                 std::pair<qsizetype, qsizetype> match)>& found,
+                        const std::function<bool(size_t done)>& carryOn);
 
 } // namespace corvane

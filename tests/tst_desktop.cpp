@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
+#include "gui/SearchEverywherePane.h"
+#include "listing/ListingText.h"
 #include "gui/WindowSettings.h"
 
 #include <QtCore/QProcess>
@@ -9,7 +11,10 @@
 #include <QtGui/QAction>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QtTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
@@ -33,6 +38,9 @@ private slots:
     void aGoneRecentFileLeavesTheList();
     void zoomReachesEveryTextView();
     void findKeysMoveBetweenSearchAndListing();
+    void searchEverywhere_data();
+    void searchEverywhere();
+    void searchEverywhereCancels();
     void signalsEndTheProgramLikeExit_data();
     void signalsEndTheProgramLikeExit();
 
@@ -194,6 +202,72 @@ void tst_Desktop::findKeysMoveBetweenSearchAndListing()
     QVERIFY(window.listing().RowText(first).contains("return"));
     QTest::keyClick(search, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), window.findChild<QTableView*>("disasmView"));
+}
+
+void tst_Desktop::searchEverywhere_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("regular");
+    QTest::newRow("text, any case") << "T.OPS->" << false;
+    QTest::newRow("regular expression") << "v[0-9] = 0x[0-9A-F]+;" << true;
+    QTest::newRow("broken expression") << "(v0" << true;
+}
+
+// The hits are the rows of every listing that hold the text or match the
+// expression, counted here from the listings themselves; a hit leads there.
+void tst_Desktop::searchEverywhere()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, regular);
+    Corvane window;
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex")));
+    window.findChild<QAction*>("actionSearch_everywhere")->trigger();
+    QVERIFY(window.findChild<QDockWidget*>("searchDock")->isVisibleTo(&window));
+    window.findChild<QLineEdit*>("searchEverywhereEdit")->setText(pattern);
+    window.findChild<QCheckBox*>("searchEverywhereRegex")->setChecked(regular);
+    SearchEverywherePane& pane = window.searchEverywhere();
+    QSignalSpy finished(&pane, &SearchEverywherePane::Finished);
+    pane.Start();
+    const QRegularExpression expression(pattern);
+    if (regular && !expression.isValid()) {
+        QCOMPARE(pane.results().rowCount(), 0);
+        QVERIFY(window.findChild<QDockWidget*>("searchDock")->windowTitle().contains(expression.errorString()));
+        return;
+    }
+    QVERIFY(finished.wait(10000));
+    QList<Location> expected;
+    for (const QString& path : window.app().dexFiles[0].listingPaths) {
+        const std::vector<ListingRow> rows = ParseListing(readAll(path));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (regular ? expression.match(rows[r].text).hasMatch() : rows[r].text.contains(pattern, Qt::CaseInsensitive))
+                expected << Location{0, uint32_t(&path - window.app().dexFiles[0].listingPaths.data()), uint32_t(r)};
+        }
+    }
+    QVERIFY(expected.size() > 2);
+    QCOMPARE(pane.results().rowCount(), int(expected.size()));
+    for (int k = 0; k < expected.size(); ++k)
+        QVERIFY(pane.results().location(k) == expected[k]);
+    QVERIFY(pane.results().index(0, SearchResultsModel::TextColumn).data().toString().contains(QChar(0xAB)));
+
+    auto* view = window.findChild<QTableView*>("searchEverywhereView");
+    emit view->activated(pane.results().index(1, 0));
+    QVERIFY(*window.here() == expected[1]);
+    QVERIFY(window.history().canGoBack());
+}
+
+void tst_Desktop::searchEverywhereCancels()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(realFixture("settings-classes.dex")));
+    window.findChild<QLineEdit*>("searchEverywhereEdit")->setText("invoke");
+    SearchEverywherePane& pane = window.searchEverywhere();
+    QSignalSpy finished(&pane, &SearchEverywherePane::Finished);
+    pane.Start();
+    QVERIFY(pane.isRunning());
+    window.findChild<QPushButton*>("searchEverywhereButton")->click();  // Cancel
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!pane.isRunning());
+    QCOMPARE(window.findChild<QPushButton*>("searchEverywhereButton")->text(), QStringLiteral("Search"));
 }
 
 void tst_Desktop::signalsEndTheProgramLikeExit_data()

@@ -1,0 +1,68 @@
+// Search everywhere: a text, ignoring case, or a regular expression over
+// every listing of every DEX file of the open app. The pane holds the query
+// field, progress with a Cancel button and the hits, which fill while the
+// search runs on a thread of its own; activating a hit asks to go there.
+#pragma once
+
+#include "gui/OpenedDex.h"
+#include "gui/SearchResultsModel.h"
+
+#include <QtCore/QObject>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QCheckBox;
+class QDockWidget;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace corvane {
+
+class SearchEverywherePane : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the pane's widgets inside dock.
+    explicit SearchEverywherePane(QDockWidget* dock, QObject* parent = nullptr);
+    ~SearchEverywherePane() override;
+
+    // Another file is open: any search stops and the hits go.
+    void SetApp(const OpenedApp* app);
+    // Shows the pane with text in its field, ready to search.
+    void Open(const QString& text);
+    // Searches for the field's text; a search still running stops first.
+    void Start();
+    void Cancel();
+    // Cancels a running search and waits for its end: before the listings change.
+    void Stop();
+    bool isRunning() const { return worker.joinable() && !finished; }
+    const SearchResultsModel& results() const { return hits; }
+
+signals:
+    void Chosen(corvane::Location at);
+    void Finished();
+
+private:
+    void StopWorker();
+    void Deliver(quint64 search, std::vector<SearchHit> batch, int done, bool last);
+
+    QDockWidget* dock;
+    QLineEdit* query;
+    QCheckBox* regularExpression;
+    QPushButton* startOrCancel;
+    QProgressBar* progress;
+    QTableView* view;
+    SearchResultsModel hits;
+    const OpenedApp* app = nullptr;
+
+    std::thread worker;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    quint64 searchCount = 0;  // batches of an earlier search are dropped
+    bool finished = true;
+};
+
+} // namespace corvane
