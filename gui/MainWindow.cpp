@@ -155,6 +155,8 @@ void Corvane::ConnectNavigation()
             [this](const QModelIndex& index) { GoToUsage(index.row()); });
     connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
             [this](Target target) { FindUsages(shownDex, target); });
+    connect(dialogs, &corvane::StructureDialogs::DefinitionWanted, this,
+            [this](Target target) { GoToDefinitionOf(shownDex, target); });
     connect(ui->actionBack, &QAction::triggered, this, &Corvane::Back);
     connect(ui->actionForward, &QAction::triggered, this, &Corvane::Forward);
     connect(ui->actionGo_to_definition, &QAction::triggered, this,

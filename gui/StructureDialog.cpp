@@ -8,6 +8,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
@@ -42,12 +43,21 @@ StructureDialog::StructureDialog(const StructureTable& definition, QWidget* pare
     layout->setObjectName(definition.horizontalLayout ? QStringLiteral("horizontalLayout")
                                                       : QStringLiteral("verticalLayout"));
     model = new StructureTableModel(definition.columns, verdana(10, true), this);
+    // A filter field stands above the table.
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    filterField = new QLineEdit(this);
+    filterField->setObjectName(QStringLiteral("filterEdit"));
+    filterField->setPlaceholderText(tr("Filter rows"));
+    filterField->setClearButtonEnabled(true);
+    column->addWidget(filterField);
     if (definition.searchesUsages) {
-        AddUsagePane(layout);
+        AddUsagePane(column);
     } else {
         view = MakeTable(this, definition.tableName, model);
-        layout->addWidget(view);
+        column->addWidget(view);
     }
+    layout->addLayout(column);
     definition.finish(*this, *view);
     AddUsageActions();
     if (definition.sortable) {
@@ -72,13 +82,18 @@ QTableView* StructureDialog::MakeTable(QWidget* parent, const char* objectName, 
     auto* table = new QTableView(parent);
     table->setObjectName(QLatin1String(objectName));
     table->setFont(verdana(9));
-    if (rows == model && definition.sortable) {
-        auto* sorted = new StructureSortModel(this);
-        sorted->setSourceModel(rows);
-        table->setModel(sorted);
+    if (rows == model) {
+        // The rows as filtered, and sorted where the table sorts.
+        shownRows = definition.sortable ? new StructureSortModel(this) : new QSortFilterProxyModel(this);
+        shownRows->setSourceModel(rows);
+        shownRows->setFilterKeyColumn(-1);
+        shownRows->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        connect(filterField, &QLineEdit::textChanged, shownRows, &QSortFilterProxyModel::setFilterFixedString);
+        table->setModel(shownRows);
     } else {
         table->setModel(rows);
     }
+    table->horizontalHeader()->setStretchLastSection(true);  // the text column grows with the dialog
     table->setStyleSheet(QLatin1String(kTableSheet));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -134,6 +149,15 @@ void StructureDialog::AddUsageActions()
 {
     if (!definition.rowsAre)
         return;
+    QAction* goToDefinition = nullptr;
+    if (*definition.rowsAre != TargetKind::String) {
+        goToDefinition = new QAction(tr("Go to definition"), this);
+        goToDefinition->setObjectName(QStringLiteral("actionGo_to_definition"));
+        goToDefinition->setShortcut(QKeySequence(tr("F2")));
+        goToDefinition->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(goToDefinition, &QAction::triggered, this, [this] { GoToDefinition(view->currentIndex().row()); });
+        view->addAction(goToDefinition);
+    }
     auto* findUsages = new QAction(tr("Find usages"), this);
     findUsages->setObjectName(QStringLiteral("actionFind_usages"));
     findUsages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
@@ -147,11 +171,14 @@ void StructureDialog::AddUsageActions()
         connect(searchText, &QAction::triggered, this, [this] { SearchText(view->currentIndex().row()); });
     }
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, findUsages, searchText](const QPoint& at) {
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, goToDefinition, findUsages, searchText](const QPoint& at) {
         if (!view->indexAt(at).isValid())
             return;
         view->setCurrentIndex(view->indexAt(at));
         QMenu menu(view);
+        if (goToDefinition)
+            menu.addAction(goToDefinition);
         menu.addAction(findUsages);
         if (searchText)
             menu.addAction(searchText);
@@ -173,6 +200,12 @@ void StructureDialog::FindUsages(int row)
 {
     if (const std::optional<Target> target = TargetOfRow(row))
         emit UsagesWanted(*target);
+}
+
+void StructureDialog::GoToDefinition(int row)
+{
+    if (const std::optional<Target> target = TargetOfRow(row); target && target->kind != TargetKind::String)
+        emit DefinitionWanted(*target);
 }
 
 void StructureDialog::Fill(const OpenedDex& dex, const QString& dexName)

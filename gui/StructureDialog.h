@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QLineEdit;
+class QSortFilterProxyModel;
 class QTableView;
 
 namespace corvane {
@@ -43,9 +45,12 @@ public:
     void SearchText(int row);
     // Asks for every use of the row's id, shown below the listing.
     void FindUsages(int row);
+    // Asks to go where the app defines the row's class, field or method.
+    void GoToDefinition(int row);
 
 signals:
     void UsagesWanted(corvane::Target target);
+    void DefinitionWanted(corvane::Target target);
 
 private:
     QTableView* MakeTable(QWidget* parent, const char* objectName, StructureTableModel* rows);
@@ -57,6 +62,8 @@ private:
     const StructureTable& definition;
     QTableView* view = nullptr;
     StructureTableModel* model = nullptr;
+    QLineEdit* filterField = nullptr;
+    QSortFilterProxyModel* shownRows = nullptr;
     QTableView* usageView = nullptr;
     StructureTableModel* usageModel = nullptr;
     QString listingFolder;

@@ -35,6 +35,7 @@ void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QSt
         dialog = new StructureDialog(StructureTableFor(id), window);
         dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : StructureRows{2, {}}; });
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
+        connect(dialog, &StructureDialog::DefinitionWanted, this, &StructureDialogs::DefinitionWanted);
         if (zoom != 0)
             dialog->SetZoom(zoom);
     }

@@ -41,6 +41,8 @@ public:
 signals:
     // A dialog's row asks for every use of its id, in the DEX file the dialogs show.
     void UsagesWanted(corvane::Target target);
+    // A dialog's row asks for the definition of its id.
+    void DefinitionWanted(corvane::Target target);
 
 private:
     void FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName);

@@ -14,6 +14,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTableView>
@@ -44,6 +45,7 @@ private slots:
     void undefinedTargetsAreNamedInTheLog();
     void usagesListEveryUseAndLeadThere();
     void usagesFromTheTreeAndTheDialogs();
+    void dialogsFilterTheirRows();
     void historySurvivesEveryKindOfJump();
     void quickOpenNarrowsWhileTyping();
     void anotherOpenForgetsEverything();
@@ -193,6 +195,38 @@ void tst_Navigation::usagesFromTheTreeAndTheDialogs()
     methods->FindUsages(greet);
     QCOMPARE(window->usages().rowCount(), 1);
     QCOMPARE(window->usages().index(0, 0).data().toString(), QStringLiteral("r.Extra"));
+
+    // The same row leads to where the first DEX file defines the method.
+    methods->GoToDefinition(greet);
+    QCOMPARE(title(), QStringLiteral("r.Base"));
+    QVERIFY(currentText().contains("greet()"));
+}
+
+// The filter field above a dialog's table keeps the rows that hold its text
+// in any column, ignoring case; the text column grows with the dialog.
+void tst_Navigation::dialogsFilterTheirRows()
+{
+    window->findChild<QAction*>("actionType_id_item")->trigger();
+    StructureDialog* types = window->structureDialog(StructureTableId::TypeIds);
+    const QAbstractItemModel* shown = types->table()->model();
+    const int all = shown->rowCount();
+    int expected = 0;
+    for (int r = 0; r < types->rows().rowCount(); ++r) {
+        for (int c = 0; c < types->rows().columnCount(); ++c) {
+            if (types->rows().index(r, c).data().toString().contains("r.", Qt::CaseInsensitive)) {
+                ++expected;
+                break;
+            }
+        }
+    }
+    types->findChild<QLineEdit*>("filterEdit")->setText("R.");
+    QVERIFY(expected > 0 && expected < all);
+    QCOMPARE(shown->rowCount(), expected);
+    types->FindUsages(0);  // a filtered row still names its own type
+    QVERIFY(window->findChild<QDockWidget*>("usagesDock")->windowTitle().contains("Lr/"));
+    QVERIFY(types->table()->horizontalHeader()->stretchLastSection());
+    types->findChild<QLineEdit*>("filterEdit")->clear();
+    QCOMPARE(shown->rowCount(), all);
 }
 
 // Tree, definition, usage result, method box, goto-free search hit and quick
