@@ -715,11 +715,12 @@ const corvane::DexModel& Corvane::dexModel() const
 void Corvane::ShowAbout()
 {
     QMessageBox::information(this, tr("About"),
-                             tr("Corvane by the Corvane project\r\n"
+                             tr("Corvane %1 by the Corvane project\r\n"
                                 "\r\n"
                                 "\r\n"
                                 "Blog: https://corvane.example/blog\r\n"
-                                "E-mail: developers@corvane.example"),
+                                "E-mail: developers@corvane.example")
+                                 .arg(QStringLiteral(CORVANE_VERSION)),
                              QMessageBox::Ok);
 }
 

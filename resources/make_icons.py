@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program's 16x16 icons as 32-bit .ico files (run once; the .ico files are committed)."""
+"""Draws the program's 16x16 icons as 32-bit .ico files, and its desktop icon as
+PNG files in the hicolor sizes (run once; the files are committed)."""
+import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 FONT = {  # 3x5 glyphs, one string per row
@@ -101,7 +104,64 @@ ICONS = {
     'no_method.ico': disc((120, 120, 130), True),
 }
 
+APP_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon(size):
+    """A dark rounded tile with an open ring and a dot: braces around code, in
+    the listing's colours. Drawn with 4x4 samples per pixel for smooth edges."""
+    back, ring, dot = (31, 31, 39), (207, 191, 173), (61, 220, 132)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(4):
+                for sx in range(4):
+                    u = (x + (sx + 0.5) / 4) / size * 2 - 1
+                    v = (y + (sy + 0.5) / 4) / size * 2 - 1
+                    colour = None
+                    # Rounded square: corners of radius 0.3.
+                    cu, cv = max(abs(u) - 0.62, 0), max(abs(v) - 0.62, 0)
+                    if abs(u) < 0.92 and abs(v) < 0.92 and math.hypot(cu, cv) < 0.3:
+                        colour = back
+                        r = math.hypot(u, v)
+                        angle = math.degrees(math.atan2(v, u))
+                        if 0.42 < r < 0.68 and not -40 < angle < 40:
+                            colour = ring
+                        if math.hypot(u - 0.38, v) < 0.16:
+                            colour = dot
+                    if colour:
+                        acc[0] += colour[0]
+                        acc[1] += colour[1]
+                        acc[2] += colour[2]
+                        acc[3] += 255
+            n = 16
+            alpha = acc[3] / n
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(c / (acc[3] / 255)) for c in acc[:3]) + (int(alpha),))
+        rows.append(row)
+    return rows
+
+
+def png(rows):
+    size = len(rows)
+    raw = b''.join(b'\0' + b''.join(struct.pack('BBBB', *px) for px in row) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
 if __name__ == '__main__':
     out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent)
     for name, img in ICONS.items():
         (out / name).write_bytes(ico(img))
+    for size in APP_SIZES:
+        folder = out / 'icons' / f'{size}x{size}'
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / 'corvane.png').write_bytes(png(app_icon(size)))

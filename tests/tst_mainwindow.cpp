@@ -363,7 +363,7 @@ void tst_MainWindow::aboutBox()
     QCOMPARE(buttons.size(), 1);
     const QStringList lines = text.split("\r\n");
     QCOMPARE(lines.size(), 5);
-    QVERIFY(lines[0].startsWith("Corvane by "));
+    QCOMPARE(lines[0], QStringLiteral("Corvane " CORVANE_VERSION " by the Corvane project"));
     QVERIFY(lines[1].isEmpty() && lines[2].isEmpty());
     QVERIFY(lines[3].startsWith("Blog: "));
     QVERIFY(lines[4].startsWith("E-mail: "));
