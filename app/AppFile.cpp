@@ -157,6 +157,8 @@ Expected<AppFile> openArchive(ByteView bytes, const QString& displayName, uint64
     AppFile app;
     app.isArchive = true;
     app.warnings = archive->warnings;
+    app.fileBytes = bytes;
+    app.archive = std::make_shared<const ZipArchive>(*archive);
     const auto budget = std::make_shared<InflateBudget>(memoryBudget);
     DexFinder finder(app, budget);
     const std::vector<Candidate> candidates =
@@ -208,6 +210,7 @@ Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint6
         if (!loaded)
             return Error{displayName.toStdString() + ": " + loaded.error()};
         AppFile app;
+        app.fileBytes = bytes;
         app.dexFiles.push_back({std::string(), true, EntryContents(bytes), std::move(*loaded)});
         return app;
     }

@@ -13,6 +13,7 @@
 #include "base/Expected.h"
 #include "base/MappedFile.h"
 #include "dex/DexLoader.h"
+#include "zip/ZipArchive.h"
 #include "zip/ZipEntryReader.h"
 
 #include <QtCore/QString>
@@ -39,6 +40,8 @@ struct AppFile {
     std::vector<std::string> refusedDex;  // "<entry>: <reason>" for DEX files that could not be opened
     std::vector<std::string> warnings;    // about the archive: salvaged directory, CRC, duplicate names
     std::shared_ptr<void> keepAlive;      // the mapped file, which the DEX files may view
+    ByteView fileBytes;                   // the whole file, while keepAlive (or the caller) holds it
+    std::shared_ptr<const ZipArchive> archive;  // an archive's entries; none for a DEX file
     std::vector<EntryContents> nestedArchives;  // nested APKs whose stored DEX files are viewed
 
     size_t classCount() const;

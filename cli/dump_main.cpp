@@ -5,7 +5,11 @@
 // benchmarks and tests.
 // corvane-dump --usages REFERENCE FILE: prints every use of a method, field,
 // class or string in FILE's code, one per line, and their count.
+// corvane-dump --summary FILE: prints what the app is (manifest, signers,
+// contents, code weight) as one JSON object.
+#include "apk/AppOverview.h"
 #include "app/AppFile.h"
+#include "cli/SummaryJson.h"
 #include "base/Mutf8.h"
 #include "base/TextFormat.h"
 #include "listing/ClassListings.h"
@@ -14,6 +18,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
 
 #include <cstdio>
 #include <optional>
@@ -168,6 +173,16 @@ int printUsages(const QString& reference, const QString& path)
     return 0;
 }
 
+int printSummary(const QString& path)
+{
+    const std::optional<corvane::AppFile> app = openApp(path);
+    if (!app)
+        return 1;
+    const QByteArray json = QJsonDocument(SummaryJson(path, corvane::BuildAppOverview(*app))).toJson();
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -180,8 +195,11 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--usages"))
         return printUsages(args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--summary"))
+        return printSummary(args.at(2));
     if (args.size() != 3 || args.at(1).startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n");
+        std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n"
+                             "       corvane-dump --summary FILE\n");
         return 2;
     }
     return dumpListings(args.at(1), args.at(2));

@@ -3,6 +3,7 @@
 // with its references, read each listing back as the viewer does, and follow
 // some references. Crashes, hangs, sanitizer reports and runaway memory are
 // findings.
+#include "apk/AppOverview.h"
 #include "app/AppFile.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingText.h"
@@ -35,10 +36,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The input as a manifest too: binary XML is read from any bytes.
+    if (const corvane::Expected<corvane::XmlDocument> xml = corvane::ReadBinaryXml({data, size}))
+        corvane::ReadManifestFacts(*xml);
     corvane::Expected<corvane::AppFile> app =
         corvane::OpenAppBytes(corvane::ByteView{data, size}, QStringLiteral("input"), kFuzzMemoryBudget);
     if (!app)
         return 0;
+    // What the overview reads of an app: its manifest, signatures, entries and classes.
+    corvane::BuildAppOverview(*app);
 
     // File names for every class, in a folder of the fuzzer's own.
     static QTemporaryDir folder;
