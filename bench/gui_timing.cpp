@@ -1,7 +1,9 @@
 // Times what a user waits for in the window: opening a file (load, verify,
 // write every listing, fill the tree) and showing its largest class listing.
 // Usage: corvane-gui-timing FILE   (a DEX file or an app; QT_QPA_PLATFORM=offscreen works)
+#include "gui/AppOverviewDialog.h"
 #include "gui/ListingModel.h"
+#include "gui/SearchEverywherePane.h"
 #include "gui/MainWindow.h"
 #include "gui/StructureDialog.h"
 
@@ -65,6 +67,28 @@ void TimeFollowingTheCode(Corvane& window)
     std::printf("quick open: popup with all %d entries in %.3f s; typing \"%s\", at most %.3f s per keystroke, "
                 "%d matches\n",
                 entries, popup, qPrintable(typed), slowest, window.quickOpenList().rowCount());
+}
+
+// The app overview, filled and shown anew (a picture of it goes to
+// $CORVANE_OVERVIEW_PICTURE when set); search everywhere for a text.
+void TimeOverviewAndSearch(Corvane& window)
+{
+    const double overview = secondsOf([&] { window.ShowOverview(); });
+    std::printf("app overview shown in %.3f s\n", overview);
+    if (const QString picture = qEnvironmentVariable("CORVANE_OVERVIEW_PICTURE"); !picture.isEmpty())
+        window.appOverview()->grab().save(picture);
+    window.appOverview()->hide();
+    corvane::SearchEverywherePane& search = window.searchEverywhere();
+    window.findChild<QLineEdit*>(QStringLiteral("searchEverywhereEdit"))->setText(QStringLiteral("invoke"));
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    QObject::connect(&search, &corvane::SearchEverywherePane::Finished, [&] { done = true; });
+    search.Start();
+    while (!done)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("search everywhere for \"invoke\": %d hits in %.3f s\n", search.results().rowCount(),
+                double(timer.nsecsElapsed()) / 1e9);
 }
 
 } // namespace
@@ -132,6 +156,7 @@ int main(int argc, char* argv[])
                 static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
 
     TimeFollowingTheCode(window);
+    TimeOverviewAndSearch(window);
 
     // The strings dialog's searches for "this": the text in every listing, and the code that uses the string.
     window.findChild<QAction*>(QStringLiteral("actionString_id_item"))->trigger();

@@ -193,6 +193,23 @@ QModelIndex ClassTreeModel::ClassItem(size_t dex, uint32_t classIndex) const
     return FolderIndex(dex, dexFiles[dex].packageOfClass[classIndex], int(dexFiles[dex].rowOfClass[classIndex]));
 }
 
+QModelIndex ClassTreeModel::PackageItem(const QString& package) const
+{
+    if (!byPackage)
+        return {};
+    const QString inside = package + QLatin1Char('.');
+    for (const bool exact : {true, false}) {
+        for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
+            for (uint32_t p = 0; p < dexFiles[dex].packages.size(); ++p) {
+                const QString& name = dexFiles[dex].packages[p].name;
+                if (exact ? name == package : name.startsWith(inside))
+                    return createIndex(int(p), 0, Id(Level::Package, dex, p));
+            }
+        }
+    }
+    return {};
+}
+
 QModelIndex ClassTreeModel::FirstClassItem() const
 {
     for (size_t dex = 0; dex < dexFiles.size(); ++dex) {

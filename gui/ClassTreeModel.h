@@ -42,6 +42,9 @@ public:
     // The row of class classIndex of DEX file dex; none while the filter hides it.
     QModelIndex ClassItem(size_t dex, uint32_t classIndex) const;
 
+    // By package: the folder of package, or else the first whose name starts
+    // with it and a dot, in the first DEX file that has one; none otherwise.
+    QModelIndex PackageItem(const QString& package) const;
     // The first class the tree shows, from the top; none when it shows none.
     QModelIndex FirstClassItem() const;
 

@@ -71,6 +71,7 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<
     for (const OpenedDex& dex : opened.dexFiles)
         references.push_back({dex.model.get(), &dex.references});
     appReferences = AppReferences(std::move(references));
+    appOverview = BuildAppOverview(*app);
     loaded = true;
     return report;
 }

@@ -3,6 +3,7 @@
 // and the listing folder that holds its listings until the next open or the end.
 #pragma once
 
+#include "apk/AppOverview.h"
 #include "base/Expected.h"
 #include "gui/OpenedDex.h"
 #include "listing/ListingFolder.h"
@@ -50,12 +51,15 @@ public:
     const ListingFolder& listingFolder() const { return listings; }
     // What the listings of the open file refer to, across its DEX files.
     const AppReferences& references() const { return appReferences; }
+    // What the open app is: manifest, signers, contents, code weight.
+    const AppOverview& overview() const { return appOverview; }
 
 private:
     OpenedDex Shown(const AppDex& dex, int subfolder, ClassListingsResult& written) const;
 
     OpenedApp opened;
     AppReferences appReferences;
+    AppOverview appOverview;
     ListingFolder listings;
     bool loaded = false;
 };

@@ -4,6 +4,7 @@
 #include "gui/FontZoom.h"
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
+#include "gui/AppOverviewDialog.h"
 #include "gui/QuickOpenDialog.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
@@ -163,6 +164,7 @@ void Corvane::ConnectNavigation()
             [this] { GoToDefinition(listingPane->currentRow()); });
     connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
     connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
+    connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
     connect(ui->actionFind, &QAction::triggered, this, [this] {
         searchEdit->setFocus(Qt::ShortcutFocusReason);
         searchEdit->selectAll();
@@ -511,7 +513,50 @@ bool Corvane::OpenFile(const QString& path)
     LogOpened(path, *opened);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
+    // What an app is comes first; a DEX file alone shows it on request.
+    if (document.app().isArchive)
+        ShowOverview();
+    else if (overviewDialog)
+        overviewDialog->Fill(document.overview(), QFileInfo(path).fileName());
     return true;
+}
+
+void Corvane::ShowOverview()
+{
+    if (!document.isLoaded())
+        return;
+    if (!overviewDialog) {
+        overviewDialog = new corvane::AppOverviewDialog(this);
+        connect(overviewDialog, &corvane::AppOverviewDialog::ClassChosen, this, &Corvane::GoToClassNamed);
+        connect(overviewDialog, &corvane::AppOverviewDialog::PackageChosen, this, &Corvane::ShowPackageInTree);
+    }
+    overviewDialog->Fill(document.overview(), QFileInfo(document.app().path).fileName());
+    overviewDialog->show();
+    overviewDialog->raise();
+}
+
+// A class named in the overview, "com.x.Y", at its class line.
+void Corvane::GoToClassNamed(const QString& className)
+{
+    const std::string descriptor = 'L' + QString(className).replace(QLatin1Char('.'), QLatin1Char('/')).toStdString() + ';';
+    if (const std::optional<Location> definition = document.references().ClassDefinition(descriptor))
+        GoTo(*definition);
+    else
+        Log(tr("[INFO] %1 is not defined in this app").arg(className));
+}
+
+// A package's folder in the tree, which then shows classes by package.
+void Corvane::ShowPackageInTree(const QString& package)
+{
+    ui->treeFilter->clear();
+    ui->actionPackage_tree->setChecked(true);
+    const QModelIndex folder = classes.PackageItem(package == tr("(default package)") ? QString() : package);
+    if (!folder.isValid())
+        return;
+    ui->fileView->setCurrentIndex(folder);
+    ui->fileView->expand(folder);
+    ui->fileView->scrollTo(folder, QAbstractItemView::PositionAtTop);
+    activateWindow();
 }
 
 // The last files opened, newest first; a file that has gone since leaves the
@@ -631,7 +676,9 @@ void Corvane::ShowTreeItem(const QModelIndex& item)
 {
     const int kind = item.data(corvane::ClassTreeModel::TargetKindRole).toInt();
     if (kind != int(TargetKind::Field) && kind != int(TargetKind::Method)) {
-        ShowClassListing(item);
+        // A DEX file's or a package's folder leaves the listing on screen.
+        if (item.data(corvane::ClassTreeModel::ClassIndexRole).toInt() >= 0)
+            ShowClassListing(item);
         return;
     }
     const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());

@@ -29,6 +29,7 @@ namespace Ui { class Corvane; }
 namespace corvane {
 class ListingModel;
 class ListingPane;
+class AppOverviewDialog;
 class QuickOpenDialog;
 class SearchEverywherePane;
 class StructureDialog;
@@ -87,6 +88,11 @@ public:
     void Back();
     void Forward();
     void QuickOpen();
+    // Show > App overview: shown first after an app opens.
+    void ShowOverview();
+    corvane::AppOverviewDialog* appOverview() const { return overviewDialog; }
+    void GoToClassNamed(const QString& className);
+    void ShowPackageInTree(const QString& package);
 
     // Puts back the window's size and panes as the last run left them; false
     // when nothing was stored, and the window keeps its first layout.
@@ -134,6 +140,7 @@ private:
     QComboBox* methodCombo = nullptr;
     QAction* copyRows = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
+    corvane::AppOverviewDialog* overviewDialog = nullptr;
     QLineEdit* searchEdit = nullptr;
     corvane::DexDocument document;
     corvane::ClassTreeModel classes;

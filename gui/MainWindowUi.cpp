@@ -99,6 +99,7 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionFind_usages = makeAction(window, "actionFind_usages");
     actionQuick_open = makeAction(window, "actionQuick_open");
     actionFind = makeAction(window, "actionFind");
+    actionApp_overview = makeAction(window, "actionApp_overview");
     actionSearch_everywhere = makeAction(window, "actionSearch_everywhere");
     actionPackage_tree = makeAction(window, "actionPackage_tree");
     actionPackage_tree->setCheckable(true);
@@ -287,6 +288,8 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
+    menuShow->addSeparator();
+    menuShow->addAction(actionApp_overview);
     menuView->addAction(actionPackage_tree);
     menuView->addSeparator();
     menuView->addActions({actionZoom_in, actionZoom_out, actionZoom_reset});
@@ -345,6 +348,8 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionFind_usages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
     actionQuick_open->setText(tr("Quick open..."));
     actionQuick_open->setShortcut(QKeySequence(tr("Ctrl+N")));
+    actionApp_overview->setText(tr("App overview"));
+    actionApp_overview->setShortcut(QKeySequence(tr("Ctrl+I")));
     actionFind->setText(tr("Find..."));
     actionFind->setShortcut(QKeySequence::Find);
     actionSearch_text_right->setShortcuts({QKeySequence(Qt::Key_F3)});

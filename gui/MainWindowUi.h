@@ -40,6 +40,7 @@ public:
     QAction* actionFind_usages = nullptr;
     QAction* actionQuick_open = nullptr;
     QAction* actionFind = nullptr;
+    QAction* actionApp_overview = nullptr;
     QAction* actionSearch_everywhere = nullptr;
     QAction* actionPackage_tree = nullptr;
     QAction* actionZoom_in = nullptr;

@@ -63,9 +63,12 @@ public:
     std::vector<Location> Usages(size_t dex, Target target) const;
     std::vector<Location> Usages(const TargetText& text) const;
 
+    // Where the first DEX file that defines the class of descriptor
+    // ("Lcom/x/Y;") defines it; nullopt when none does.
+    std::optional<Location> ClassDefinition(const std::string& descriptor) const;
+
 private:
     const ListingReferences* listingsOf(size_t dex) const;
-    std::optional<Location> ClassDefinition(const std::string& descriptor) const;
     std::optional<Location> MemberDefinition(const TargetText& text) const;
 
     std::vector<DexReferences> dexFiles;

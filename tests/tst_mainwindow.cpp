@@ -226,6 +226,7 @@ void tst_MainWindow::actions_data()
     QTest::newRow("usages") << "actionFind_usages" << "Find usages" << "Ctrl+Shift+U" << false << "";
     QTest::newRow("quick open") << "actionQuick_open" << "Quick open..." << "Ctrl+N" << false << "";
     QTest::newRow("find") << "actionFind" << "Find..." << "Ctrl+F" << false << "";
+    QTest::newRow("app overview") << "actionApp_overview" << "App overview" << "Ctrl+I" << false << "";
     QTest::newRow("search everywhere") << "actionSearch_everywhere" << "Search everywhere..." << "Ctrl+Shift+F"
                                        << false << "";
     QTest::newRow("package tree") << "actionPackage_tree" << "Classes by package" << "" << false << "";
@@ -283,7 +284,7 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),
              (QStringList{"actionFind", "actionSearch_text_right", "actionSearch_text_left", "|",
                           "actionSearch_everywhere"}));
-    QCOMPARE(actionNames(child<QMenu>("menuShow")->actions()), tables);
+    QCOMPARE(actionNames(child<QMenu>("menuShow")->actions()), (tables + QStringList{"|", "actionApp_overview"}));
     QCOMPARE(actionNames(child<QMenu>("menuGo")->actions()),
              (QStringList{"actionBack", "actionForward", "|", "actionGo_to_definition", "actionFind_usages",
                           "actionQuick_open"}));

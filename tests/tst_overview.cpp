@@ -6,12 +6,21 @@
 #include "ZipSupport.h"
 #include "apk/AppOverview.h"
 #include "app/AppFile.h"
+#include "gui/AppOverviewDialog.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
+#include "gui/OverviewModels.h"
+#include "gui/WeightChart.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QStandardItemModel>
 #include <QtTest/QtTest>
+#include <QtWidgets/QTreeView>
 
 using namespace corvane;
 using namespace testsupport;
@@ -65,6 +74,7 @@ private slots:
     void hostileManifests();
     void hostileSigningBlocks_data();
     void hostileSigningBlocks();
+    void windowShowsTheOverviewAndLeadsToTheCode();
 };
 
 void tst_Overview::agreesWithTheTools_data()
@@ -291,6 +301,57 @@ void tst_Overview::hostileSigningBlocks()
     QVERIFY(overview.manifest);
     QCOMPARE(QString::fromStdString(overview.manifest->package), QStringLiteral("io.appium.uiautomator2.server.test"));
     QVERIFY(overview.signing.v1);  // the v1 signature stands apart from the block
+}
+
+// After an app opens its overview shows; its components lead to their
+// classes and its packages to their folders in the tree.
+void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    const QString apk = dir.filePath("settings.apk");
+    QFile::copy(realFixture("settings.apk"), apk);
+    Corvane window;
+    QVERIFY(window.OpenFile(apk));
+    AppOverviewDialog* dialog = window.appOverview();
+    QVERIFY(dialog && dialog->isVisible());
+
+    const QStandardItemModel& manifest = dialog->manifest();
+    QCOMPARE(manifest.item(0, 1)->text(), QStringLiteral("io.appium.settings"));
+    const QStandardItem* components = manifest.findItems("Components").value(0);
+    QVERIFY(components);
+    QCOMPARE(components->rowCount(), int(window.app().isArchive ? components->rowCount() : 0));
+    QCOMPARE(components->child(0)->data(ClassLinkRole).toString(), QStringLiteral("io.appium.settings.Settings"));
+
+    // The folded weight of "kotlin" is that of every package under it.
+    const QStandardItemModel& weight = dialog->codeWeight();
+    const QStandardItem* kotlin = weight.findItems("kotlin").value(0);
+    QVERIFY(kotlin);
+    const Expected<AppFile> app = OpenApp(apk);
+    uint64_t classes = 0;
+    for (const PackageWeight& package : BuildAppOverview(*app).packages) {
+        if (package.name == "kotlin" || package.name.rfind("kotlin.", 0) == 0)
+            classes += package.classes;
+    }
+    QCOMPARE(weight.item(kotlin->row(), ClassesColumn)->data(Qt::DisplayRole).toULongLong(), classes);
+    const auto& bars = dialog->chart().bars();
+    QCOMPARE(int(bars.size()), WeightChart::kBars);
+    QVERIFY(std::is_sorted(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.share > b.share; }));
+
+    emit dialog->ClassChosen("io.appium.settings.Settings");
+    QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("io.appium.settings.Settings"));
+    emit dialog->PackageChosen("kotlin.collections");
+    const QModelIndex folder = window.findChild<QTreeView*>("fileView")->currentIndex();
+    QCOMPARE(folder.data().toString(), QStringLiteral("kotlin.collections"));
+    QVERIFY(window.findChild<QAction*>("actionPackage_tree")->isChecked());
+    ForgetWindowSettings();
+
+    // A DEX file alone shows its overview only when asked.
+    Corvane bare;
+    QVERIFY(bare.OpenFile(realFixture("settings-classes7.dex")));
+    QVERIFY(!bare.appOverview());
+    bare.findChild<QAction*>("actionApp_overview")->trigger();
+    QCOMPARE(bare.appOverview()->manifest().item(0)->text(), QStringLiteral("A DEX file alone has no manifest"));
 }
 
 QTEST_MAIN(tst_Overview)

@@ -1,0 +1,91 @@
+#include "gui/AppOverviewDialog.h"
+
+#include "gui/OverviewModels.h"
+#include "gui/WeightChart.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTreeView>
+
+namespace corvane {
+
+AppOverviewDialog::AppOverviewDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("appOverviewDialog"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(900, 600);
+    auto* layout = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("overviewTabs"));
+    layout->addWidget(tabs);
+
+    manifestView = AddTree(tr("Manifest"), "manifestView");
+    xmlView = new QPlainTextEdit(this);
+    xmlView->setObjectName(QStringLiteral("manifestXml"));
+    xmlView->setReadOnly(true);
+    xmlView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    xmlView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    tabs->addTab(xmlView, tr("Manifest XML"));
+    signersView = AddTree(tr("Signers"), "signersView");
+    contentsView = AddTree(tr("Contents"), "contentsView");
+
+    auto* weight = new QSplitter(Qt::Vertical, this);
+    weightView = new QTreeView(weight);
+    weightView->setObjectName(QStringLiteral("codeWeightView"));
+    weightView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    weightView->setSortingEnabled(true);
+    weightChart = new WeightChart(weight);
+    weightChart->setObjectName(QStringLiteral("codeWeightChart"));
+    tabs->addTab(weight, tr("Code weight"));
+
+    for (QTreeView* view : {manifestView, signersView, contentsView, weightView}) {
+        connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+            const QModelIndex first = index.siblingAtColumn(0);
+            if (const QString className = index.data(ClassLinkRole).toString(); !className.isEmpty())
+                emit ClassChosen(className);
+            else if (const QString linked = first.data(ClassLinkRole).toString(); !linked.isEmpty())
+                emit ClassChosen(linked);
+            else if (const QString package = first.data(PackageLinkRole).toString(); !package.isEmpty())
+                emit PackageChosen(package);
+        });
+    }
+    connect(weightChart, &WeightChart::PackageChosen, this, &AppOverviewDialog::PackageChosen);
+}
+
+AppOverviewDialog::~AppOverviewDialog() = default;
+
+QTreeView* AppOverviewDialog::AddTree(const QString& tab, const char* objectName)
+{
+    auto* view = new QTreeView(this);
+    view->setObjectName(QLatin1String(objectName));
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setUniformRowHeights(true);
+    tabs->addTab(view, tab);
+    return view;
+}
+
+void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title)
+{
+    setWindowTitle(tr("App overview: %1").arg(title));
+    manifestModel = ManifestModel(overview);
+    signersModel = SignersModel(overview);
+    contentsModel = ContentsModel(overview);
+    weightModel = CodeWeightModel(overview);
+    manifestView->setModel(manifestModel.get());
+    signersView->setModel(signersModel.get());
+    contentsView->setModel(contentsModel.get());
+    weightView->setModel(weightModel.get());
+    manifestView->expandToDepth(0);
+    for (QTreeView* view : {manifestView, signersView, contentsView, weightView})
+        view->header()->resizeSections(QHeaderView::ResizeToContents);
+    xmlView->setPlainText(overview.manifest ? QString::fromStdString(overview.manifest->xmlText)
+                                            : QString::fromStdString(overview.manifestProblem));
+    weightChart->SetOverview(overview);
+    tabs->setCurrentIndex(overview.isArchive ? 0 : tabs->count() - 1);
+}
+
+} // namespace corvane

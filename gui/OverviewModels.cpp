@@ -1,0 +1,190 @@
+#include "gui/OverviewModels.h"
+
+#include "base/TextFormat.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QBrush>
+
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+QString text(const std::string& raw)
+{
+    return QString::fromStdString(PrintableText(raw));
+}
+
+QList<QStandardItem*> row(std::initializer_list<QString> cells)
+{
+    QList<QStandardItem*> items;
+    for (const QString& cell : cells) {
+        auto* item = new QStandardItem(cell);
+        item->setEditable(false);
+        items << item;
+    }
+    return items;
+}
+
+QStandardItem* damaged(const std::string& reason)
+{
+    auto* item = new QStandardItem(QObject::tr("damaged: %1").arg(text(reason)));
+    item->setForeground(QBrush(QColor(220, 80, 60)));
+    item->setEditable(false);
+    return item;
+}
+
+QString bytesText(uint64_t bytes)
+{
+    return QLocale::c().toString(qulonglong(bytes));
+}
+
+QStandardItem* componentItem(const AppComponent& component)
+{
+    const QString exported = component.exported() ? QObject::tr("exported") : QObject::tr("not exported");
+    QString label = QStringLiteral("%1 %2 (%3%4)")
+                        .arg(text(component.kind), text(component.className), exported,
+                             component.exportedAttribute ? QString() : QObject::tr(", by default"));
+    if (!component.permission.empty())
+        label += QObject::tr(", needs %1").arg(text(component.permission));
+    auto* item = new QStandardItem(label);
+    item->setEditable(false);
+    item->setData(text(component.className), ClassLinkRole);
+    for (const IntentFilter& filter : component.filters) {
+        QStringList parts;
+        for (const std::string& action : filter.actions)
+            parts << text(action);
+        for (const std::string& category : filter.categories)
+            parts << text(category);
+        for (const std::string& data : filter.data)
+            parts << text(data);
+        item->appendRow(row({QObject::tr("intent filter: %1").arg(parts.join(QStringLiteral(", ")))}));
+    }
+    return item;
+}
+
+} // namespace
+
+std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels({QObject::tr("Manifest"), QObject::tr("Value")});
+    if (!overview.manifest) {
+        model->appendRow(overview.isArchive ? damaged(overview.manifestProblem)
+                                            : row({QObject::tr("A DEX file alone has no manifest")}).first());
+        return model;
+    }
+    const ManifestFacts& m = *overview.manifest;
+    const auto sdk = [](const std::optional<int>& level) { return level ? QString::number(*level) : QString(); };
+    model->appendRow(row({QObject::tr("Package"), text(m.package)}));
+    model->appendRow(row({QObject::tr("Version code"), text(m.versionCode)}));
+    model->appendRow(row({QObject::tr("Version name"), text(m.versionName)}));
+    model->appendRow(row({QObject::tr("Min SDK"), sdk(m.minSdk)}));
+    model->appendRow(row({QObject::tr("Target SDK"), sdk(m.targetSdk)}));
+    QList<QStandardItem*> application =
+        row({QObject::tr("Application class"), m.applicationClass.empty() ? QObject::tr("(Android's own)")
+                                                                          : text(m.applicationClass)});
+    if (!m.applicationClass.empty())
+        application[1]->setData(text(m.applicationClass), ClassLinkRole);
+    model->appendRow(application);
+    model->appendRow(row({QObject::tr("Debuggable"), m.debuggable ? QObject::tr("yes") : QObject::tr("no")}));
+    QList<QStandardItem*> permissions = row({QObject::tr("Permissions"), QString::number(m.permissions.size())});
+    for (const std::string& permission : m.permissions)
+        permissions[0]->appendRow(row({text(permission)}));
+    model->appendRow(permissions);
+    QList<QStandardItem*> components = row({QObject::tr("Components"), QString::number(m.components.size())});
+    for (const AppComponent& component : m.components)
+        components[0]->appendRow(componentItem(component));
+    model->appendRow(components);
+    for (const std::string& reason : m.damage)
+        model->appendRow(damaged(reason));
+    return model;
+}
+
+std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels({QObject::tr("Scheme"), QObject::tr("Subject"), QObject::tr("Issuer"),
+                                      QObject::tr("Valid from"), QObject::tr("Valid until"), QObject::tr("SHA-256")});
+    for (const CertificateFacts& c : overview.signing.certificates)
+        model->appendRow(row({text(c.scheme), text(c.subject), text(c.issuer), text(c.notBefore), text(c.notAfter),
+                              text(c.sha256)}));
+    for (const std::string& reason : overview.signing.damage)
+        model->appendRow(damaged(reason));
+    if (overview.isArchive && overview.signing.certificates.empty() && overview.signing.damage.empty())
+        model->appendRow(row({QObject::tr("unsigned")}));
+    return model;
+}
+
+std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels({QObject::tr("Part"), QObject::tr("Version"), QObject::tr("Bytes"),
+                                      QObject::tr("Classes"), QObject::tr("Methods"), QObject::tr("Fields"),
+                                      QObject::tr("Strings")});
+    for (const DexContents& dex : overview.dexFiles)
+        model->appendRow(row({dex.name.empty() ? QObject::tr("DEX file") : text(dex.name), text(dex.version),
+                              bytesText(dex.bytes), QString::number(dex.classes), QString::number(dex.methods),
+                              QString::number(dex.fields), QString::number(dex.strings)}));
+    if (!overview.isArchive)
+        return model;
+    for (const NativeLibraries& abi : overview.nativeLibraries) {
+        QList<QStandardItem*> libraries = row({QObject::tr("native libraries, %1: %n file(s)", nullptr,
+                                                           int(abi.names.size())).arg(text(abi.abi)),
+                                               QString(), bytesText(abi.bytes)});
+        for (const std::string& name : abi.names)
+            libraries[0]->appendRow(row({text(name)}));
+        model->appendRow(libraries);
+    }
+    model->appendRow(row({QObject::tr("assets: %n file(s)", nullptr, int(overview.assets.files)), QString(),
+                          bytesText(overview.assets.bytes)}));
+    model->appendRow(row({QObject::tr("resources: %n file(s)", nullptr, int(overview.resources.files)), QString(),
+                          bytesText(overview.resources.bytes)}));
+    return model;
+}
+
+std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
+{
+    // Sums per folded name; std::map keeps parents before their children.
+    std::map<QString, PackageWeight> sums;
+    for (const PackageWeight& weight : overview.packages) {
+        const QString name = weight.name.empty() ? QObject::tr("(default package)") : text(weight.name);
+        QString prefix;
+        for (const QString& part : name.split(QLatin1Char('.'))) {
+            prefix = prefix.isEmpty() ? part : prefix + QLatin1Char('.') + part;
+            PackageWeight& sum = sums[prefix];
+            sum.classes += weight.classes;
+            sum.methods += weight.methods;
+            sum.fields += weight.fields;
+            sum.bytes += weight.bytes;
+        }
+    }
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels({QObject::tr("Package"), QObject::tr("Classes"), QObject::tr("Methods"),
+                                      QObject::tr("Fields"), QObject::tr("Bytes"), QObject::tr("Share")});
+    std::map<QString, QStandardItem*> items;
+    for (const auto& [name, sum] : sums) {
+        const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+        QList<QStandardItem*> cells = row({name, QString(), QString(), QString(), QString(), QString()});
+        const double share = overview.dexBytes ? 100.0 * double(sum.bytes) / double(overview.dexBytes) : 0.0;
+        cells[ClassesColumn]->setData(sum.classes, Qt::DisplayRole);
+        cells[MethodsColumn]->setData(sum.methods, Qt::DisplayRole);
+        cells[FieldsColumn]->setData(sum.fields, Qt::DisplayRole);
+        cells[BytesColumn]->setData(qulonglong(sum.bytes), Qt::DisplayRole);
+        cells[ShareColumn]->setData(QStringLiteral("%1 %").arg(share, 0, 'f', 1), Qt::DisplayRole);
+        cells[ShareColumn]->setData(share, Qt::UserRole);
+        cells[PackageColumn]->setData(name, PackageLinkRole);
+        items[name] = cells[PackageColumn];
+        const auto parent = dot > 0 ? items.find(name.left(dot)) : items.end();
+        if (parent != items.end())
+            parent->second->appendRow(cells);
+        else
+            model->appendRow(cells);
+    }
+    model->setSortRole(Qt::DisplayRole);
+    model->sort(BytesColumn, Qt::DescendingOrder);
+    return model;
+}
+
+} // namespace corvane

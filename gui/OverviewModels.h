@@ -1,0 +1,32 @@
+// The app overview as item models, one per tab: the manifest's facts and
+// components, the signers, the contents, and the code weight folded by
+// package. Rows that stand for a class or a package carry its name, so that
+// the views can lead to the code.
+#pragma once
+
+#include "apk/AppOverview.h"
+
+#include <QtGui/QStandardItemModel>
+
+#include <memory>
+
+namespace corvane {
+
+enum OverviewRole {
+    ClassLinkRole = Qt::UserRole + 1,  // a row's class, "com.x.Y", to open in the listing
+    PackageLinkRole,                   // a row's package, "com.x", to open in the class tree
+};
+
+// Facts, permissions and components with their intent filters.
+std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview);
+// One row per certificate: scheme, subject, issuer, validity, SHA-256.
+std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview);
+// The DEX files, the native libraries per ABI, the assets and the resources.
+std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview);
+// Packages folded by their dotted parts ("com" > "com.x" > "com.x.y"), each
+// with the classes, methods, fields and bytes of all below it, the heaviest first.
+std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview);
+
+enum CodeWeightColumn { PackageColumn, ClassesColumn, MethodsColumn, FieldsColumn, BytesColumn, ShareColumn };
+
+} // namespace corvane
