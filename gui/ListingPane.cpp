@@ -1,5 +1,6 @@
 #include "gui/ListingPane.h"
 
+#include "gui/ListingDelegate.h"
 #include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QComboBox>
@@ -25,6 +26,7 @@ ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* sear
 {
     listing.Clear(tr("Disassembled dex"));
     view->setModel(&listing);
+    view->setItemDelegate(new ListingDelegate(view));
     // One selection change first brings the current row into view, then shows its extra comment.
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListingPane::SelectionChanged);
 }

@@ -1,5 +1,7 @@
 #include "gui/MainWindowUi.h"
 
+#include "gui/ListingDelegate.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
@@ -163,6 +165,7 @@ void Corvane::SetUpListingAndLog()
 
     disasmView = new QTableView(listingSplitter);
     disasmView->setObjectName(QStringLiteral("disasmView"));
+    disasmView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, disasmView));
     disasmView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
     disasmView->setFont(QFont(QStringLiteral("Courier New"), 10));
     disasmView->setFocusPolicy(Qt::WheelFocus);

@@ -1,6 +1,7 @@
 // The listing model and the structure table models on their own, without a
 // window: rows read back from listing bytes, the label a goto leads to, the
 // wrap-around search, and sorting that keeps empty cells last.
+#include "gui/ListingDelegate.h"
 #include "gui/ListingModel.h"
 #include "gui/StructureTableModel.h"
 #include "listing/ListingSearch.h"
@@ -8,6 +9,9 @@
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QBrush>
 #include <QtTest/QtTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
 
 using namespace corvane;
 
@@ -52,6 +56,7 @@ private slots:
     void longListingsReadLikeTheWhole_data();
     void longListingsReadLikeTheWhole();
     void sortingKeepsEmptyCellsLast();
+    void longRowsAreMeasuredAndPaintedInSlices();
 };
 
 void tst_ListingModel::rowsTextsColoursAndComments()
@@ -223,4 +228,39 @@ void tst_ListingModel::sortingKeepsEmptyCellsLast()
 }
 
 QTEST_MAIN(tst_ListingModel)
+// A row of 60,000 characters is as wide as its characters, and the slice
+// painted at any scroll position is the text that stands there.
+void tst_ListingModel::longRowsAreMeasuredAndPaintedInSlices()
+{
+    QString row;
+    for (int k = 0; row.size() < 60000; ++k)
+        row += QStringLiteral("%1 ").arg(k, 6, 10, QLatin1Char('0'));
+    QTableView view;
+    view.setFont(QFont(QStringLiteral("Courier New"), 10));
+    view.resize(400, 200);
+    ListingDelegate delegate;
+    view.setItemDelegate(&delegate);
+    ListingModel model;
+    model.SetListing("    short\r\n    " + row.toUtf8() + "\r\n", "long");
+    view.setModel(&model);
+    const qreal advance = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('M'));
+    const int width = view.sizeHintForIndex(model.index(1, 0)).width();
+    QVERIFY2(width >= (row.size() + 4) * advance && width < (row.size() + 12) * advance,
+             qPrintable(QStringLiteral("%1 for %2 characters of %3").arg(width).arg(row.size() + 4).arg(advance)));
+
+    // Painted at the start and scrolled far into the row, as the whole text would be.
+    view.horizontalHeader()->resizeSection(0, width);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const int scroll : {0, 250000}) {
+        view.horizontalScrollBar()->setValue(scroll);
+        const QImage sliced = view.viewport()->grab().toImage();
+        QStyledItemDelegate plain;
+        view.setItemDelegate(&plain);
+        const QImage whole = view.viewport()->grab().toImage();
+        view.setItemDelegate(&delegate);
+        QCOMPARE(sliced, whole);
+    }
+}
+
 #include "tst_listingmodel.moc"
