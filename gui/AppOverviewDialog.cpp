@@ -10,6 +10,8 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
+
 namespace corvane {
 
 AppOverviewDialog::AppOverviewDialog(QWidget* parent)
@@ -82,6 +84,8 @@ void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title)
     manifestView->expandToDepth(0);
     for (QTreeView* view : {manifestView, signersView, contentsView, weightView})
         view->header()->resizeSections(QHeaderView::ResizeToContents);
+    // The names of the facts leave the values half the width at least.
+    manifestView->header()->resizeSection(0, std::min(manifestView->header()->sectionSize(0), width() / 2));
     xmlView->setPlainText(overview.manifest ? QString::fromStdString(overview.manifest->xmlText)
                                             : QString::fromStdString(overview.manifestProblem));
     weightChart->SetOverview(overview);
