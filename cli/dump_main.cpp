@@ -7,8 +7,11 @@
 // class or string in FILE's code, one per line, and their count.
 // corvane-dump --summary FILE: prints what the app is (manifest, signers,
 // contents, code weight) as one JSON object.
+// corvane-dump --compare OLD NEW [--json]: prints what changed between two
+// versions of an app.
 #include "apk/AppOverview.h"
 #include "app/AppFile.h"
+#include "cli/CompareOutput.h"
 #include "cli/SummaryJson.h"
 #include "base/Mutf8.h"
 #include "base/TextFormat.h"
@@ -183,6 +186,23 @@ int printSummary(const QString& path)
     return 0;
 }
 
+int printComparison(const QString& before, const QString& after, bool json)
+{
+    const std::optional<corvane::AppFile> old = openApp(before);
+    const std::optional<corvane::AppFile> now = old ? openApp(after) : std::nullopt;
+    if (!old || !now)
+        return 1;
+    const corvane::AppComparison comparison = corvane::CompareApps(*old, *now);
+    if (json) {
+        const QByteArray text = QJsonDocument(ComparisonJson(before, after, comparison)).toJson();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } else {
+        const std::string text = ComparisonText(comparison);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -197,9 +217,13 @@ int main(int argc, char* argv[])
         return printUsages(args.at(2), args.at(3));
     if (args.size() == 3 && args.at(1) == QLatin1String("--summary"))
         return printSummary(args.at(2));
+    if ((args.size() == 4 || (args.size() == 5 && args.at(4) == QLatin1String("--json")))
+        && args.at(1) == QLatin1String("--compare"))
+        return printComparison(args.at(2), args.at(3), args.size() == 5);
     if (args.size() != 3 || args.at(1).startsWith(QLatin1String("--"))) {
         std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n"
-                             "       corvane-dump --summary FILE\n");
+                             "       corvane-dump --summary FILE\n"
+                             "       corvane-dump --compare OLD NEW [--json]\n");
         return 2;
     }
     return dumpListings(args.at(1), args.at(2));

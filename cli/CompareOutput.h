@@ -1,0 +1,15 @@
+// corvane-dump --compare OLD NEW [--json]: what changed between two versions
+// of an app, as lines of text or as one JSON object.
+#pragma once
+
+#include "diff/AppComparison.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <string>
+
+// One line per added, removed or changed class ("+", "-", "~"), the changed
+// classes' members indented below them, the totals and the size deltas.
+std::string ComparisonText(const corvane::AppComparison& comparison);
+QJsonObject ComparisonJson(const QString& before, const QString& after, const corvane::AppComparison& comparison);
