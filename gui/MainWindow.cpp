@@ -5,6 +5,7 @@
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
 #include "gui/AppOverviewDialog.h"
+#include "gui/ComparisonDialog.h"
 #include "gui/QuickOpenDialog.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
@@ -22,6 +23,7 @@
 #include <QtGui/QShortcut>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
@@ -165,6 +167,10 @@ void Corvane::ConnectNavigation()
     connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
     connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
     connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
+    connect(ui->actionCompare_with, &QAction::triggered, this, [this] {
+        if (const QString path = chooseFile(this, lastFolder); !path.isEmpty())
+            CompareWith(path);
+    });
     connect(ui->actionFind, &QAction::triggered, this, [this] {
         searchEdit->setFocus(Qt::ShortcutFocusReason);
         searchEdit->selectAll();
@@ -521,6 +527,28 @@ bool Corvane::OpenFile(const QString& path)
     return true;
 }
 
+// The open app against another version of it, which counts as the older one.
+bool Corvane::CompareWith(const QString& olderPath)
+{
+    if (!document.isLoaded())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    corvane::Expected<std::unique_ptr<corvane::ComparisonSession>> session =
+        corvane::ComparisonSession::Open(olderPath, document.app().path);
+    QApplication::restoreOverrideCursor();
+    if (!session) {
+        Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(session.error())));
+        return false;
+    }
+    if (!comparisonDialog) {
+        comparisonDialog = new corvane::ComparisonDialog(this);
+        connect(comparisonDialog, &corvane::ComparisonDialog::NewerRowChosen, this,
+                [this](int dex, uint32_t classIndex, int row) { GoTo({size_t(dex), classIndex, uint32_t(row)}); });
+    }
+    comparisonDialog->Show(std::move(*session));
+    return true;
+}
+
 void Corvane::ShowOverview()
 {
     if (!document.isLoaded())
@@ -621,7 +649,8 @@ void Corvane::UpdateFileActions()
     for (QAction* action : ui->menuShow->actions())
         action->setEnabled(loaded);
     for (QAction* action : {ui->actionSearch_text_right, ui->actionSearch_text_left, ui->actionGo_to_definition,
-                            ui->actionFind_usages, ui->actionQuick_open, ui->actionSearch_everywhere})
+                            ui->actionFind_usages, ui->actionQuick_open, ui->actionSearch_everywhere,
+                            ui->actionCompare_with})
         action->setEnabled(loaded);
     searchEdit->setEnabled(loaded);
 }

@@ -30,6 +30,7 @@ namespace corvane {
 class ListingModel;
 class ListingPane;
 class AppOverviewDialog;
+class ComparisonDialog;
 class QuickOpenDialog;
 class SearchEverywherePane;
 class StructureDialog;
@@ -88,6 +89,9 @@ public:
     void Back();
     void Forward();
     void QuickOpen();
+    // File > Compare with...: the open app against an older version of it.
+    bool CompareWith(const QString& olderPath);
+    corvane::ComparisonDialog* comparison() const { return comparisonDialog; }
     // Show > App overview: shown first after an app opens.
     void ShowOverview();
     corvane::AppOverviewDialog* appOverview() const { return overviewDialog; }
@@ -141,6 +145,7 @@ private:
     QAction* copyRows = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
     corvane::AppOverviewDialog* overviewDialog = nullptr;
+    corvane::ComparisonDialog* comparisonDialog = nullptr;
     QLineEdit* searchEdit = nullptr;
     corvane::DexDocument document;
     corvane::ClassTreeModel classes;

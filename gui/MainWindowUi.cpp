@@ -102,6 +102,7 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionQuick_open = makeAction(window, "actionQuick_open");
     actionFind = makeAction(window, "actionFind");
     actionApp_overview = makeAction(window, "actionApp_overview");
+    actionCompare_with = makeAction(window, "actionCompare_with");
     actionSearch_everywhere = makeAction(window, "actionSearch_everywhere");
     actionPackage_tree = makeAction(window, "actionPackage_tree");
     actionPackage_tree->setCheckable(true);
@@ -288,6 +289,7 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuBar->addAction(menuAbout->menuAction());
     menuFile->addAction(actionOpen);
     menuFile->addMenu(menuRecent);
+    menuFile->addAction(actionCompare_with);
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
@@ -351,6 +353,7 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionFind_usages->setShortcut(QKeySequence(tr("Ctrl+Shift+U")));
     actionQuick_open->setText(tr("Quick open..."));
     actionQuick_open->setShortcut(QKeySequence(tr("Ctrl+N")));
+    actionCompare_with->setText(tr("Compare with..."));
     actionApp_overview->setText(tr("App overview"));
     actionApp_overview->setShortcut(QKeySequence(tr("Ctrl+I")));
     actionFind->setText(tr("Find..."));

@@ -41,6 +41,7 @@ public:
     QAction* actionQuick_open = nullptr;
     QAction* actionFind = nullptr;
     QAction* actionApp_overview = nullptr;
+    QAction* actionCompare_with = nullptr;
     QAction* actionSearch_everywhere = nullptr;
     QAction* actionPackage_tree = nullptr;
     QAction* actionZoom_in = nullptr;

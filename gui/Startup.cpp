@@ -12,10 +12,17 @@ Corvane* StartMainWindow(const QStringList& arguments)
         window->show();
     else
         window->showMaximized();
-    // corvane FILE opens FILE once the window is on screen.
-    if (arguments.size() > 1) {
+    // corvane FILE opens FILE once the window is on screen; corvane OLD NEW
+    // opens NEW and compares it with OLD.
+    if (arguments.size() == 2) {
         const QString path = arguments.at(1);
         QTimer::singleShot(0, window, [window, path] { window->OpenFile(path); });
+    } else if (arguments.size() > 2) {
+        const QString older = arguments.at(1), newer = arguments.at(2);
+        QTimer::singleShot(0, window, [window, older, newer] {
+            if (window->OpenFile(newer))
+                window->CompareWith(older);
+        });
     }
     return window;
 }

@@ -3,13 +3,20 @@
 // that dexdump -d lists for each (recorded in fixtures/oracle).
 #include "TestSupport.h"
 #include "diff/AppComparison.h"
+#include "diff/LineDiff.h"
+#include "gui/ComparisonDialog.h"
+#include "gui/ComparisonModels.h"
+#include "gui/ListingModel.h"
+#include "gui/MainWindow.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include <QtWidgets/QTableView>
 
 using namespace corvane;
 using namespace testsupport;
@@ -58,6 +65,9 @@ private slots:
     void labelNamesAreLeftOut_data();
     void labelNamesAreLeftOut();
     void dumpToolTextJsonAndRefusal();
+    void linesAlign_data();
+    void linesAlign();
+    void windowShowsChangesAndBothListings();
 };
 
 // A changed method body, a changed field type and a renamed class; the class
@@ -145,6 +155,87 @@ void tst_Compare::dumpToolTextJsonAndRefusal()
     QVERIFY(dump.waitForFinished(30000));
     QCOMPARE(dump.exitCode(), 1);
     QVERIFY(dump.readAllStandardError().contains("file not loaded"));
+}
+
+void tst_Compare::linesAlign_data()
+{
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("right");
+    QTest::addColumn<QString>("rows");  // per row: "=" both, "<" left only, ">" right only
+    QTest::newRow("same") << QStringList{"a", "b"} << QStringList{"a", "b"} << "==";
+    QTest::newRow("one changed") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"} << "=<>=";
+    QTest::newRow("added in the middle") << QStringList{"a", "c"} << QStringList{"a", "b", "c"} << "=>=";
+    QTest::newRow("removed at the end") << QStringList{"a", "b"} << QStringList{"a"} << "=<";
+    QTest::newRow("empty left") << QStringList{} << QStringList{"a"} << ">";
+    QTest::newRow("moved block") << QStringList{"m", "a", "b", "z"} << QStringList{"a", "b", "m", "z"} << "<==>=";
+}
+
+void tst_Compare::linesAlign()
+{
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, right);
+    QFETCH(QString, rows);
+    std::vector<std::string> storage[2];
+    std::vector<std::string_view> views[2];
+    for (int side = 0; side < 2; ++side) {
+        for (const QString& line : side == 0 ? left : right)
+            storage[side].push_back(line.toStdString());
+        views[side].assign(storage[side].begin(), storage[side].end());
+    }
+    QString shown;
+    int l = 0, r = 0;
+    for (const AlignedRow& row : AlignLines(views[0], views[1])) {
+        shown += row.same() ? '=' : row.left >= 0 ? '<' : '>';
+        // Every line once, in order.
+        if (row.left >= 0)
+            QCOMPARE(row.left, l++);
+        if (row.right >= 0)
+            QCOMPARE(row.right, r++);
+        if (row.same())
+            QCOMPARE(views[0][size_t(row.left)], views[1][size_t(row.right)]);
+    }
+    QCOMPARE(shown, rows);
+    QCOMPARE(l, left.size());
+    QCOMPARE(r, right.size());
+}
+
+// The window compares the open file with another version: the changes by
+// package with their counts and a filter, a class's two listings side by
+// side with its change found, and a row of the open version leads there.
+void tst_Compare::windowShowsChangesAndBothListings()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    QFile::copy(kCompare + "new.dex", dir.filePath("new.dex"));
+    Corvane window;
+    QVERIFY(window.OpenFile(dir.filePath("new.dex")));
+    QVERIFY(window.CompareWith(kCompare + "old.dex"));
+    ComparisonDialog* dialog = window.comparison();
+    QVERIFY(dialog && dialog->isVisible());
+    const QStandardItemModel& changes = dialog->changes();
+    QCOMPARE(changes.rowCount(), 1);
+    QCOMPARE(changes.item(0, 0)->text(), QStringLiteral("c"));
+    QCOMPARE(changes.item(0, 1)->text(), QStringLiteral("+1 -1 ~2"));
+
+    dialog->filter().ShowOnly("added");
+    const QModelIndex package = dialog->filter().index(0, 0);
+    QCOMPARE(dialog->filter().rowCount(package), 1);
+    QCOMPARE(dialog->filter().index(0, 0, package).data().toString(), QStringLiteral("Lc/NewName;"));
+    dialog->filter().ShowOnly(QString());
+    QCOMPARE(dialog->filter().rowCount(dialog->filter().index(0, 0)), 4);
+
+    dialog->ShowClass(0);  // c.Changed
+    const SideBySideModel* pair = dialog->sideBySide();
+    QVERIFY(pair);
+    const int first = pair->NextChange(-1, 1);
+    QVERIFY(first >= 0);
+    QVERIFY(pair->index(first, 0).data().toString().contains("0x1"));
+    QCOMPARE(pair->NextChange(first, 1), -1);  // one change only
+    const int row = first + 1;  // the new value's row
+    QVERIFY(pair->index(row, 1).data().toString().contains("0x2"));
+    emit dialog->findChild<QTableView*>("sideBySideView")->activated(pair->index(row, 1));
+    QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("c.Changed"));
+    QVERIFY(window.listing().RowText(int(window.here()->row)).contains("0x2"));
 }
 
 QTEST_MAIN(tst_Compare)

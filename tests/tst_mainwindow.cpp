@@ -227,6 +227,7 @@ void tst_MainWindow::actions_data()
     QTest::newRow("quick open") << "actionQuick_open" << "Quick open..." << "Ctrl+N" << false << "";
     QTest::newRow("find") << "actionFind" << "Find..." << "Ctrl+F" << false << "";
     QTest::newRow("app overview") << "actionApp_overview" << "App overview" << "Ctrl+I" << false << "";
+    QTest::newRow("compare") << "actionCompare_with" << "Compare with..." << "" << false << "";
     QTest::newRow("search everywhere") << "actionSearch_everywhere" << "Search everywhere..." << "Ctrl+Shift+F"
                                        << false << "";
     QTest::newRow("package tree") << "actionPackage_tree" << "Classes by package" << "" << false << "";
@@ -278,7 +279,7 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(window->menuBar(), menuBar);
     QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "View", "Show", "Search", "Go", "About"}));
     QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
-             (QStringList{"actionOpen", "Recent", "|", "actionExit"}));
+             (QStringList{"actionOpen", "Recent", "actionCompare_with", "|", "actionExit"}));
     QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),
              (QStringList{"actionPackage_tree", "|", "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
     QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),

@@ -1,0 +1,192 @@
+#include "gui/ComparisonModels.h"
+
+#include "base/TextFormat.h"
+#include "listing/ListingText.h"
+
+#include <QtGui/QBrush>
+
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+QString text(const std::string& raw)
+{
+    return QString::fromStdString(PrintableText(raw));
+}
+
+const char* changeWord(Change change)
+{
+    return change == Change::Added ? "added" : change == Change::Removed ? "removed" : "changed";
+}
+
+QColor changeColour(Change change)
+{
+    return change == Change::Added ? QColor(60, 150, 80) : change == Change::Removed ? QColor(190, 70, 60)
+                                                                                       : QColor(190, 140, 40);
+}
+
+QString countsText(const ChangeCounts& c)
+{
+    return QStringLiteral("+%1 -%2 ~%3").arg(c.added).arg(c.removed).arg(c.changed);
+}
+
+QStandardItem* item(const QString& shown)
+{
+    auto* made = new QStandardItem(shown);
+    made->setEditable(false);
+    return made;
+}
+
+// A listing's rows as the listing view shows them, markers and extra comments left out.
+std::vector<QString> shownRows(const std::string& listing)
+{
+    std::vector<QString> shown;
+    for (ListingRow& row : ParseListing(QByteArray::fromStdString(listing)))
+        shown.push_back(std::move(row.text));
+    return shown;
+}
+
+} // namespace
+
+std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels({QObject::tr("Package, class or member"), QObject::tr("Change")});
+    std::map<std::string, std::pair<QStandardItem*, ChangeCounts>> packages;
+    for (size_t k = 0; k < comparison.classes.size(); ++k) {
+        const ClassChange& change = comparison.classes[k];
+        auto& [package, counts] = packages[change.package];
+        if (!package)
+            package = item(change.package.empty() ? QObject::tr("(default package)") : text(change.package));
+        (change.change == Change::Added ? counts.added : change.change == Change::Removed ? counts.removed
+                                                                                           : counts.changed)++;
+        QStandardItem* classItem = item(text(change.descriptor));
+        classItem->setData(QString::fromLatin1(changeWord(change.change)), ChangeWordRole);
+        classItem->setData(int(k), ClassChangeRole);
+        classItem->setForeground(QBrush(changeColour(change.change)));
+        QStandardItem* what = item(QObject::tr(changeWord(change.change)));
+        if (change.change == Change::Changed) {
+            if (change.headerChanged)
+                classItem->appendRow({item(QObject::tr("class line or annotations")), item(QObject::tr("changed"))});
+            for (const MemberChange& member : change.members) {
+                QStandardItem* memberItem = item((member.isMethod ? QObject::tr("method ") : QObject::tr("field "))
+                                                 + text(member.name));
+                memberItem->setForeground(QBrush(changeColour(member.change)));
+                classItem->appendRow({memberItem, item(QObject::tr(changeWord(member.change)))});
+            }
+        }
+        package->appendRow({classItem, what});
+    }
+    for (auto& [name, entry] : packages)
+        model->appendRow({entry.first, item(countsText(entry.second))});
+    model->setHorizontalHeaderLabels(
+        {QObject::tr("Classes %1, methods %2, fields %3")
+             .arg(countsText(comparison.classCounts), countsText(comparison.methodCounts),
+                  countsText(comparison.fieldCounts)),
+         QObject::tr("Change")});
+    return model;
+}
+
+std::unique_ptr<QStandardItemModel> SizeChangesModel(const AppComparison& comparison)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setHorizontalHeaderLabels(
+        {QObject::tr("DEX file or package"), QObject::tr("Bytes"), QObject::tr("Methods"), QObject::tr("Fields")});
+    const auto signedText = [](int64_t value) { return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value); };
+    for (const auto& [deltas, unnamed] : {std::pair(&comparison.dexFiles, QObject::tr("(the DEX file)")),
+                                          std::pair(&comparison.packages, QObject::tr("(default package)"))}) {
+        for (const SizeDelta& delta : *deltas)
+            model->appendRow({item(delta.name.empty() ? unnamed : text(delta.name)), item(signedText(delta.bytes)),
+                              item(signedText(delta.methods)), item(signedText(delta.fields))});
+    }
+    return model;
+}
+
+ChangeFilter::ChangeFilter(QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+    setRecursiveFilteringEnabled(true);
+    setAutoAcceptChildRows(true);
+    setFilterRole(ChangeWordRole);
+}
+
+void ChangeFilter::ShowOnly(const QString& change)
+{
+    setFilterFixedString(change);
+    // An empty filter would still test the packages' empty change: accept all.
+    setFilterRole(change.isEmpty() ? Qt::DisplayRole : ChangeWordRole);
+}
+
+SideBySideModel::SideBySideModel(const std::string& older, const std::string& newer, const QString& olderTitle,
+                                 const QString& newerTitle, QObject* parent)
+    : QAbstractTableModel(parent)
+    , olderLines(shownRows(older))
+    , newerLines(shownRows(newer))
+    , titles{olderTitle, newerTitle}
+{
+    // Compared without label names, which are byte offsets; shown as they are.
+    std::vector<std::string> compared[2];
+    for (int side = 0; side < 2; ++side) {
+        for (const QString& line : side == 0 ? olderLines : newerLines)
+            compared[side].push_back(WithoutLabelNames(line.toStdString()));
+    }
+    std::vector<std::string_view> views[2];
+    for (int side = 0; side < 2; ++side)
+        views[side].assign(compared[side].begin(), compared[side].end());
+    rows = AlignLines(views[0], views[1]);
+    differing.reserve(rows.size());
+    for (const AlignedRow& r : rows)
+        differing.push_back(!r.same() || compared[0][size_t(r.left)] != compared[1][size_t(r.right)]);
+}
+
+bool SideBySideModel::differs(int row) const
+{
+    return differing[size_t(row)];
+}
+
+int SideBySideModel::NextChange(int from, int step) const
+{
+    for (int row = from + step; row >= 0 && row < rowCount(); row += step) {
+        // The first row of a run of differences, going either way.
+        if (differs(row) && (row == 0 || !differs(row - 1)))
+            return row;
+    }
+    return -1;
+}
+
+int SideBySideModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+int SideBySideModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant SideBySideModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= rows.size())
+        return {};
+    const AlignedRow& r = rows[size_t(index.row())];
+    const int line = index.column() == 0 ? r.left : r.right;
+    if (role == Qt::DisplayRole)
+        return line < 0 ? QString() : (index.column() == 0 ? olderLines : newerLines)[size_t(line)];
+    if (role == Qt::BackgroundRole && differs(index.row())) {
+        if (line < 0)
+            return QBrush(QColor(45, 45, 55));
+        return QBrush(index.column() == 0 ? QColor(90, 40, 40) : QColor(40, 85, 50));
+    }
+    return {};
+}
+
+QVariant SideBySideModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
+        return titles[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+} // namespace corvane

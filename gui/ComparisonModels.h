@@ -1,0 +1,67 @@
+// A comparison of two versions as item models: the changes by package, class
+// and member, with counts at every level; the size changes; and one class's
+// two listings aligned row by row.
+#pragma once
+
+#include "diff/AppComparison.h"
+#include "diff/LineDiff.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtGui/QStandardItemModel>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+enum ComparisonRole {
+    ChangeWordRole = Qt::UserRole + 1,  // a class row's "added", "removed" or "changed"
+    ClassChangeRole,                    // a class row's index in the comparison's classes
+};
+
+// Packages, their classes and the classes' changed members; a package's and
+// the top's counts say "+added -removed ~changed" of the classes below.
+std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison);
+// The size changes per DEX file, then per package.
+std::unique_ptr<QStandardItemModel> SizeChangesModel(const AppComparison& comparison);
+
+// The changes of one kind only (and the members of such classes), or all.
+class ChangeFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit ChangeFilter(QObject* parent = nullptr);
+    // "added", "removed", "changed", or empty for all.
+    void ShowOnly(const QString& change);
+};
+
+// Two listings of one class, aligned: a row per line that both hold or that
+// only one holds, and the other side's cell empty. Rows that differ are marked.
+class SideBySideModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    SideBySideModel(const std::string& older, const std::string& newer, const QString& olderTitle,
+                    const QString& newerTitle, QObject* parent = nullptr);
+
+    bool differs(int row) const;
+    // The next row after from (or before it, step -1) that starts a run of differing rows; -1 for none.
+    int NextChange(int from, int step) const;
+    // The listing row of the newer side at a row of the model; -1 for a gap.
+    int newerLine(int row) const { return rows[size_t(row)].right; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<QString> olderLines, newerLines;
+    std::vector<AlignedRow> rows;
+    std::vector<bool> differing;  // per row
+    QString titles[2];
+};
+
+} // namespace corvane

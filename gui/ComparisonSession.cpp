@@ -1,0 +1,35 @@
+#include "gui/ComparisonSession.h"
+
+#include "listing/ListingWriter.h"
+
+namespace corvane {
+
+Expected<std::unique_ptr<ComparisonSession>> ComparisonSession::Open(const QString& olderPath,
+                                                                     const QString& newerPath)
+{
+    auto session = std::make_unique<ComparisonSession>();
+    for (const auto& [path, app] : {std::pair(&olderPath, &session->olderApp), std::pair(&newerPath, &session->newerApp)}) {
+        Expected<AppFile> opened = OpenApp(*path);
+        if (!opened)
+            return Error{opened.error()};
+        *app = std::move(*opened);
+    }
+    session->older = olderPath;
+    session->newer = newerPath;
+    session->result = CompareApps(session->olderApp, session->newerApp);
+    return session;
+}
+
+std::string ComparisonSession::ClassText(bool newerSide, int dex, uint32_t classIndex) const
+{
+    const AppFile& app = newerSide ? newerApp : olderApp;
+    if (dex < 0 || size_t(dex) >= app.dexFiles.size() || classIndex >= app.dexFiles[size_t(dex)].model().classes.size())
+        return {};
+    const AppDex& file = app.dexFiles[size_t(dex)];
+    ListingWriter writer(file.bytes(), file.model());
+    std::string text;
+    writer.WriteClass(classIndex, text);
+    return text;
+}
+
+} // namespace corvane
