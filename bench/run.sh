@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark: corvane-dump against dexdump -d, side by side, on one DEX file
-# and on the two real APKs; then the window's open and show times.
+# and on the two real APKs; then the window's open and show times; then an
+# app's summary against dexdump -f and two versions compared against one open.
 # Usage: bench/run.sh [FILE.dex] [RUNS]
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
@@ -57,3 +58,23 @@ for apk in settings.apk uiatest.apk; do
   cp "tests/fixtures/real/$apk" "$work/$apk"
   compare "$apk" "$work/$apk"
 done
+
+# The app's summary against dexdump -f, and two versions compared against
+# opening one of them.
+echo "== settings.apk: --summary and --compare"
+hyperfine --style basic --runs "$runs" --warmup 2 --prepare "rm -rf $work/out" \
+  -n summary "build/corvane-dump --summary $work/settings.apk" \
+  -n "dexdump -f" "dexdump -f $work/settings.apk" \
+  -n compare "build/corvane-dump --compare tests/fixtures/real/settings-8.0.0.apk $work/settings.apk" \
+  -n open "build/corvane-dump $work/settings.apk $work/out" \
+  --export-json "$work/more.json" --output=null >/dev/null
+python3 - "$work/more.json" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(f"--summary {r['summary']*1000:.1f} ms, dexdump -f {r['dexdump -f']*1000:.1f} ms, ratio {r['summary']/r['dexdump -f']:.2f}")
+print(f"--compare 8.0.0 8.0.10 {r['compare']*1000:.1f} ms, one open {r['open']*1000:.1f} ms, ratio {r['compare']/r['open']:.2f}")
+PY
+rm -rf "$work/out"
+c_kb=$(peak build/corvane-dump --compare tests/fixtures/real/settings-8.0.0.apk "$work/settings.apk")
+o_kb=$(peak build/corvane-dump "$work/settings.apk" "$work/out")
+python3 -c "print(f'peak memory: --compare {$c_kb/1024:.1f} MiB, one open {$o_kb/1024:.1f} MiB, ratio {$c_kb/$o_kb:.2f}')"

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -188,8 +189,11 @@ int printSummary(const QString& path)
 
 int printComparison(const QString& before, const QString& after, bool json)
 {
-    const std::optional<corvane::AppFile> old = openApp(before);
-    const std::optional<corvane::AppFile> now = old ? openApp(after) : std::nullopt;
+    // Both versions are read at once, one on each core.
+    std::optional<corvane::AppFile> old;
+    std::thread reading([&] { old = openApp(before); });
+    const std::optional<corvane::AppFile> now = openApp(after);
+    reading.join();
     if (!old || !now)
         return 1;
     const corvane::AppComparison comparison = corvane::CompareApps(*old, *now);

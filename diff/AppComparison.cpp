@@ -13,10 +13,13 @@ namespace corvane {
 
 namespace {
 
+// A member by the hash of its name, and the target that names it: the name
+// itself is made again only for the members that changed.
 struct MemberDigest {
-    std::string name;
-    bool isMethod = false;
+    Target target;
+    uint64_t nameKey = 0;
     uint64_t digest = 0;
+    bool isMethod() const { return target.kind == TargetKind::Method; }
 };
 
 struct ClassDigest {
@@ -29,9 +32,39 @@ struct ClassDigest {
 
 using AppDigest = std::unordered_map<std::string, ClassDigest>;
 
-uint64_t digestOf(std::string_view text)
+// Calls sink with every character of text as it is compared: "_<hex>"
+// standing alone is a label, whose byte offset moves with the code, and
+// becomes "_" when labels are left out.
+template <typename Sink> void forEachComparedChar(std::string_view text, bool withoutLabels, Sink sink)
 {
-    return std::hash<std::string_view>{}(text);
+    const auto isWord = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$'; };
+    const auto isHex = [](char c) { return std::isdigit((unsigned char)c) || (c >= 'a' && c <= 'f'); };
+    for (size_t k = 0; k < text.size();) {
+        if (withoutLabels && text[k] == '_' && (k == 0 || !isWord(text[k - 1])) && k + 1 < text.size()
+            && isHex(text[k + 1])) {
+            size_t end = k + 1;
+            while (end < text.size() && isHex(text[end]))
+                ++end;
+            if (end == text.size() || !isWord(text[end])) {
+                sink('_');
+                k = end;
+                continue;
+            }
+        }
+        sink(text[k++]);
+    }
+}
+
+// FNV-1a over the lines from to to, layout lines left out, labels too when asked.
+uint64_t digestLines(const std::vector<std::string_view>& lines, size_t from, size_t to, bool withoutLabels);
+
+// "count" for a field, "run(I)V" for a method.
+std::string MemberName(const DexModel& model, Target target)
+{
+    const std::optional<TargetText> described = DescribeTarget(model, target);
+    if (!described)
+        return "#" + std::to_string(target.index);
+    return target.kind == TargetKind::Method ? described->name + described->type : described->name;
 }
 
 std::vector<std::string_view> splitLines(const std::string& text)
@@ -58,16 +91,23 @@ bool isLayout(std::string_view line)
     return false;
 }
 
-std::string blockText(const std::vector<std::string_view>& lines, size_t from, size_t to)
+uint64_t digestLines(const std::vector<std::string_view>& lines, size_t from, size_t to, bool withoutLabels)
 {
-    std::string text;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    std::string compared;
     for (size_t k = from; k < to && k < lines.size(); ++k) {
-        if (!isLayout(lines[k])) {
-            text += lines[k];
-            text += '\n';
+        if (isLayout(lines[k]))
+            continue;
+        std::string_view line = lines[k];
+        // Only a line with an underscore can hold a label.
+        if (withoutLabels && line.find('_') != std::string_view::npos) {
+            compared.clear();
+            forEachComparedChar(line, true, [&compared](char c) { compared += c; });
+            line = compared;
         }
+        hash = (hash ^ std::hash<std::string_view>{}(line)) * 0x100000001b3ull;
     }
-    return text;
+    return hash;
 }
 
 std::string packageOf(const std::string& descriptor)
@@ -95,16 +135,13 @@ ClassDigest digestClass(ListingWriter& writer, const DexModel& model, uint32_t c
     }
     const std::vector<std::string_view> lines = splitLines(text);
     ClassDigest digest;
-    digest.header = digestOf(blockText(lines, 0, members.empty() ? lines.size() : members.front().row));
+    digest.header = digestLines(lines, 0, members.empty() ? lines.size() : members.front().row, false);
     for (size_t m = 0; m < members.size(); ++m) {
-        const Target target = members[m].target();
-        const std::optional<TargetText> described = DescribeTarget(model, target);
         MemberDigest member;
-        member.isMethod = target.kind == TargetKind::Method;
-        member.name = described ? (member.isMethod ? described->name + described->type : described->name)
-                                : "#" + std::to_string(target.index);
-        const std::string block = blockText(lines, members[m].row, m + 1 < members.size() ? members[m + 1].row : lines.size());
-        member.digest = digestOf(member.isMethod ? WithoutLabelNames(block) : block);
+        member.target = members[m].target();
+        member.nameKey = std::hash<std::string>{}(MemberName(model, member.target));
+        member.digest = digestLines(lines, members[m].row, m + 1 < members.size() ? members[m + 1].row : lines.size(),
+                                    member.isMethod());
         digest.members.push_back(std::move(member));
     }
     return digest;
@@ -117,7 +154,7 @@ AppDigest digestApp(const AppFile& app)
         const AppDex& dex = app.dexFiles[d];
         const DexModel& model = dex.model();
         ListingWriter writer(dex.bytes(), model);
-        writer.RecordReferences();
+        writer.RecordDefinitions();
         for (uint32_t k = 0; k < model.classes.size(); ++k) {
             const uint32_t type = model.classes[k].class_idx;
             if (type >= model.types.size() || model.types[type].descriptor_idx >= model.strings.size())
@@ -140,38 +177,42 @@ void count(ChangeCounts& counts, Change change)
     (change == Change::Added ? counts.added : change == Change::Removed ? counts.removed : counts.changed) += 1;
 }
 
-// The members of one side only, all added or all removed.
-void allMembers(const ClassDigest& side, Change change, ClassChange& into, AppComparison& comparison)
+void addMember(Change change, const DexModel& model, const MemberDigest& member, ClassChange& into,
+               AppComparison& comparison)
 {
-    for (const MemberDigest& member : side.members) {
-        count(member.isMethod ? comparison.methodCounts : comparison.fieldCounts, change);
-        into.members.push_back({change, member.isMethod, member.name});
-    }
+    count(member.isMethod() ? comparison.methodCounts : comparison.fieldCounts, change);
+    into.members.push_back({change, member.isMethod(), MemberName(model, member.target)});
 }
 
-bool compareMembers(const ClassDigest& before, const ClassDigest& after, ClassChange& into, AppComparison& comparison)
+// The members of one side only, all added or all removed.
+void allMembers(const ClassDigest& side, const DexModel& model, Change change, ClassChange& into,
+                AppComparison& comparison)
+{
+    for (const MemberDigest& member : side.members)
+        addMember(change, model, member, into, comparison);
+}
+
+bool compareMembers(const ClassDigest& before, const DexModel& oldModel, const ClassDigest& after,
+                    const DexModel& newModel, ClassChange& into, AppComparison& comparison)
 {
     const auto keyed = [](const ClassDigest& side) {
-        std::map<std::pair<bool, std::string>, uint64_t> byName;
+        std::map<std::pair<bool, uint64_t>, const MemberDigest*> byName;
         for (const MemberDigest& member : side.members)
-            byName.emplace(std::pair(member.isMethod, member.name), member.digest);
+            byName.emplace(std::pair(member.isMethod(), member.nameKey), &member);
         return byName;
     };
     const auto old = keyed(before);
     const auto now = keyed(after);
-    for (const auto& [key, digest] : old) {
+    for (const auto& [key, member] : old) {
         const auto there = now.find(key);
-        const Change change = there == now.end() ? Change::Removed : Change::Changed;
-        if (there != now.end() && there->second == digest)
-            continue;
-        count(key.first ? comparison.methodCounts : comparison.fieldCounts, change);
-        into.members.push_back({change, key.first, key.second});
+        if (there == now.end())
+            addMember(Change::Removed, oldModel, *member, into, comparison);
+        else if (there->second->digest != member->digest)
+            addMember(Change::Changed, newModel, *there->second, into, comparison);
     }
-    for (const auto& [key, digest] : now) {
-        if (old.count(key))
-            continue;
-        count(key.first ? comparison.methodCounts : comparison.fieldCounts, Change::Added);
-        into.members.push_back({Change::Added, key.first, key.second});
+    for (const auto& [key, member] : now) {
+        if (!old.count(key))
+            addMember(Change::Added, newModel, *member, into, comparison);
     }
     std::sort(into.members.begin(), into.members.end(), [](const MemberChange& a, const MemberChange& b) {
         return std::pair(a.isMethod, a.name) < std::pair(b.isMethod, b.name);
@@ -190,11 +231,11 @@ void addDelta(std::map<std::string, SizeDelta>& deltas, const std::string& name,
     delta.fields += sign * int64_t(fields);
 }
 
-void sizeDeltas(const AppFile& before, const AppFile& after, AppComparison& comparison)
+void sizeDeltas(const AppOverview& before, const AppOverview& after, AppComparison& comparison)
 {
     std::map<std::string, SizeDelta> dexFiles, packages;
-    for (const auto& [app, sign] : {std::pair(&before, -1), std::pair(&after, +1)}) {
-        const AppOverview overview = BuildAppOverview(*app);
+    for (const auto& [side, sign] : {std::pair(&before, -1), std::pair(&after, +1)}) {
+        const AppOverview& overview = *side;
         for (const DexContents& dex : overview.dexFiles)
             addDelta(dexFiles, dex.name, sign, dex.bytes, dex.methods, dex.fields);
         for (const PackageWeight& package : overview.packages)
@@ -214,31 +255,21 @@ std::string WithoutLabelNames(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    const auto isWord = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$'; };
-    const auto isHex = [](char c) { return std::isdigit((unsigned char)c) || (c >= 'a' && c <= 'f'); };
-    for (size_t k = 0; k < text.size();) {
-        // "_<hex>" standing alone is a label: the byte offset it names moves with the code.
-        if (text[k] == '_' && (k == 0 || !isWord(text[k - 1])) && k + 1 < text.size() && isHex(text[k + 1])) {
-            size_t end = k + 1;
-            while (end < text.size() && isHex(text[end]))
-                ++end;
-            if (end == text.size() || !isWord(text[end])) {
-                out += '_';
-                k = end;
-                continue;
-            }
-        }
-        out += text[k++];
-    }
+    forEachComparedChar(text, true, [&out](char c) { out += c; });
     return out;
 }
 
 AppComparison CompareApps(const AppFile& before, const AppFile& after)
 {
-    // The two sides are written at once, one on each core.
+    // The two sides are written at once, one on each core, with their overviews.
     AppDigest old;
-    std::thread other([&] { old = digestApp(before); });
+    AppOverview oldOverview;
+    std::thread other([&] {
+        old = digestApp(before);
+        oldOverview = BuildAppOverview(before);
+    });
     const AppDigest now = digestApp(after);
+    const AppOverview newOverview = BuildAppOverview(after);
     other.join();
 
     AppComparison comparison;
@@ -264,22 +295,26 @@ AppComparison CompareApps(const AppFile& before, const AppFile& after)
             change.newDex = is->second.dex;
             change.newClass = is->second.classIndex;
         }
+        const auto modelOf = [](const AppFile& app, const ClassDigest& digest) -> const DexModel& {
+            return app.dexFiles[size_t(digest.dex)].model();
+        };
         if (is == now.end()) {
             change.change = Change::Removed;
-            allMembers(was->second, Change::Removed, change, comparison);
+            allMembers(was->second, modelOf(before, was->second), Change::Removed, change, comparison);
         } else if (was == old.end()) {
             change.change = Change::Added;
-            allMembers(is->second, Change::Added, change, comparison);
+            allMembers(is->second, modelOf(after, is->second), Change::Added, change, comparison);
         } else {
             change.headerChanged = was->second.header != is->second.header;
-            const bool members = compareMembers(was->second, is->second, change, comparison);
+            const bool members = compareMembers(was->second, modelOf(before, was->second), is->second,
+                                                modelOf(after, is->second), change, comparison);
             if (!change.headerChanged && !members)
                 continue;
         }
         count(comparison.classCounts, change.change);
         comparison.classes.push_back(std::move(change));
     }
-    sizeDeltas(before, after, comparison);
+    sizeDeltas(oldOverview, newOverview, comparison);
     return comparison;
 }
 

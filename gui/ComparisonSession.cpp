@@ -2,18 +2,26 @@
 
 #include "listing/ListingWriter.h"
 
+#include <optional>
+#include <thread>
+
 namespace corvane {
 
 Expected<std::unique_ptr<ComparisonSession>> ComparisonSession::Open(const QString& olderPath,
                                                                      const QString& newerPath)
 {
     auto session = std::make_unique<ComparisonSession>();
-    for (const auto& [path, app] : {std::pair(&olderPath, &session->olderApp), std::pair(&newerPath, &session->newerApp)}) {
-        Expected<AppFile> opened = OpenApp(*path);
-        if (!opened)
-            return Error{opened.error()};
-        *app = std::move(*opened);
+    // Both versions are read at once, one on each core.
+    std::optional<Expected<AppFile>> older;
+    std::thread reading([&] { older.emplace(OpenApp(olderPath)); });
+    Expected<AppFile> newer = OpenApp(newerPath);
+    reading.join();
+    for (Expected<AppFile>* opened : {&*older, &newer}) {
+        if (!*opened)
+            return Error{opened->error()};
     }
+    session->olderApp = std::move(**older);
+    session->newerApp = std::move(*newer);
     session->older = olderPath;
     session->newer = newerPath;
     session->result = CompareApps(session->olderApp, session->newerApp);

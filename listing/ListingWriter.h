@@ -68,6 +68,8 @@ public:
     // From now on, what each class refers to and defines is recorded, row by
     // row. Real files hold about one reference per 24 bytes.
     void RecordReferences() { references.SwitchOn(context.file.size / 24); }
+    // Records only the rows where the class and its members are defined.
+    void RecordDefinitions() { references.SwitchOnDefinitions(context.file.size / 192); }
     const ReferenceRecorder& recorder() const { return references; }
     // Where the references of the class last written stand in the recorder's.
     const ClassReferenceSpan& lastClassReferences() const { return lastReferences; }

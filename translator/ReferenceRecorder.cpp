@@ -41,6 +41,13 @@ void ReferenceRecorder::SwitchOn(size_t expectedUses)
     taken->definitions.reserve(expectedUses / 8);
 }
 
+void ReferenceRecorder::SwitchOnDefinitions(size_t expectedDefinitions)
+{
+    on = true;
+    usesToo = false;
+    taken->definitions.reserve(expectedDefinitions);
+}
+
 void ReferenceRecorder::StartClass(size_t textOffset)
 {
     pending.clear();

@@ -55,13 +55,15 @@ public:
     // expectedUses: about how many uses the classes will record, so that room
     // for them is made once.
     void SwitchOn(size_t expectedUses);
+    // Only where members are defined: for cutting a listing into its members.
+    void SwitchOnDefinitions(size_t expectedDefinitions);
     bool isOn() const { return on; }
 
     // The class's text starts at this offset of the text being written.
     void StartClass(size_t textOffset);
     void Use(Target target, size_t lineStart)
     {
-        if (on && target.index <= RowTarget::kMostIndex)
+        if (on && usesToo && target.index <= RowTarget::kMostIndex)
             pending.push_back({lineStart, target, false});
     }
     void Define(Target target, size_t lineStart)
@@ -85,6 +87,7 @@ private:
         bool definition;
     };
     bool on = false;
+    bool usesToo = true;
     std::vector<Pending> pending;
     std::shared_ptr<RecordedReferences> taken = std::make_shared<RecordedReferences>();
     ClassReferenceSpan current;
