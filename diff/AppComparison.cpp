@@ -286,7 +286,10 @@ AppComparison CompareApps(const AppFile& before, const AppFile& after)
     for (const std::string* descriptor : descriptors) {
         const auto was = old.find(*descriptor);
         const auto is = now.find(*descriptor);
-        ClassChange change{Change::Changed, *descriptor, packageOf(*descriptor)};
+        ClassChange change;
+        change.change = Change::Changed;
+        change.descriptor = *descriptor;
+        change.package = packageOf(*descriptor);
         if (was != old.end()) {
             change.oldDex = was->second.dex;
             change.oldClass = was->second.classIndex;
