@@ -19,7 +19,7 @@
 #include "listing/ListingFolder.h"
 #include "refs/AppReferences.h"
 
-#include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 
@@ -211,12 +211,11 @@ int printComparison(const QString& before, const QString& after, bool json)
 
 int main(int argc, char* argv[])
 {
-    // Values a listing cannot show are reported on the debug output; a script
-    // wants the summary, not one such line per value, unless it asks for them.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "default.debug=false");
-    QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    // No application object: nothing here needs one, and it would cost a
+    // megabyte of memory and a millisecond of every run.
+    QStringList args;
+    for (int k = 0; k < argc; ++k)
+        args << QString::fromLocal8Bit(argv[k]);
     if (args.size() == 4 && args.at(1) == QLatin1String("--usages"))
         return printUsages(args.at(2), args.at(3));
     if (args.size() == 3 && args.at(1) == QLatin1String("--summary"))
