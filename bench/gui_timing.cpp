@@ -30,14 +30,18 @@ double secondsOf(const std::function<void()>& action)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Go to definition from the first row of the listing on screen whose target
+// Go to definition from the first row of the listing on screen whose one target
 // the app defines in another class; find usages of the most used method;
 // quick open, keystroke by keystroke.
 void TimeFollowingTheCode(Corvane& window)
 {
     const corvane::Location here = *window.here();
     for (int row = 0; row < window.listing().rowCount(); ++row) {
-        for (const corvane::Target& target : window.references().UsesAt({here.dex, here.classIndex, uint32_t(row)})) {
+        // A row that names one target: with several, the window would ask which.
+        const std::vector<corvane::Target> targets = window.references().UsesAt({here.dex, here.classIndex, uint32_t(row)});
+        if (targets.size() != 1)
+            continue;
+        for (const corvane::Target& target : targets) {
             const auto definition = window.references().Definition(here.dex, target);
             if (!definition || definition->classIndex == here.classIndex)
                 continue;
@@ -105,12 +109,14 @@ int main(int argc, char* argv[])
     window.show();
     QApplication::processEvents();
 
+    // Until the window shows the tree: an app's overview follows it.
     QElapsedTimer timer;
     timer.start();
     if (!window.OpenFile(QString::fromLocal8Bit(argv[1])))
         return 1;
-    QApplication::processEvents();
+    window.repaint();
     const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
+    QApplication::processEvents();
 
     // The class with the largest listing, of any DEX file of an app.
     const corvane::ClassTreeModel& tree = window.classTree();

@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
@@ -519,9 +520,10 @@ bool Corvane::OpenFile(const QString& path)
     LogOpened(path, *opened);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
-    // What an app is comes first; a DEX file alone shows it on request.
+    // What an app is comes first, once the window shows the tree; a DEX file
+    // alone shows it on request.
     if (document.app().isArchive)
-        ShowOverview();
+        QTimer::singleShot(0, this, &Corvane::ShowOverview);
     else if (overviewDialog)
         overviewDialog->Fill(document.overview(), QFileInfo(path).fileName());
     return true;

@@ -313,8 +313,8 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QFile::copy(realFixture("settings.apk"), apk);
     Corvane window;
     QVERIFY(window.OpenFile(apk));
+    QTRY_VERIFY(window.appOverview() && window.appOverview()->isVisible());  // once the tree is on screen
     AppOverviewDialog* dialog = window.appOverview();
-    QVERIFY(dialog && dialog->isVisible());
 
     const QStandardItemModel& manifest = dialog->manifest();
     QCOMPARE(manifest.item(0, 1)->text(), QStringLiteral("io.appium.settings"));
