@@ -1,5 +1,6 @@
 #include "gui/ComparisonDialog.h"
 
+#include "gui/CodeNames.h"
 #include "gui/ComparisonModels.h"
 
 #include <QtCore/QFileInfo>
@@ -7,6 +8,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
@@ -40,6 +42,15 @@ ComparisonDialog::ComparisonDialog(QWidget* parent)
     sizesView->verticalHeader()->setVisible(false);
     sizesView->horizontalHeader()->setStretchLastSection(true);
     tabs->addTab(sizesView, tr("Sizes"));
+    olderUsagesView = new QTableView(tabs);
+    olderUsagesView->setObjectName(QStringLiteral("olderUsagesView"));
+    olderUsagesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    olderUsagesView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    olderUsagesView->verticalHeader()->setVisible(false);
+    olderUsagesView->horizontalHeader()->setStretchLastSection(true);
+    olderUsagesModel = std::make_unique<QStandardItemModel>();
+    olderUsagesView->setModel(olderUsagesModel.get());
+    tabs->addTab(olderUsagesView, tr("Uses in the older version"));
     layout->addWidget(tabs);
 
     pairDialog = new QDialog(this);
@@ -58,6 +69,22 @@ ComparisonDialog::ComparisonDialog(QWidget* parent)
     pairView->verticalHeader()->setDefaultSectionSize(16);
     pairView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     pairLayout->addWidget(pairView);
+    pairStatus = new QLabel(pairDialog);
+    pairStatus->setObjectName(QStringLiteral("sideBySideStatus"));
+    pairLayout->addWidget(pairStatus);
+    // On the older side, F2 and Ctrl+Shift+U lead within the older version;
+    // on the newer side a row leads to the open listing, where they work as ever.
+    for (const auto& [key, older] : {std::pair(QKeySequence(Qt::Key_F2), true),
+                                     std::pair(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), false)}) {
+        auto* follow = new QAction(pairDialog);
+        follow->setShortcut(key);
+        follow->setShortcutContext(Qt::WindowShortcut);
+        connect(follow, &QAction::triggered, this, [this, definition = older] {
+            const int row = pairView->currentIndex().row();
+            definition ? GoToOlderDefinition(row) : FindOlderUsages(row);
+        });
+        pairDialog->addAction(follow);
+    }
     for (const auto& [key, step] : {std::pair(QKeySequence(Qt::Key_F8), 1), std::pair(QKeySequence(Qt::SHIFT | Qt::Key_F8), -1)}) {
         auto* walk = new QAction(pairDialog);
         walk->setShortcut(key);
@@ -76,12 +103,17 @@ ComparisonDialog::ComparisonDialog(QWidget* parent)
             ShowClass(k.toInt());
     });
     connect(pairView, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-        if (!pairModel || shownClass < 0 || index.column() != 1)
+        if (!pairModel)
             return;
-        const ClassChange& change = session->comparison().classes[size_t(shownClass)];
-        if (const int line = pairModel->newerLine(index.row()); line >= 0 && change.newDex >= 0)
-            emit NewerRowChosen(change.newDex, change.newClass, line);
+        if (index.column() == 0) {
+            GoToOlderDefinition(index.row());
+            return;
+        }
+        if (const int line = pairModel->newerLine(index.row()); line >= 0 && pair.newDex >= 0)
+            emit NewerRowChosen(pair.newDex, pair.newClass, line);
     });
+    connect(olderUsagesView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { GoToOlderUsage(index.row()); });
 }
 
 ComparisonDialog::~ComparisonDialog() = default;
@@ -107,15 +139,110 @@ void ComparisonDialog::ShowClass(int k)
     if (!session || k < 0 || size_t(k) >= session->comparison().classes.size())
         return;
     const ClassChange& change = session->comparison().classes[size_t(k)];
-    shownClass = k;
+    ShowPair({change.oldDex, change.newDex, change.oldClass, change.newClass}, QString::fromStdString(change.descriptor));
+    StepChange(1);
+}
+
+void ComparisonDialog::ShowPair(const Pair& shown, const QString& title, int olderLine)
+{
+    pair = shown;
     pairModel = std::make_unique<SideBySideModel>(
-        session->ClassText(false, change.oldDex, change.oldClass), session->ClassText(true, change.newDex, change.newClass),
+        session->ClassText(false, pair.oldDex, pair.oldClass), session->ClassText(true, pair.newDex, pair.newClass),
         QFileInfo(session->olderPath()).fileName(), QFileInfo(session->newerPath()).fileName());
     pairView->setModel(pairModel.get());
-    pairDialog->setWindowTitle(QString::fromStdString(change.descriptor));
+    pairDialog->setWindowTitle(title);
+    pairStatus->clear();
     pairDialog->show();
     pairDialog->raise();
-    StepChange(1);
+    if (const int row = olderLine >= 0 ? pairModel->RowOfOlderLine(olderLine) : -1; row >= 0) {
+        pairView->setCurrentIndex(pairModel->index(row, 0));
+        pairView->scrollTo(pairModel->index(row, 0), QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void ComparisonDialog::SayOnPair(const QString& text)
+{
+    pairStatus->setText(text);
+}
+
+QString ComparisonDialog::status() const
+{
+    return pairStatus->text();
+}
+
+// What the older side's row refers to (its first target that is no string),
+// or else, when asked, what it defines.
+std::optional<Target> ComparisonDialog::OlderTargetAt(int pairRow, bool orDefined)
+{
+    if (!pairModel || pairRow < 0 || pairRow >= pairModel->rowCount() || pair.oldDex < 0)
+        return std::nullopt;
+    const int line = pairModel->olderLine(pairRow);
+    if (line < 0)
+        return std::nullopt;
+    const AppReferences& references = session->OlderReferences();
+    const Location at{size_t(pair.oldDex), pair.oldClass, uint32_t(line)};
+    for (const Target& target : references.UsesAt(at)) {
+        if (target.kind != TargetKind::String || orDefined)
+            return target;
+    }
+    return orDefined ? references.DefinedAt(at) : std::nullopt;
+}
+
+void ComparisonDialog::GoToOlderDefinition(int pairRow)
+{
+    const std::optional<Target> target = OlderTargetAt(pairRow, false);
+    if (!target)
+        return;
+    const AppReferences& references = session->OlderReferences();
+    const std::optional<Location> definition = references.Definition(size_t(pair.oldDex), *target);
+    const DexModel& model = references.model(size_t(pair.oldDex));
+    if (!definition) {
+        SayOnPair(tr("%1 is not defined in the older version").arg(TargetDescriptorText(model, *target)));
+        return;
+    }
+    const DexModel& defining = references.model(definition->dex);
+    const uint32_t type = defining.classes[definition->classIndex].class_idx;
+    const std::string descriptor = defining.strings[defining.types[type].descriptor_idx].data;
+    Pair shown{int(definition->dex), -1, definition->classIndex, 0};
+    if (const auto newer = session->FindClass(true, descriptor)) {
+        shown.newDex = newer->first;
+        shown.newClass = newer->second;
+    }
+    ShowPair(shown, QString::fromStdString(descriptor), int(definition->row));
+}
+
+void ComparisonDialog::FindOlderUsages(int pairRow)
+{
+    const std::optional<Target> target = OlderTargetAt(pairRow, true);
+    if (!target)
+        return;
+    const AppReferences& references = session->OlderReferences();
+    olderUses = references.Usages(size_t(pair.oldDex), *target);
+    olderUsagesModel->clear();
+    olderUsagesModel->setHorizontalHeaderLabels({tr("Class"), tr("Line")});
+    for (const Location& use : olderUses) {
+        auto* name = new QStandardItem(ClassName(references.model(use.dex), use.classIndex));
+        auto* line = new QStandardItem(QString::number(use.row + 1));
+        olderUsagesModel->appendRow({name, line});
+    }
+    SayOnPair(tr("%n use(s) of %1 in the older version, listed in the comparison", nullptr, int(olderUses.size()))
+                  .arg(TargetDescriptorText(references.model(size_t(pair.oldDex)), *target)));
+    show();
+}
+
+void ComparisonDialog::GoToOlderUsage(int row)
+{
+    if (row < 0 || size_t(row) >= olderUses.size())
+        return;
+    const Location& use = olderUses[size_t(row)];
+    const DexModel& model = session->OlderReferences().model(use.dex);
+    const std::string descriptor = model.strings[model.types[model.classes[use.classIndex].class_idx].descriptor_idx].data;
+    Pair shown{int(use.dex), -1, use.classIndex, 0};
+    if (const auto newer = session->FindClass(true, descriptor)) {
+        shown.newDex = newer->first;
+        shown.newClass = newer->second;
+    }
+    ShowPair(shown, QString::fromStdString(descriptor), int(use.row));
 }
 
 void ComparisonDialog::StepChange(int step)

@@ -1,8 +1,9 @@
 // File > Compare with...: what changed between the open app and another
 // version of it, by package, class and member, with a filter for one kind
 // of change and the size changes; a class opens in a side-by-side view of
-// its two listings, where F8 and Shift+F8 walk the changes and a row of the
-// open version leads to its place in the listing.
+// its two listings, where F8 and Shift+F8 walk the changes, a row of the
+// open version leads to its place in the listing, and a row of the older
+// version to definitions and uses within that version.
 #pragma once
 
 #include "gui/ComparisonSession.h"
@@ -10,8 +11,11 @@
 #include <QtWidgets/QDialog>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
+class QLabel;
 class QStandardItemModel;
 class QTableView;
 class QTreeView;
@@ -35,6 +39,20 @@ public:
     ChangeFilter& filter() const { return *shownChanges; }
     // The side-by-side view of class k of the comparison's classes.
     void ShowClass(int k);
+    // The older side of the side-by-side view leads within the older version:
+    // to the definition of what the row refers to, and to every use of it
+    // (or of what the row defines), listed in the dialog's third tab.
+    void GoToOlderDefinition(int pairRow);
+    void FindOlderUsages(int pairRow);
+    const QStandardItemModel& olderUsages() const { return *olderUsagesModel; }
+    void GoToOlderUsage(int row);
+    // What the side-by-side view shows: each side's DEX file and class (-1: none).
+    struct Pair {
+        int oldDex = -1, newDex = -1;
+        uint32_t oldClass = 0, newClass = 0;
+    };
+    const Pair& shownPair() const { return pair; }
+    QString status() const;
     const SideBySideModel* sideBySide() const { return pairModel.get(); }
     // The next or previous change in the side-by-side view.
     void StepChange(int step);
@@ -44,7 +62,16 @@ signals:
     void NewerRowChosen(int dex, uint32_t classIndex, int row);
 
 private:
+    void ShowPair(const Pair& shown, const QString& title, int olderLine = -1);
+    std::optional<Target> OlderTargetAt(int pairRow, bool orDefined);
+    void SayOnPair(const QString& text);
+
     std::unique_ptr<ComparisonSession> session;
+    Pair pair;
+    QLabel* pairStatus;
+    QTableView* olderUsagesView;
+    std::unique_ptr<QStandardItemModel> olderUsagesModel;
+    std::vector<Location> olderUses;
     QComboBox* kinds;
     QTreeView* changesView;
     QTableView* sizesView;
@@ -54,7 +81,6 @@ private:
     std::unique_ptr<QStandardItemModel> sizesModel;
     ChangeFilter* shownChanges;
     std::unique_ptr<SideBySideModel> pairModel;
-    int shownClass = -1;
 };
 
 } // namespace corvane

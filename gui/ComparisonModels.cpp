@@ -146,6 +146,15 @@ bool SideBySideModel::differs(int row) const
     return differing[size_t(row)];
 }
 
+int SideBySideModel::RowOfOlderLine(int line) const
+{
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].left == line)
+            return int(row);
+    }
+    return -1;
+}
+
 int SideBySideModel::NextChange(int from, int step) const
 {
     for (int row = from + step; row >= 0 && row < rowCount(); row += step) {

@@ -49,8 +49,11 @@ public:
     bool differs(int row) const;
     // The next row after from (or before it, step -1) that starts a run of differing rows; -1 for none.
     int NextChange(int from, int step) const;
-    // The listing row of the newer side at a row of the model; -1 for a gap.
+    // The listing row of each side at a row of the model; -1 for a gap.
     int newerLine(int row) const { return rows[size_t(row)].right; }
+    int olderLine(int row) const { return rows[size_t(row)].left; }
+    // The model row that shows the older side's line; -1 when none does.
+    int RowOfOlderLine(int line) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,5 +1,6 @@
 #include "gui/ComparisonSession.h"
 
+#include "dex/References.h"
 #include "listing/ListingWriter.h"
 
 #include <optional>
@@ -26,6 +27,33 @@ Expected<std::unique_ptr<ComparisonSession>> ComparisonSession::Open(const QStri
     session->newer = newerPath;
     session->result = CompareApps(session->olderApp, session->newerApp);
     return session;
+}
+
+const AppReferences& ComparisonSession::OlderReferences()
+{
+    if (!olderReferences) {
+        ListingFolder names;
+        names.UseNamesOnly();
+        std::vector<ListingJob> jobs;
+        for (const AppDex& dex : olderApp.dexFiles)
+            jobs.push_back({dex.bytes(), &dex.model(), ListingFolder::kRoot, true});
+        olderListings = WriteListings(jobs, names);
+        std::vector<DexReferences> dexFiles;
+        for (size_t k = 0; k < olderApp.dexFiles.size(); ++k)
+            dexFiles.push_back({&olderApp.dexFiles[k].model(), &olderListings[k].references});
+        olderReferences = std::make_unique<AppReferences>(std::move(dexFiles));
+    }
+    return *olderReferences;
+}
+
+std::optional<std::pair<int, uint32_t>> ComparisonSession::FindClass(bool newerSide, const std::string& descriptor) const
+{
+    const AppFile& app = newerSide ? newerApp : olderApp;
+    for (size_t dex = 0; dex < app.dexFiles.size(); ++dex) {
+        if (const std::optional<uint32_t> c = FindClassDef(app.dexFiles[dex].model(), descriptor))
+            return std::pair(int(dex), *c);
+    }
+    return std::nullopt;
 }
 
 std::string ComparisonSession::ClassText(bool newerSide, int dex, uint32_t classIndex) const

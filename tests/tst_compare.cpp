@@ -68,6 +68,7 @@ private slots:
     void linesAlign_data();
     void linesAlign();
     void windowShowsChangesAndBothListings();
+    void olderSideLeadsWithinTheOlderVersion();
 };
 
 // A changed method body, a changed field type and a renamed class; the class
@@ -236,6 +237,45 @@ void tst_Compare::windowShowsChangesAndBothListings()
     emit dialog->findChild<QTableView*>("sideBySideView")->activated(pair->index(row, 1));
     QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("c.Changed"));
     QVERIFY(window.listing().RowText(int(window.here()->row)).contains("0x2"));
+}
+
+// On the older side a call leads to the called method's definition in the
+// older version, and a method's heading to every use of it there.
+void tst_Compare::olderSideLeadsWithinTheOlderVersion()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    QFile::copy(kCompare + "new.dex", dir.filePath("new.dex"));
+    Corvane window;
+    QVERIFY(window.OpenFile(dir.filePath("new.dex")));
+    QVERIFY(window.CompareWith(kCompare + "old.dex"));
+    ComparisonDialog* dialog = window.comparison();
+    dialog->ShowClass(0);  // c.Changed, whose same() calls c.Moved.twice
+    const auto rowHolding = [&](const QString& text) {
+        for (int r = 0; r < dialog->sideBySide()->rowCount(); ++r)
+            if (dialog->sideBySide()->index(r, 0).data().toString().contains(text))
+                return r;
+        return -1;
+    };
+    const int call = rowHolding("c.Moved->twice(");
+    QVERIFY(call >= 0);
+    dialog->GoToOlderDefinition(call);
+    QVERIFY(dialog->shownPair().oldDex == 0 && dialog->shownPair().newDex == 0);
+    const int heading = rowHolding("public static int twice(int p1)");
+    QVERIFY(heading >= 0);
+    QCOMPARE(dialog->findChild<QTableView*>("sideBySideView")->currentIndex().row(), heading);
+
+    dialog->FindOlderUsages(heading);
+    QCOMPARE(dialog->olderUsages().rowCount(), 1);
+    QCOMPARE(dialog->olderUsages().item(0, 0)->text(), QStringLiteral("c.Changed"));
+    dialog->GoToOlderUsage(0);
+    QVERIFY(dialog->sideBySide()->index(dialog->findChild<QTableView*>("sideBySideView")->currentIndex().row(), 0)
+                .data().toString().contains("c.Moved->twice("));
+
+    // A framework class is not defined in the older version, and the view says so.
+    dialog->ShowClass(0);
+    dialog->GoToOlderDefinition(rowHolding("extends java.lang.Object"));
+    QCOMPARE(dialog->status(), QStringLiteral("Ljava/lang/Object; is not defined in the older version"));
 }
 
 QTEST_MAIN(tst_Compare)
