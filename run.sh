@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Corvane and starts it: ./run.sh [FILE.dex]
+# Installs what is needed, builds Corvane and starts it: ./run.sh [FILE] or ./run.sh OLD NEW
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
