@@ -121,16 +121,9 @@ void weighClasses(const AppDex& dex, std::map<std::string, PackageWeight>& packa
 
 } // namespace
 
-AppOverview BuildAppOverview(const AppFile& app)
+std::vector<DexContents> DescribeDexFiles(const AppFile& app)
 {
-    AppOverview overview;
-    overview.isArchive = app.isArchive;
-    if (app.isArchive && app.archive) {
-        readManifest(app, overview);
-        overview.signing = ReadSigningFacts(app.fileBytes, *app.archive);
-        countFiles(*app.archive, overview);
-    }
-    std::map<std::string, PackageWeight> packages;
+    std::vector<DexContents> dexFiles;
     for (const AppDex& dex : app.dexFiles) {
         const DexModel& model = dex.model();
         DexContents contents;
@@ -141,14 +134,37 @@ AppOverview BuildAppOverview(const AppFile& app)
         contents.methods = uint32_t(model.methods.size());
         contents.fields = uint32_t(model.fields.size());
         contents.strings = uint32_t(model.strings.size());
-        overview.dexBytes += contents.bytes;
-        overview.dexFiles.push_back(std::move(contents));
-        weighClasses(dex, packages);
+        dexFiles.push_back(std::move(contents));
     }
+    return dexFiles;
+}
+
+std::vector<PackageWeight> WeighPackages(const AppFile& app)
+{
+    std::map<std::string, PackageWeight> packages;
+    for (const AppDex& dex : app.dexFiles)
+        weighClasses(dex, packages);
+    std::vector<PackageWeight> weights;
     for (auto& [name, weight] : packages) {
         weight.name = name;
-        overview.packages.push_back(std::move(weight));
+        weights.push_back(std::move(weight));
     }
+    return weights;
+}
+
+AppOverview BuildAppOverview(const AppFile& app)
+{
+    AppOverview overview;
+    overview.isArchive = app.isArchive;
+    if (app.isArchive && app.archive) {
+        readManifest(app, overview);
+        overview.signing = ReadSigningFacts(app.fileBytes, *app.archive);
+        countFiles(*app.archive, overview);
+    }
+    overview.dexFiles = DescribeDexFiles(app);
+    for (const DexContents& dex : overview.dexFiles)
+        overview.dexBytes += dex.bytes;
+    overview.packages = WeighPackages(app);
     return overview;
 }
 

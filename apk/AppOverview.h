@@ -59,5 +59,8 @@ struct AppOverview {
 };
 
 AppOverview BuildAppOverview(const AppFile& app);
+// The parts of it that the code alone gives: each DEX file, and the packages' weight.
+std::vector<DexContents> DescribeDexFiles(const AppFile& app);
+std::vector<PackageWeight> WeighPackages(const AppFile& app);
 
 } // namespace corvane

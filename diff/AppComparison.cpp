@@ -231,14 +231,24 @@ void addDelta(std::map<std::string, SizeDelta>& deltas, const std::string& name,
     delta.fields += sign * int64_t(fields);
 }
 
-void sizeDeltas(const AppOverview& before, const AppOverview& after, AppComparison& comparison)
+// What the code of one side weighs: its DEX files and its packages.
+struct SideSizes {
+    std::vector<DexContents> dexFiles;
+    std::vector<PackageWeight> packages;
+};
+
+SideSizes sizesOf(const AppFile& app)
+{
+    return {DescribeDexFiles(app), WeighPackages(app)};
+}
+
+void sizeDeltas(const SideSizes& before, const SideSizes& after, AppComparison& comparison)
 {
     std::map<std::string, SizeDelta> dexFiles, packages;
     for (const auto& [side, sign] : {std::pair(&before, -1), std::pair(&after, +1)}) {
-        const AppOverview& overview = *side;
-        for (const DexContents& dex : overview.dexFiles)
+        for (const DexContents& dex : side->dexFiles)
             addDelta(dexFiles, dex.name, sign, dex.bytes, dex.methods, dex.fields);
-        for (const PackageWeight& package : overview.packages)
+        for (const PackageWeight& package : side->packages)
             addDelta(packages, package.name, sign, package.bytes, package.methods, package.fields);
     }
     for (auto& [name, delta] : dexFiles)
@@ -261,15 +271,15 @@ std::string WithoutLabelNames(std::string_view text)
 
 AppComparison CompareApps(const AppFile& before, const AppFile& after)
 {
-    // The two sides are written at once, one on each core, with their overviews.
+    // The two sides are written at once, one on each core, and weighed.
     AppDigest old;
-    AppOverview oldOverview;
+    SideSizes oldSizes;
     std::thread other([&] {
         old = digestApp(before);
-        oldOverview = BuildAppOverview(before);
+        oldSizes = sizesOf(before);
     });
     const AppDigest now = digestApp(after);
-    const AppOverview newOverview = BuildAppOverview(after);
+    const SideSizes newSizes = sizesOf(after);
     other.join();
 
     AppComparison comparison;
@@ -317,7 +327,7 @@ AppComparison CompareApps(const AppFile& before, const AppFile& after)
         count(comparison.classCounts, change.change);
         comparison.classes.push_back(std::move(change));
     }
-    sizeDeltas(oldOverview, newOverview, comparison);
+    sizeDeltas(oldSizes, newSizes, comparison);
     return comparison;
 }
 

@@ -51,8 +51,8 @@ AppOverviewDialog::AppOverviewDialog(QWidget* parent)
                 emit ClassChosen(className);
             else if (const QString linked = first.data(ClassLinkRole).toString(); !linked.isEmpty())
                 emit ClassChosen(linked);
-            else if (const QString package = first.data(PackageLinkRole).toString(); !package.isEmpty())
-                emit PackageChosen(package);
+            else if (const QVariant package = first.data(PackageLinkRole); package.isValid())
+                emit PackageChosen(package.toString());
         });
     }
     connect(weightChart, &WeightChart::PackageChosen, this, &AppOverviewDialog::PackageChosen);

@@ -116,7 +116,7 @@ void ChangeFilter::ShowOnly(const QString& change)
 {
     setFilterFixedString(change);
     // An empty filter would still test the packages' empty change: accept all.
-    setFilterRole(change.isEmpty() ? Qt::DisplayRole : ChangeWordRole);
+    setFilterRole(change.isEmpty() ? int(Qt::DisplayRole) : int(ChangeWordRole));
 }
 
 SideBySideModel::SideBySideModel(const std::string& older, const std::string& newer, const QString& olderTitle,

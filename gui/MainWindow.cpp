@@ -289,10 +289,7 @@ void Corvane::ShowLocation(const Location& at)
         const QModelIndex item = classes.ClassItem(at.dex, at.classIndex);
         if (!item.isValid())
             return;
-        navigating = true;
-        ui->fileView->setCurrentIndex(item);
-        ui->fileView->scrollTo(item);
-        navigating = false;
+        SelectInTree(item);
     }
     if (showing())
         listingPane->SelectCentred(int(at.row));
@@ -580,7 +577,7 @@ void Corvane::ShowPackageInTree(const QString& package)
 {
     ui->treeFilter->clear();
     ui->actionPackage_tree->setChecked(true);
-    const QModelIndex folder = classes.PackageItem(package == tr("(default package)") ? QString() : package);
+    const QModelIndex folder = classes.PackageItem(package);
     if (!folder.isValid())
         return;
     ui->fileView->setCurrentIndex(folder);
@@ -664,14 +661,24 @@ void Corvane::ShowFirstClass()
     const QModelIndex first = classes.FirstClassItem();
     if (!first.isValid())
         return;
-    navigating = true;
-    if (ui->fileView->currentIndex() == first)
+    // Already current, the tree would not say so again.
+    if (ui->fileView->currentIndex() == first) {
+        navigating = true;
         ShowClassListing(first);
-    else
-        ui->fileView->setCurrentIndex(first);
-    ui->fileView->scrollTo(first);
-    navigating = false;
+        navigating = false;
+    }
+    SelectInTree(first);
     ui->fileView->scrollToTop();
+}
+
+// Makes item the tree's current item and brings it into view, as the
+// consequence of a jump rather than a jump of its own.
+void Corvane::SelectInTree(const QModelIndex& item)
+{
+    navigating = true;
+    ui->fileView->setCurrentIndex(item);
+    ui->fileView->scrollTo(item);
+    navigating = false;
 }
 
 void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
@@ -740,13 +747,8 @@ void Corvane::KeepShownClassInTree()
 {
     if (!shownClass)
         return;
-    const QModelIndex item = classes.ClassItem(shownClass->dex, shownClass->classIndex);
-    if (!item.isValid())
-        return;
-    navigating = true;
-    ui->fileView->setCurrentIndex(item);
-    ui->fileView->scrollTo(item);
-    navigating = false;
+    if (const QModelIndex item = classes.ClassItem(shownClass->dex, shownClass->classIndex); item.isValid())
+        SelectInTree(item);
 }
 
 void Corvane::ShowClassListing(const QModelIndex& item)

@@ -125,6 +125,7 @@ private:
     void KeepShownClassInTree();
     void ShowClassListing(const QModelIndex& item);
     void ShowFirstClass();
+    void SelectInTree(const QModelIndex& item);
     void UpdateFileActions();
     void UpdateRecentMenu();
     void ShowStructureTable(corvane::StructureTableId id);

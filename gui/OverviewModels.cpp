@@ -146,10 +146,11 @@ std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview)
 
 std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
 {
-    // Sums per folded name; std::map keeps parents before their children.
+    // Sums per folded name ("" for classes outside any package); std::map
+    // keeps parents before their children.
     std::map<QString, PackageWeight> sums;
     for (const PackageWeight& weight : overview.packages) {
-        const QString name = weight.name.empty() ? QObject::tr("(default package)") : text(weight.name);
+        const QString name = text(weight.name);
         QString prefix;
         for (const QString& part : name.split(QLatin1Char('.'))) {
             prefix = prefix.isEmpty() ? part : prefix + QLatin1Char('.') + part;
@@ -166,7 +167,8 @@ std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
     std::map<QString, QStandardItem*> items;
     for (const auto& [name, sum] : sums) {
         const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-        QList<QStandardItem*> cells = row({name, QString(), QString(), QString(), QString(), QString()});
+        QList<QStandardItem*> cells = row({name.isEmpty() ? QObject::tr("(default package)") : name, QString(),
+                                           QString(), QString(), QString(), QString()});
         const double share = overview.dexBytes ? 100.0 * double(sum.bytes) / double(overview.dexBytes) : 0.0;
         cells[ClassesColumn]->setData(sum.classes, Qt::DisplayRole);
         cells[MethodsColumn]->setData(sum.methods, Qt::DisplayRole);

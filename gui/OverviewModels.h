@@ -14,7 +14,7 @@ namespace corvane {
 
 enum OverviewRole {
     ClassLinkRole = Qt::UserRole + 1,  // a row's class, "com.x.Y", to open in the listing
-    PackageLinkRole,                   // a row's package, "com.x", to open in the class tree
+    PackageLinkRole,                   // a row's package, "com.x" ("" outside any), to open in the class tree
 };
 
 // Facts, permissions and components with their intent filters.

@@ -28,9 +28,8 @@ void WeightChart::SetOverview(const AppOverview& overview)
               [](const PackageWeight& a, const PackageWeight& b) { return a.bytes > b.bytes; });
     shown.clear();
     for (size_t k = 0; k < heaviest.size() && k < size_t(kBars); ++k) {
-        const QString name = heaviest[k].name.empty() ? tr("(default package)")
-                                                      : QString::fromStdString(heaviest[k].name);
-        shown.push_back({name, overview.dexBytes ? double(heaviest[k].bytes) / double(overview.dexBytes) : 0.0});
+        shown.push_back({QString::fromStdString(heaviest[k].name),
+                         overview.dexBytes ? double(heaviest[k].bytes) / double(overview.dexBytes) : 0.0});
     }
     update();
 }
@@ -40,13 +39,13 @@ QRect WeightChart::BarRow(int bar) const
     return QRect(0, 4 + bar * kRowHeight, width(), kRowHeight);
 }
 
-QString WeightChart::PackageAt(const QPoint& point) const
+int WeightChart::BarAt(const QPoint& point) const
 {
     for (size_t k = 0; k < shown.size(); ++k) {
         if (BarRow(int(k)).contains(point))
-            return shown[k].package;
+            return int(k);
     }
-    return {};
+    return -1;
 }
 
 void WeightChart::paintEvent(QPaintEvent*)
@@ -59,7 +58,9 @@ void WeightChart::paintEvent(QPaintEvent*)
         const QRect row = BarRow(int(k));
         painter.setPen(QColor(207, 191, 173));
         painter.drawText(QRect(6, row.top(), kLabelWidth - 12, row.height()), Qt::AlignVCenter | Qt::AlignRight,
-                         painter.fontMetrics().elidedText(shown[k].package, Qt::ElideLeft, kLabelWidth - 12));
+                         painter.fontMetrics().elidedText(
+                             shown[k].package.isEmpty() ? tr("(default package)") : shown[k].package, Qt::ElideLeft,
+                             kLabelWidth - 12));
         const int length = std::max(1, int(room * shown[k].share / most));
         painter.fillRect(QRect(kLabelWidth, row.top() + 4, length, row.height() - 8), QColor(61, 170, 120));
         painter.drawText(QRect(kLabelWidth + length + 6, row.top(), 64, row.height()), Qt::AlignVCenter,
@@ -69,8 +70,8 @@ void WeightChart::paintEvent(QPaintEvent*)
 
 void WeightChart::mousePressEvent(QMouseEvent* event)
 {
-    if (const QString package = PackageAt(event->position().toPoint()); !package.isEmpty())
-        emit PackageChosen(package);
+    if (const int bar = BarAt(event->position().toPoint()); bar >= 0)
+        emit PackageChosen(shown[size_t(bar)].package);
 }
 
 } // namespace corvane

@@ -20,13 +20,13 @@ public:
 
     void SetOverview(const AppOverview& overview);
     struct Bar {
-        QString package;
+        QString package;   // "" for classes outside any package
         double share = 0;  // of all DEX bytes, 0 to 1
     };
     // The heaviest packages, heaviest first.
     const std::vector<Bar>& bars() const { return shown; }
-    // The package whose bar is at point; empty between bars.
-    QString PackageAt(const QPoint& point) const;
+    // The bar at point; -1 between bars.
+    int BarAt(const QPoint& point) const;
 
 signals:
     void PackageChosen(const QString& package);
