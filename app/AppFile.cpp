@@ -118,37 +118,84 @@ private:
     std::shared_ptr<InflateBudget> budget;
 };
 
-// Loads the DEX files side by side, keeping their order; a failure is
-// reported by the entry's name.
-void loadAll(std::vector<AppDex>& read, AppFile& app)
+// A candidate once read and loaded, or why not.
+struct ReadDex {
+    std::vector<std::string> warnings;     // about reading its entry
+    std::optional<std::string> unread;     // why the entry could not be read
+    std::optional<std::string> unloaded;   // why the DEX file was refused
+    std::optional<AppDex> dex;
+};
+
+ReadDex readAndLoad(const Candidate& candidate, const std::shared_ptr<InflateBudget>& budget)
 {
-    std::vector<std::optional<std::string>> failures(read.size());
+    ReadDex read;
+    Expected<EntryContents> contents = candidate.from->reader.Read(*candidate.entry, budget, read.warnings);
+    if (!contents) {
+        read.unread = candidate.name() + ": " + contents.error();
+        return read;
+    }
+    Expected<LoadedDex> loaded = LoadDexFile(contents->bytes());
+    if (!loaded) {
+        read.unloaded = candidate.name() + ": " + loaded.error();
+        return read;
+    }
+    read.dex = AppDex{candidate.name(), candidate.loadedAtInstall, std::move(*contents), std::move(*loaded)};
+    return read;
+}
+
+// Reads and loads the DEX files side by side; this thread reports progress.
+std::vector<ReadDex> readAll(const std::vector<Candidate>& candidates, const std::shared_ptr<InflateBudget>& budget,
+                             const OpenProgress& progress)
+{
+    std::vector<ReadDex> read(candidates.size());
     std::atomic<size_t> next{0};
-    const auto work = [&] {
+    std::atomic<uint32_t> finished{0};
+    const auto total = uint32_t(candidates.size());
+    const auto work = [&](bool reports) {
         for (size_t k = next++; k < read.size(); k = next++) {
-            Expected<LoadedDex> loaded = LoadDexFile(read[k].bytes());
-            if (loaded)
-                read[k].loaded = std::move(*loaded);
-            else
-                failures[k] = read[k].name + ": " + loaded.error();
+            read[k] = readAndLoad(candidates[k], budget);
+            const uint32_t done = ++finished;
+            if (reports && progress)
+                progress(done, total);
         }
     };
     const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads && t < read.size(); ++t)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back(work, false);
+    work(true);
     for (std::thread& helper : helpers)
         helper.join();
+    if (progress)
+        progress(total, total);
+    return read;
+}
+
+// The read DEX files join the app in the candidates' order; entries that
+// could not be read are reported before DEX files that were refused.
+void addRead(std::vector<ReadDex> read, const std::vector<Candidate>& candidates, AppFile& app)
+{
     for (size_t k = 0; k < read.size(); ++k) {
-        if (failures[k])
-            app.refusedDex.push_back(*failures[k]);
-        else
-            app.dexFiles.push_back(std::move(read[k]));
+        for (std::string& warning : read[k].warnings)
+            app.warnings.push_back(candidates[k].from->prefix + warning);
+        if (read[k].unread)
+            app.refusedDex.push_back(*read[k].unread);
+    }
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k].unloaded)
+            app.refusedDex.push_back(*read[k].unloaded);
+        if (!read[k].dex)
+            continue;
+        // A DEX file stored in a nested APK is a view into the APK's memory, which stays.
+        const EntryContents& nested = candidates[k].from->contents;
+        if (!read[k].dex->contents.ownsMemory() && nested.ownsMemory())
+            app.nestedArchives.push_back(nested);
+        app.dexFiles.push_back(std::move(*read[k].dex));
     }
 }
 
-Expected<AppFile> openArchive(ByteView bytes, const QString& displayName, uint64_t memoryBudget)
+Expected<AppFile> openArchive(ByteView bytes, const QString& displayName, uint64_t memoryBudget,
+                              const OpenProgress& progress)
 {
     const std::string file = displayName.toStdString();
     Expected<ZipArchive> archive = ReadZipArchive(bytes);
@@ -166,22 +213,7 @@ Expected<AppFile> openArchive(ByteView bytes, const QString& displayName, uint64
     if (candidates.empty() && app.refusedDex.empty())
         return Error{file + ": the archive holds no DEX file"};
 
-    std::vector<AppDex> read;
-    for (const Candidate& candidate : candidates) {
-        std::vector<std::string> warnings;
-        Expected<EntryContents> contents = candidate.from->reader.Read(*candidate.entry, budget, warnings);
-        for (std::string& warning : warnings)
-            app.warnings.push_back(candidate.from->prefix + warning);
-        if (!contents) {
-            app.refusedDex.push_back(candidate.name() + ": " + contents.error());
-            continue;
-        }
-        // A DEX file stored in a nested APK is a view into the APK's memory, which stays.
-        if (!contents->ownsMemory() && candidate.from->contents.ownsMemory())
-            app.nestedArchives.push_back(candidate.from->contents);
-        read.push_back({candidate.name(), candidate.loadedAtInstall, std::move(*contents), {}});
-    }
-    loadAll(read, app);
+    addRead(readAll(candidates, budget, progress), candidates, app);
     if (app.dexFiles.empty()) {
         std::string reasons;
         for (const std::string& refusal : app.refusedDex)
@@ -201,12 +233,15 @@ size_t AppFile::classCount() const
     return count;
 }
 
-Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint64_t memoryBudget)
+Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint64_t memoryBudget,
+                               const OpenProgress& progress)
 {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data), std::min<size_t>(bytes.size, kMagicBytes));
     if (startsLikeDex(head) || bytes.size < kMagicBytes) {
         // A bare DEX file: refused for the reasons its header gives, as always.
         Expected<LoadedDex> loaded = LoadDexFile(bytes);
+        if (progress)
+            progress(1, 1);
         if (!loaded)
             return Error{displayName.toStdString() + ": " + loaded.error()};
         AppFile app;
@@ -215,16 +250,16 @@ Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint6
         return app;
     }
     if (LooksLikeZipArchive(bytes))
-        return openArchive(bytes, displayName, memoryBudget);
+        return openArchive(bytes, displayName, memoryBudget, progress);
     return Error{displayName.toStdString() + " is neither a DEX file nor a zip archive"};
 }
 
-Expected<AppFile> OpenApp(const QString& path)
+Expected<AppFile> OpenApp(const QString& path, const OpenProgress& progress)
 {
     auto mapping = std::make_shared<Expected<MappedFile>>(MappedFile::Open(path));
     if (!*mapping)
         return Error{mapping->error()};
-    Expected<AppFile> app = OpenAppBytes((*mapping)->bytes(), path);
+    Expected<AppFile> app = OpenAppBytes((*mapping)->bytes(), path, kArchiveMemoryBudget, progress);
     if (app) {
         app->keepAlive = mapping;
         // Inflated DEX files no longer need the archive's compressed bytes in memory.

@@ -18,6 +18,8 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +52,17 @@ struct AppFile {
 // The most memory the contents of all entries of one archive may take at once.
 inline constexpr uint64_t kArchiveMemoryBudget = uint64_t(5) << 28;  // 1.25 GiB
 
+// progress(done, total) counts the DEX files read and loaded so far; it is
+// called on the thread that opens, between DEX files.
+using OpenProgress = std::function<void(uint32_t done, uint32_t total)>;
+
 // The file at path as an app, told apart by content: a DEX file, or a zip
 // archive that holds at least one DEX file that opens. The error says why not.
-Expected<AppFile> OpenApp(const QString& path);
+Expected<AppFile> OpenApp(const QString& path, const OpenProgress& progress = {});
 
 // The same for bytes already in memory, which must outlive the result;
 // memoryBudget bounds what the archive's entries may take at once.
 Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName,
-                               uint64_t memoryBudget = kArchiveMemoryBudget);
+                               uint64_t memoryBudget = kArchiveMemoryBudget, const OpenProgress& progress = {});
 
 } // namespace corvane

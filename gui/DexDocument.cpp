@@ -33,9 +33,15 @@ OpenedDex DexDocument::Shown(const AppDex& dex, int subfolder, ClassListingsResu
     return shown;
 }
 
-Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<void(uint32_t, uint32_t)>& progress)
+Expected<OpenReport> DexDocument::Open(const QString& path, const OpenStepProgress& progress)
 {
-    Expected<AppFile> app = OpenApp(path);
+    const auto stepProgress = [&progress](OpenStep step) {
+        return [&progress, step](uint32_t done, uint32_t total) {
+            if (progress)
+                progress(step, done, total);
+        };
+    };
+    Expected<AppFile> app = OpenApp(path, stepProgress(OpenStep::ReadingDexFiles));
     if (!app)
         return Error{app.error()};
 
@@ -52,7 +58,7 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const std::function<
     for (const AppDex& dex : app->dexFiles)
         jobs.push_back({dex.bytes(), &dex.model(),
                         app->isArchive ? listings.AddSubfolder(dex.name) : ListingFolder::kRoot, true});
-    std::vector<ClassListingsResult> written = WriteListings(jobs, listings, progress);
+    std::vector<ClassListingsResult> written = WriteListings(jobs, listings, stepProgress(OpenStep::WritingListings));
 
     opened = OpenedApp{path, app->isArchive, {}};
     report.notes = app->warnings;

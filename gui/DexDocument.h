@@ -21,6 +21,10 @@ namespace corvane {
 struct AppDex;
 struct ClassListingsResult;
 
+// What an open is busy with, for its progress dialog.
+enum class OpenStep { ReadingDexFiles, WritingListings };
+using OpenStepProgress = std::function<void(OpenStep step, uint32_t done, uint32_t total)>;
+
 // What the log tells about a successful open, besides that it loaded.
 struct OpenReport {
     QString listingsElsewhere;      // the folder the listings went to when not beside the file
@@ -40,9 +44,9 @@ public:
     DexDocument& operator=(const DexDocument&) = delete;
 
     // Opens the file at path. A file that cannot be read or is refused changes
-    // nothing; the error says why. progress(done, total) follows the writing
-    // of the listings.
-    Expected<OpenReport> Open(const QString& path, const std::function<void(uint32_t, uint32_t)>& progress);
+    // nothing; the error says why. progress follows the reading of the DEX
+    // files, then the writing of their listings.
+    Expected<OpenReport> Open(const QString& path, const OpenStepProgress& progress);
 
     bool isLoaded() const { return loaded; }
     const OpenedApp& app() const { return opened; }

@@ -478,14 +478,16 @@ void Corvane::ChooseAndOpenFile()
 bool Corvane::OpenFile(const QString& path)
 {
     // Large files take a while: a progress dialog shows up after half a second.
-    QProgressDialog progress(tr("Writing class listings..."), QString(), 0, 0, this);
+    QProgressDialog progress(tr("Reading DEX files..."), QString(), 0, 0, this);
     progress.setWindowTitle(tr("Opening %1").arg(QFileInfo(path).fileName()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(true);
     searchPane->Stop();  // it reads the listings that the open replaces
     const corvane::Expected<corvane::OpenReport> opened =
-        document.Open(path, [&progress](uint32_t done, uint32_t total) {
+        document.Open(path, [&progress](corvane::OpenStep step, uint32_t done, uint32_t total) {
+            progress.setLabelText(step == corvane::OpenStep::ReadingDexFiles ? tr("Reading DEX files...")
+                                                                             : tr("Writing class listings..."));
             progress.setMaximum(int(total));
             progress.setValue(int(done));
         });

@@ -6,6 +6,7 @@
 
 #include "app/AppFile.h"
 #include "gui/ClassTreeModel.h"
+#include "gui/DexDocument.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/StructureDialog.h"
@@ -63,6 +64,7 @@ private slots:
     void windowShowsOneItemPerDexFile();
     void dialogsShowTheDexFileOfTheCurrentItem();
     void laterDefinitionsAreShadowed();
+    void openReportsReadingThenWriting();
 
 private:
     QString copy(const QString& name)
@@ -222,6 +224,40 @@ void tst_App::laterDefinitionsAreShadowed()
     QCOMPARE(tree.index(0, 0, tree.index(2, 0)).data().toString(), name + " (shadowed by classes.dex)");
     QCOMPARE(first.data(Qt::ToolTipRole).toString(), name);
     QVERIFY(again.data(Qt::ToolTipRole).toString().endsWith("classes.dex defines this class too; Android runs that one"));
+}
+
+
+// The open's progress dialog is fed on the window's thread: first each DEX
+// file read and loaded, then each listing written, each step up to its total.
+void tst_App::openReportsReadingThenWriting()
+{
+    struct Report {
+        OpenStep step;
+        uint32_t done, total;
+    };
+    std::vector<Report> reports;
+    const QThread* const window = QThread::currentThread();
+    bool elsewhere = false;
+    DexDocument document;
+    const Expected<OpenReport> opened =
+        document.Open(copy("uiatest.apk"), [&](OpenStep step, uint32_t done, uint32_t total) {
+            elsewhere |= QThread::currentThread() != window;
+            reports.push_back({step, done, total});
+        });
+    QVERIFY2(opened.ok(), opened.error().c_str());
+    QVERIFY(!elsewhere);
+    const auto writing = std::find_if(reports.begin(), reports.end(),
+                                      [](const Report& r) { return r.step == OpenStep::WritingListings; });
+    QVERIFY(writing != reports.begin() && writing != reports.end());
+    QVERIFY(std::all_of(writing, reports.end(), [](const Report& r) { return r.step == OpenStep::WritingListings; }));
+    for (auto step : {std::make_pair(reports.begin(), writing), std::make_pair(writing, reports.end())}) {
+        for (auto r = step.first; r != step.second; ++r)
+            QVERIFY(r->done <= r->total && (r == step.first || r->done >= (r - 1)->done));
+    }
+    QCOMPARE((writing - 1)->done, 4u);
+    QCOMPARE((writing - 1)->total, 4u);
+    QCOMPARE(reports.back().done, 215u);
+    QCOMPARE(reports.back().total, 215u);
 }
 
 QTEST_MAIN(tst_App)
