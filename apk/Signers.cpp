@@ -1,11 +1,8 @@
 #include "apk/Signers.h"
 
+#include "apk/Crypto.h"
 #include "base/TextFormat.h"
 #include "zip/ZipEntryReader.h"
-
-#include <openssl/evp.h>
-#include <openssl/pkcs7.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,41 +21,41 @@ constexpr uint32_t kSchemeV31 = 0x1b93ad61;
 // Signature files are small; a larger one is refused before it is inflated.
 constexpr uint64_t kMaxSignatureFile = uint64_t(1) << 20;
 
-std::string nameText(X509_NAME* name)
+std::string nameText(const Crypto& c, X509_NAME* name)
 {
-    BIO* bio = BIO_new(BIO_s_mem());
+    BIO* bio = c.BIO_new(c.BIO_s_mem());
     // Most specific part first, as apksigner and keytool print a name.
-    X509_NAME_print_ex(bio, name, 0,
+    c.X509_NAME_print_ex(bio, name, 0,
                        (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) | XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV
                            | XN_FLAG_FN_SN);
     char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
+    const long size = c.BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);  // what BIO_get_mem_data does
     std::string text(data, size_t(std::max<long>(size, 0)));
-    BIO_free(bio);
+    c.BIO_free(bio);
     return text;
 }
 
-std::string timeText(const ASN1_TIME* time)
+std::string timeText(const Crypto& c, const ASN1_TIME* time)
 {
     struct tm parts = {};
-    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+    if (!time || c.ASN1_TIME_to_tm(time, &parts) != 1)
         return {};
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return buffer;
 }
 
-CertificateFacts factsOf(X509* certificate, const std::string& scheme)
+CertificateFacts factsOf(const Crypto& c, X509* certificate, const std::string& scheme)
 {
     CertificateFacts facts;
     facts.scheme = scheme;
-    facts.subject = nameText(X509_get_subject_name(certificate));
-    facts.issuer = nameText(X509_get_issuer_name(certificate));
-    facts.notBefore = timeText(X509_get0_notBefore(certificate));
-    facts.notAfter = timeText(X509_get0_notAfter(certificate));
+    facts.subject = nameText(c, c.X509_get_subject_name(certificate));
+    facts.issuer = nameText(c, c.X509_get_issuer_name(certificate));
+    facts.notBefore = timeText(c, c.X509_get0_notBefore(certificate));
+    facts.notAfter = timeText(c, c.X509_get0_notAfter(certificate));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (X509_digest(certificate, EVP_sha256(), digest, &length) == 1) {
+    if (c.X509_digest(certificate, c.EVP_sha256(), digest, &length) == 1) {
         static const char* hex = "0123456789abcdef";
         for (unsigned k = 0; k < length; ++k) {
             facts.sha256 += hex[digest[k] >> 4];
@@ -79,7 +76,7 @@ bool endsWithAny(const std::string& name, std::initializer_list<const char*> end
     return false;
 }
 
-void readV1(ByteView file, const ZipArchive& archive, SigningFacts& facts)
+void readV1(const Crypto& c, ByteView file, const ZipArchive& archive, SigningFacts& facts)
 {
     const ZipEntryReader reader(file);
     for (const ZipEntry& entry : archive.entries) {
@@ -99,16 +96,19 @@ void readV1(ByteView file, const ZipArchive& archive, SigningFacts& facts)
             continue;
         }
         const unsigned char* at = contents->bytes().data;
-        std::unique_ptr<PKCS7, decltype(&PKCS7_free)> pkcs7(
-            d2i_PKCS7(nullptr, &at, long(contents->bytes().size)), &PKCS7_free);
-        if (!pkcs7 || !PKCS7_type_is_signed(pkcs7.get()) || !pkcs7->d.sign) {
+        std::unique_ptr<PKCS7, decltype(c.PKCS7_free)> pkcs7(
+            c.d2i_PKCS7(nullptr, &at, long(contents->bytes().size)), c.PKCS7_free);
+        // What PKCS7_type_is_signed says.
+        if (!pkcs7 || c.OBJ_obj2nid(pkcs7->type) != NID_pkcs7_signed || !pkcs7->d.sign) {
             facts.damage.push_back(where + ": no PKCS#7 signed data");
             continue;
         }
         facts.v1 = true;
-        STACK_OF(X509)* certificates = pkcs7->d.sign->cert;
-        for (int k = 0; certificates && k < sk_X509_num(certificates); ++k)
-            facts.certificates.push_back(factsOf(sk_X509_value(certificates, k), where));
+        // The stack's own functions, as sk_X509_num and sk_X509_value call them.
+        const auto* certificates = reinterpret_cast<const OPENSSL_STACK*>(pkcs7->d.sign->cert);
+        for (int k = 0; certificates && k < c.OPENSSL_sk_num(certificates); ++k)
+            facts.certificates.push_back(
+                factsOf(c, static_cast<X509*>(c.OPENSSL_sk_value(certificates, k)), where));
     }
 }
 
@@ -218,21 +218,32 @@ void readSigningBlock(ByteView file, SigningFacts& facts)
 
 CertificateFacts ReadCertificate(ByteView der, const std::string& scheme)
 {
+    CertificateFacts facts;
+    facts.scheme = scheme;
+    std::string whyNot;
+    const Crypto* c = LoadCrypto(&whyNot);
+    if (!c) {
+        facts.subject = "(not read: " + whyNot + ")";
+        return facts;
+    }
     const unsigned char* at = der.data;
-    std::unique_ptr<X509, decltype(&X509_free)> certificate(d2i_X509(nullptr, &at, long(der.size)), &X509_free);
+    std::unique_ptr<X509, decltype(c->X509_free)> certificate(c->d2i_X509(nullptr, &at, long(der.size)),
+                                                               c->X509_free);
     if (!certificate) {
-        CertificateFacts facts;
-        facts.scheme = scheme;
         facts.subject = "(not a certificate that can be read)";
         return facts;
     }
-    return factsOf(certificate.get(), scheme);
+    return factsOf(*c, certificate.get(), scheme);
 }
 
 SigningFacts ReadSigningFacts(ByteView file, const ZipArchive& archive)
 {
     SigningFacts facts;
-    readV1(file, archive, facts);
+    std::string whyNot;
+    if (const Crypto* c = LoadCrypto(&whyNot))
+        readV1(*c, file, archive, facts);
+    else
+        facts.damage.push_back("v1 signatures not read: " + whyNot);
     readSigningBlock(file, facts);
     return facts;
 }
