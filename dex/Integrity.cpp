@@ -1,6 +1,7 @@
 #include "dex/Integrity.h"
 
-#include <QtCore/QCryptographicHash>
+#include <libdeflate.h>
+#include <nettle/sha1.h>
 
 #include <algorithm>
 
@@ -15,26 +16,10 @@ size_t rangeEnd(size_t size, uint32_t fileSize) { return std::min<size_t>(size, 
 
 } // namespace
 
-uint32_t Adler32(const uint8_t* data, size_t length)
-{
-    constexpr uint32_t kModulus = 65521;
-    // 5552 bytes is the longest run whose sums cannot overflow 32 bits before
-    // the reduction; reducing once per run gives the same value as per byte.
-    constexpr size_t kRun = 5552;
-    uint32_t a = 1, b = 0;
-    while (length > 0) {
-        const size_t run = std::min(length, kRun);
-        for (size_t i = 0; i < run; ++i) {
-            a += data[i];
-            b += a;
-        }
-        a %= kModulus;
-        b %= kModulus;
-        data += run;
-        length -= run;
-    }
-    return (b << 16) | a;
-}
+// libdeflate's vectorised Adler-32 and nettle's SHA-1, which uses the CPU's
+// SHA instructions where it has them: both run over every byte of every DEX
+// file opened, several times faster than plain loops.
+uint32_t Adler32(const uint8_t* data, size_t length) { return libdeflate_adler32(1, data, length); }
 
 uint32_t ComputeAdler32(const uint8_t* data, size_t size, uint32_t fileSize)
 {
@@ -45,12 +30,12 @@ uint32_t ComputeAdler32(const uint8_t* data, size_t size, uint32_t fileSize)
 std::array<uint8_t, 20> ComputeSha1(const uint8_t* data, size_t size, uint32_t fileSize)
 {
     const size_t end = rangeEnd(size, fileSize);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    sha1_ctx hash;
+    sha1_init(&hash);
     if (end > kSignatureStart)
-        hash.addData(QByteArrayView(data + kSignatureStart, qsizetype(end - kSignatureStart)));
-    const QByteArray digest = hash.result();
+        sha1_update(&hash, end - kSignatureStart, data + kSignatureStart);
     std::array<uint8_t, 20> out{};
-    std::copy_n(reinterpret_cast<const uint8_t*>(digest.constData()), out.size(), out.begin());
+    sha1_digest(&hash, out.size(), out.data());
     return out;
 }
 
