@@ -2,8 +2,6 @@
 
 #include "base/TextFormat.h"
 
-#include <QtCore/QFileInfo>
-
 #include <algorithm>
 #include <atomic>
 #include <optional>
@@ -194,10 +192,9 @@ void addRead(std::vector<ReadDex> read, const std::vector<Candidate>& candidates
     }
 }
 
-Expected<AppFile> openArchive(ByteView bytes, const QString& displayName, uint64_t memoryBudget,
+Expected<AppFile> openArchive(ByteView bytes, const std::string& file, uint64_t memoryBudget,
                               const OpenProgress& progress)
 {
-    const std::string file = displayName.toStdString();
     Expected<ZipArchive> archive = ReadZipArchive(bytes);
     if (!archive)
         return Error{file + ": " + archive.error()};
@@ -233,7 +230,7 @@ size_t AppFile::classCount() const
     return count;
 }
 
-Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint64_t memoryBudget,
+Expected<AppFile> OpenAppBytes(ByteView bytes, const std::string& displayName, uint64_t memoryBudget,
                                const OpenProgress& progress)
 {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data), std::min<size_t>(bytes.size, kMagicBytes));
@@ -243,7 +240,7 @@ Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint6
         if (progress)
             progress(1, 1);
         if (!loaded)
-            return Error{displayName.toStdString() + ": " + loaded.error()};
+            return Error{displayName + ": " + loaded.error()};
         AppFile app;
         app.fileBytes = bytes;
         app.dexFiles.push_back({std::string(), true, EntryContents(bytes), std::move(*loaded)});
@@ -251,10 +248,10 @@ Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName, uint6
     }
     if (LooksLikeZipArchive(bytes))
         return openArchive(bytes, displayName, memoryBudget, progress);
-    return Error{displayName.toStdString() + " is neither a DEX file nor a zip archive"};
+    return Error{displayName + " is neither a DEX file nor a zip archive"};
 }
 
-Expected<AppFile> OpenApp(const QString& path, const OpenProgress& progress)
+Expected<AppFile> OpenApp(const std::string& path, const OpenProgress& progress)
 {
     auto mapping = std::make_shared<Expected<MappedFile>>(MappedFile::Open(path));
     if (!*mapping)

@@ -16,8 +16,6 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipEntryReader.h"
 
-#include <QtCore/QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,11 +56,11 @@ using OpenProgress = std::function<void(uint32_t done, uint32_t total)>;
 
 // The file at path as an app, told apart by content: a DEX file, or a zip
 // archive that holds at least one DEX file that opens. The error says why not.
-Expected<AppFile> OpenApp(const QString& path, const OpenProgress& progress = {});
+Expected<AppFile> OpenApp(const std::string& path, const OpenProgress& progress = {});
 
 // The same for bytes already in memory, which must outlive the result;
 // memoryBudget bounds what the archive's entries may take at once.
-Expected<AppFile> OpenAppBytes(ByteView bytes, const QString& displayName,
+Expected<AppFile> OpenAppBytes(ByteView bytes, const std::string& displayName,
                                uint64_t memoryBudget = kArchiveMemoryBudget, const OpenProgress& progress = {});
 
 } // namespace corvane

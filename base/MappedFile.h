@@ -5,19 +5,16 @@
 #include "base/ByteReader.h"
 #include "base/Expected.h"
 
-#include <QtCore/QString>
-
-#include <memory>
-
-class QFile;
+#include <string>
 
 namespace corvane {
 
 class MappedFile {
 public:
-    // The whole file mapped, or why it could not be: it cannot be opened,
-    // it is empty, or it cannot be mapped.
-    static Expected<MappedFile> Open(const QString& path);
+    // The whole file at path (the file system's bytes, UTF-8 here) mapped, or
+    // why it could not be: it cannot be opened, is a folder, is empty, or
+    // cannot be mapped.
+    static Expected<MappedFile> Open(const std::string& path);
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;
@@ -29,10 +26,9 @@ public:
     void DropResidentPages() const;
 
 private:
-    MappedFile(std::unique_ptr<QFile> file, ByteView view);
+    explicit MappedFile(ByteView view) : view(view) {}
     void Unmap();
 
-    std::unique_ptr<QFile> file;
     ByteView view;
 };
 

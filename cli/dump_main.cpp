@@ -58,7 +58,7 @@ void printArchiveSummary(const QString& path, const corvane::AppFile& app,
 // when it cannot be opened at all.
 std::optional<corvane::AppFile> openApp(const QString& path)
 {
-    corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path);
+    corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path.toStdString());
     if (!app) {
         std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), app.error().c_str());
         return std::nullopt;

@@ -14,8 +14,8 @@ Expected<std::unique_ptr<ComparisonSession>> ComparisonSession::Open(const QStri
     auto session = std::make_unique<ComparisonSession>();
     // Both versions are read at once, one on each core.
     std::optional<Expected<AppFile>> older;
-    std::thread reading([&] { older.emplace(OpenApp(olderPath)); });
-    Expected<AppFile> newer = OpenApp(newerPath);
+    std::thread reading([&] { older.emplace(OpenApp(olderPath.toStdString())); });
+    Expected<AppFile> newer = OpenApp(newerPath.toStdString());
     reading.join();
     for (Expected<AppFile>* opened : {&*older, &newer}) {
         if (!*opened)

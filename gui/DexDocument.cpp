@@ -41,7 +41,7 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const OpenStepProgre
                 progress(step, done, total);
         };
     };
-    Expected<AppFile> app = OpenApp(path, stepProgress(OpenStep::ReadingDexFiles));
+    Expected<AppFile> app = OpenApp(path.toStdString(), stepProgress(OpenStep::ReadingDexFiles));
     if (!app)
         return Error{app.error()};
 

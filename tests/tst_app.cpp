@@ -100,7 +100,7 @@ void tst_App::classesAgreeWithDexdump()
     while (names.hasNext() && counts.hasNext())
         expected << names.next().captured(1) + " " + counts.next().captured(1);
 
-    const Expected<AppFile> app = OpenApp(realFixture(apk));
+    const Expected<AppFile> app = OpenApp(realFixture(apk).toStdString());
     QVERIFY2(app.ok(), app.error().c_str());
     QStringList actual;
     for (const AppDex& dex : app->dexFiles)

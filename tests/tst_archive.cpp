@@ -23,7 +23,7 @@ const QByteArray kDexB = readAll(realFixture("settings-classes8.dex"));
 QStringList outcome(const QByteArray& bytes, uint64_t budget)
 {
     const Expected<AppFile> app =
-        OpenAppBytes(viewOf(bytes), QStringLiteral("app.apk"), budget ? budget : kArchiveMemoryBudget);
+        OpenAppBytes(viewOf(bytes), "app.apk", budget ? budget : kArchiveMemoryBudget);
     if (!app)
         return {"refused: " + QString::fromStdString(app.error())};
     QStringList lines;
@@ -211,7 +211,7 @@ void tst_Archive::everyTruncationOfAnApk()
     const QByteArray apk = buildZip({{"classes.dex", kDexA}, {"classes2.dex", kDexB, false}});
     for (qsizetype cut = 0; cut < apk.size(); ++cut) {
         const QByteArray part = apk.left(cut);
-        const Expected<AppFile> app = OpenAppBytes(viewOf(part), QStringLiteral("cut.apk"));
+        const Expected<AppFile> app = OpenAppBytes(viewOf(part), "cut.apk");
         QVERIFY(app.ok() || !app.error().empty());
     }
 }
@@ -221,7 +221,7 @@ void tst_Archive::everyTruncationOfAnApk()
 void tst_Archive::dexFilesViewTheArchiveOrOwnTheirBytes()
 {
     const QByteArray zip = buildZip({{"classes.dex", kDexA, false}, {"classes2.dex", kDexB}});
-    const Expected<AppFile> app = OpenAppBytes(viewOf(zip), QStringLiteral("app.zip"));
+    const Expected<AppFile> app = OpenAppBytes(viewOf(zip), "app.zip");
     QVERIFY(app.ok());
     QCOMPARE(app->dexFiles.size(), size_t(2));
     const ByteView stored = app->dexFiles[0].bytes();

@@ -27,8 +27,8 @@ const QString kCompare = QStringLiteral(CORVANE_FIXTURES "/compare/");
 
 AppComparison compare(const QString& before, const QString& after)
 {
-    const Expected<AppFile> old = OpenApp(before);
-    const Expected<AppFile> now = OpenApp(after);
+    const Expected<AppFile> old = OpenApp(before.toStdString());
+    const Expected<AppFile> now = OpenApp(after.toStdString());
     if (!old || !now)
         qFatal("cannot open %s or %s", qPrintable(before), qPrintable(after));
     return CompareApps(*old, *now);

@@ -400,7 +400,7 @@ void tst_Hostile::fuzzRegressions()
     if (path.isEmpty())
         return;
     const QByteArray bytes = readAll(path);
-    const Expected<AppFile> app = OpenAppBytes(viewOf(bytes), QFileInfo(path).fileName());
+    const Expected<AppFile> app = OpenAppBytes(viewOf(bytes), QFileInfo(path).fileName().toStdString());
     QVERIFY(app.ok() || !app.error().empty());
     if (!app)
         return;

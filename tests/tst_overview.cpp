@@ -87,7 +87,7 @@ void tst_Overview::agreesWithTheTools_data()
 void tst_Overview::agreesWithTheTools()
 {
     QFETCH(QString, apk);
-    const Expected<AppFile> app = OpenApp(realFixture(apk));
+    const Expected<AppFile> app = OpenApp(realFixture(apk).toStdString());
     QVERIFY(app);
     const AppOverview overview = BuildAppOverview(*app);
     QVERIFY(overview.manifest);
@@ -174,7 +174,7 @@ void tst_Overview::agreesWithTheTools()
 
 void tst_Overview::bareDexHasOnlyDexParts()
 {
-    const Expected<AppFile> app = OpenApp(realFixture("settings-classes7.dex"));
+    const Expected<AppFile> app = OpenApp(realFixture("settings-classes7.dex").toStdString());
     QVERIFY(app);
     const AppOverview overview = BuildAppOverview(*app);
     QVERIFY(!overview.isArchive);
@@ -327,7 +327,7 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     const QStandardItemModel& weight = dialog->codeWeight();
     const QStandardItem* kotlin = weight.findItems("kotlin").value(0);
     QVERIFY(kotlin);
-    const Expected<AppFile> app = OpenApp(apk);
+    const Expected<AppFile> app = OpenApp(apk.toStdString());
     uint64_t classes = 0;
     for (const PackageWeight& package : BuildAppOverview(*app).packages) {
         if (package.name == "kotlin" || package.name.rfind("kotlin.", 0) == 0)

@@ -28,7 +28,7 @@ const QString kRefs2Dex = QStringLiteral(CORVANE_FIXTURES "/refs/refs2.dex");
 struct WrittenApp {
     explicit WrittenApp(const QByteArray& bytes)
     {
-        Expected<AppFile> opened = OpenAppBytes(viewOf(bytes), QStringLiteral("app.apk"));
+        Expected<AppFile> opened = OpenAppBytes(viewOf(bytes), "app.apk");
         if (!opened)
             qFatal("%s", opened.error().c_str());
         app = std::move(*opened);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const corvane::Expected<corvane::XmlDocument> xml = corvane::ReadBinaryXml({data, size}))
         corvane::ReadManifestFacts(*xml);
     corvane::Expected<corvane::AppFile> app =
-        corvane::OpenAppBytes(corvane::ByteView{data, size}, QStringLiteral("input"), kFuzzMemoryBudget);
+        corvane::OpenAppBytes(corvane::ByteView{data, size}, "input", kFuzzMemoryBudget);
     if (!app)
         return 0;
     // What the overview reads of an app: its manifest, signatures, entries and classes.
