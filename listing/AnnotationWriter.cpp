@@ -4,17 +4,21 @@
 #include "dex/Annotations.h"
 #include "dex/EncodedValue.h"
 
-#include <QtCore/QByteArray>
-
+#include <charconv>
 #include <cstring>
 
 namespace corvane {
 
 namespace {
 
+// Six significant digits as dexdump prints annotation values (C's %g): ties
+// round to even, and -0 and a NaN's sign show. to_chars is that format
+// without the locale's decimal separator, which the window sets.
 void appendGeneral(std::string& out, double value)
 {
-    out += QByteArray::number(value, 'g', 6).toStdString();
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    out.append(text, end.ptr);
 }
 
 const char* visibilityLine(uint8_t visibility)

@@ -193,6 +193,11 @@ void tst_Listing::encodedValues_data()
     QTest::newRow("float 0.1") << QByteArray::fromHex("70cdcccc3d") << QByteArray("0.1") << 5;
     QTest::newRow("float 1e10") << QByteArray::fromHex("70f9021550") << QByteArray("1e+10") << 5;
     QTest::newRow("double 1.0") << QByteArray::fromHex("31f03f") << QByteArray("1") << 3;
+    // As dexdump prints them: a tie rounds to even, -0 and a NaN's sign show.
+    QTest::newRow("float tie 382528.5") << QByteArray::fromHex("7010c8ba48") << QByteArray("382528") << 5;
+    QTest::newRow("float -0") << QByteArray::fromHex("1080") << QByteArray("-0") << 2;
+    QTest::newRow("double tie 12241.25") << QByteArray::fromHex("71a0e8c740") << QByteArray("12241.2") << 5;
+    QTest::newRow("double -NaN") << QByteArray::fromHex("31f8ff") << QByteArray("-nan") << 3;
     QTest::newRow("null") << QByteArray::fromHex("1e") << QByteArray("NULL") << 1;
     QTest::newRow("false") << QByteArray::fromHex("1f") << QByteArray("false") << 1;
     QTest::newRow("true") << QByteArray::fromHex("3f") << QByteArray("true") << 1;
