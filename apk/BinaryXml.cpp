@@ -1,8 +1,8 @@
 #include "apk/BinaryXml.h"
 
 #include "base/TextFormat.h"
+#include "base/Utf.h"
 
-#include <QtCore/QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,7 +131,7 @@ private:
         std::u16string chars(units, u'\0');
         for (size_t k = 0; k < units; ++k)
             chars[k] = char16_t(r.u2());
-        text = QString::fromUtf16(chars.data(), qsizetype(units)).toStdString();
+        text = Utf16ToUtf8(chars);
         return true;
     }
 

@@ -13,7 +13,7 @@
 #include "app/AppFile.h"
 #include "cli/CompareOutput.h"
 #include "cli/SummaryJson.h"
-#include "base/Mutf8.h"
+#include "base/Utf.h"
 #include "base/TextFormat.h"
 #include "listing/ClassListings.h"
 #include "listing/ListingFolder.h"
@@ -125,8 +125,7 @@ std::optional<corvane::TargetText> parseReference(const QString& reference)
 {
     std::optional<corvane::TargetText> text = corvane::ParseTargetDescriptor(reference.toStdString());
     if (text && text->kind == corvane::TargetKind::String) {
-        const QByteArray bytes = corvane::EncodeMutf8(QString::fromStdString(text->owner));
-        text->owner.assign(bytes.constData(), size_t(bytes.size()));
+        text->owner = corvane::Utf8ToMutf8(text->owner);
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "DexSupport.h"
 #include "TestSupport.h"
 
+#include "base/Utf.h"
 #include "dex/DexLoader.h"
 #include "dex/Integrity.h"
 #include "dex/TypeNames.h"
@@ -43,6 +44,10 @@ private slots:
     void malformed_data();
     void malformed();
     void sharedStringDataIsBounded();
+    void utf16ToUtf8_data();
+    void utf16ToUtf8();
+    void utf8ToMutf8_data();
+    void utf8ToMutf8();
 };
 
 void tst_Loader::adler32OfKnownRanges()
@@ -362,6 +367,49 @@ void tst_Loader::sharedStringDataIsBounded()
     QVERIFY(!loaded.ok());
     QVERIFY2(QByteArray::fromStdString(loaded.error()).contains("adds up to more than the file can hold"),
              loaded.error().c_str());
+}
+
+void tst_Loader::utf16ToUtf8_data()
+{
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ASCII and NUL") << QString::fromUtf16(u"a\0b", 3) << QByteArray("a\0b", 3);
+    QTest::newRow("two and three bytes") << QString::fromUtf16(u"\u00e9\u20ac") << QByteArray("\xc3\xa9\xe2\x82\xac");
+    QTest::newRow("a pair") << QString::fromUtf16(u"\xd83d\xde00") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("a lone high surrogate") << QString::fromUtf16(u"a\xd800" "b") << QByteArray("a\xef\xbf\xbd" "b");
+    QTest::newRow("a pair reversed") << QString::fromUtf16(u"\xde00\xd83d") << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
+    QTest::newRow("a high surrogate last") << QString::fromUtf16(u"\xd83d") << QByteArray("\xef\xbf\xbd");
+}
+
+void tst_Loader::utf16ToUtf8()
+{
+    QFETCH(QString, units);
+    QFETCH(QByteArray, utf8);
+    const std::u16string text(reinterpret_cast<const char16_t*>(units.utf16()), size_t(units.size()));
+    QCOMPARE(QByteArray::fromStdString(Utf16ToUtf8(text)), utf8);
+}
+
+void tst_Loader::utf8ToMutf8_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("mutf8");
+    QTest::newRow("ASCII") << QByteArray("hello") << QByteArray("hello");
+    QTest::newRow("NUL as two bytes") << QByteArray("a\0b", 3) << QByteArray("a\xc0\x80" "b");
+    QTest::newRow("three bytes") << QByteArray("\xe2\x82\xac") << QByteArray("\xe2\x82\xac");
+    QTest::newRow("supplementary as surrogates")
+        << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xed\xa0\xbd\xed\xb8\x80");
+    QTest::newRow("a stray continuation byte") << QByteArray("a\x80") << QByteArray("a\xef\xbf\xbd");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
+    QTest::newRow("a cut sequence") << QByteArray("\xe2\x82") << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
+    QTest::newRow("an encoded surrogate")
+        << QByteArray("\xed\xa0\x80") << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+void tst_Loader::utf8ToMutf8()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, mutf8);
+    QCOMPARE(QByteArray::fromStdString(Utf8ToMutf8(utf8.toStdString())), mutf8);
 }
 
 QTEST_APPLESS_MAIN(tst_Loader)

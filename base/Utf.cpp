@@ -1,0 +1,98 @@
+#include "base/Utf.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// One to three bytes per UTF-16 unit; NUL as two, as MUTF-8 has it.
+void appendUnit(std::string& out, char32_t c, bool nulAsTwoBytes)
+{
+    if (c < 0x80 && !(c == 0 && nulAsTwoBytes)) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        appendUnit(out, c, false);
+        return;
+    }
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+}
+
+// The character starting at text[at], and its length; U+FFFD and one byte
+// for a sequence that is not UTF-8 (overlong, a surrogate, beyond U+10FFFF).
+char32_t decodeUtf8(std::string_view text, size_t at, size_t& length)
+{
+    const auto byte = [&](size_t k) { return at + k < text.size() ? (unsigned char)text[at + k] : 0u; };
+    const unsigned char b = byte(0);
+    length = 1;
+    if (b < 0x80)
+        return b;
+    const size_t count = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (count == 0)
+        return kReplacement;
+    char32_t c = b & (0x7F >> count);
+    for (size_t k = 1; k < count; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return kReplacement;
+        c = (c << 6) | (byte(k) & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return kReplacement;
+    length = count;
+    return c;
+}
+
+} // namespace
+
+std::string Utf16ToUtf8(std::u16string_view units)
+{
+    std::string out;
+    out.reserve(units.size());
+    for (size_t k = 0; k < units.size(); ++k) {
+        const char32_t c = units[k];
+        if (isHighSurrogate(c) && k + 1 < units.size() && isLowSurrogate(units[k + 1])) {
+            appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (char32_t(units[k + 1]) - 0xDC00));
+            ++k;
+        } else {
+            appendUtf8(out, isHighSurrogate(c) || isLowSurrogate(c) ? kReplacement : c);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToMutf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0, length = 0; at < text.size(); at += length) {
+        const char32_t c = decodeUtf8(text, at, length);
+        if (c < 0x10000) {
+            appendUnit(out, c, true);
+        } else {
+            appendUnit(out, 0xD800 + ((c - 0x10000) >> 10), true);
+            appendUnit(out, 0xDC00 + ((c - 0x10000) & 0x3FF), true);
+        }
+    }
+    return out;
+}
+
+} // namespace corvane

@@ -1,0 +1,19 @@
+// Conversions between the encodings an app's files use, on bytes, for the
+// layers that have no display text: UTF-16 (binary XML), UTF-8 (the command
+// line, the output) and MUTF-8 (DEX strings).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// UTF-8 of UTF-16 units; a surrogate without its partner becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view units);
+
+// The MUTF-8 bytes of UTF-8 text, as a DEX file stores that string: NUL as
+// C0 80, a supplementary character as two three-byte surrogates. A byte
+// that is not UTF-8 becomes U+FFFD.
+std::string Utf8ToMutf8(std::string_view text);
+
+} // namespace corvane
