@@ -24,7 +24,9 @@ void appendUnit(std::string& out, char32_t c, bool nulAsTwoBytes)
     }
 }
 
-void appendUtf8(std::string& out, char32_t c)
+} // namespace
+
+void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x10000) {
         appendUnit(out, c, false);
@@ -36,9 +38,7 @@ void appendUtf8(std::string& out, char32_t c)
     out += char(0x80 | (c & 0x3F));
 }
 
-// The character starting at text[at], and its length; U+FFFD and one byte
-// for a sequence that is not UTF-8 (overlong, a surrogate, beyond U+10FFFF).
-char32_t decodeUtf8(std::string_view text, size_t at, size_t& length)
+char32_t DecodeUtf8At(std::string_view text, size_t at, size_t& length)
 {
     const auto byte = [&](size_t k) { return at + k < text.size() ? (unsigned char)text[at + k] : 0u; };
     const unsigned char b = byte(0);
@@ -47,21 +47,28 @@ char32_t decodeUtf8(std::string_view text, size_t at, size_t& length)
         return b;
     const size_t count = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
     if (count == 0)
-        return kReplacement;
+        return kNotUtf8;
     char32_t c = b & (0x7F >> count);
     for (size_t k = 1; k < count; ++k) {
         if ((byte(k) & 0xC0) != 0x80)
-            return kReplacement;
+            return kNotUtf8;
         c = (c << 6) | (byte(k) & 0x3F);
     }
     static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < kLeast[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kReplacement;
+        return kNotUtf8;
     length = count;
     return c;
 }
 
-} // namespace
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t at = 0, length = 0; at < text.size(); at += length) {
+        if (DecodeUtf8At(text, at, length) == kNotUtf8)
+            return false;
+    }
+    return true;
+}
 
 std::string Utf16ToUtf8(std::u16string_view units)
 {
@@ -70,10 +77,10 @@ std::string Utf16ToUtf8(std::u16string_view units)
     for (size_t k = 0; k < units.size(); ++k) {
         const char32_t c = units[k];
         if (isHighSurrogate(c) && k + 1 < units.size() && isLowSurrogate(units[k + 1])) {
-            appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (char32_t(units[k + 1]) - 0xDC00));
+            AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (char32_t(units[k + 1]) - 0xDC00));
             ++k;
         } else {
-            appendUtf8(out, isHighSurrogate(c) || isLowSurrogate(c) ? kReplacement : c);
+            AppendUtf8(out, isHighSurrogate(c) || isLowSurrogate(c) ? kReplacement : c);
         }
     }
     return out;
@@ -84,7 +91,8 @@ std::string Utf8ToMutf8(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0, length = 0; at < text.size(); at += length) {
-        const char32_t c = decodeUtf8(text, at, length);
+        const char32_t decoded = DecodeUtf8At(text, at, length);
+        const char32_t c = decoded == kNotUtf8 ? kReplacement : decoded;
         if (c < 0x10000) {
             appendUnit(out, c, true);
         } else {

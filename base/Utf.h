@@ -8,6 +8,16 @@
 
 namespace corvane {
 
+// What DecodeUtf8At gives for bytes that are not UTF-8.
+inline constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+// The character that starts at text[at] and its length in bytes; kNotUtf8
+// and a length of one for a sequence that is not UTF-8 (cut short, overlong,
+// a surrogate, beyond U+10FFFF).
+char32_t DecodeUtf8At(std::string_view text, size_t at, size_t& length);
+bool IsValidUtf8(std::string_view text);
+void AppendUtf8(std::string& out, char32_t c);
+
 // UTF-8 of UTF-16 units; a surrogate without its partner becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view units);
 

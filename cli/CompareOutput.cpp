@@ -2,11 +2,11 @@
 
 #include "base/TextFormat.h"
 
-#include <QtCore/QJsonArray>
-
 #include <cstdio>
 
 namespace {
+
+using nlohmann::json;
 
 const char* mark(corvane::Change change)
 {
@@ -44,19 +44,19 @@ std::string deltaLine(const char* what, const char* unnamed, const corvane::Size
         + signedNumber(delta.fields) + " fields\n";
 }
 
-QJsonObject countsJson(const corvane::ChangeCounts& c)
+json countsJson(const corvane::ChangeCounts& c)
 {
-    return QJsonObject{{"added", int(c.added)}, {"removed", int(c.removed)}, {"changed", int(c.changed)}};
+    return json{{"added", c.added}, {"removed", c.removed}, {"changed", c.changed}};
 }
 
-QJsonArray deltasJson(const std::vector<corvane::SizeDelta>& deltas)
+json deltasJson(const std::vector<corvane::SizeDelta>& deltas)
 {
-    QJsonArray array;
+    json array = json::array();
     for (const corvane::SizeDelta& delta : deltas)
-        array.append(QJsonObject{{"name", QString::fromStdString(corvane::PrintableText(delta.name))},
-                                 {"bytes", double(delta.bytes)},
-                                 {"methods", double(delta.methods)},
-                                 {"fields", double(delta.fields)}});
+        array.push_back(json{{"name", corvane::PrintableText(delta.name)},
+                             {"bytes", delta.bytes},
+                             {"methods", delta.methods},
+                             {"fields", delta.fields}});
     return array;
 }
 
@@ -83,26 +83,26 @@ std::string ComparisonText(const corvane::AppComparison& comparison)
     return out;
 }
 
-QJsonObject ComparisonJson(const QString& before, const QString& after, const corvane::AppComparison& comparison)
+json ComparisonJson(const std::string& before, const std::string& after, const corvane::AppComparison& comparison)
 {
-    QJsonArray classes;
+    json classes = json::array();
     for (const corvane::ClassChange& change : comparison.classes) {
-        QJsonArray members;
+        json members = json::array();
         for (const corvane::MemberChange& member : change.members)
-            members.append(QJsonObject{{"change", word(member.change)},
-                                       {"kind", member.isMethod ? "method" : "field"},
-                                       {"name", QString::fromStdString(corvane::PrintableText(member.name))}});
-        classes.append(QJsonObject{{"change", word(change.change)},
-                                   {"class", QString::fromStdString(corvane::PrintableText(change.descriptor))},
-                                   {"package", QString::fromStdString(corvane::PrintableText(change.package))},
-                                   {"classLineChanged", change.headerChanged},
-                                   {"members", members}});
+            members.push_back(json{{"change", word(member.change)},
+                                   {"kind", member.isMethod ? "method" : "field"},
+                                   {"name", corvane::PrintableText(member.name)}});
+        classes.push_back(json{{"change", word(change.change)},
+                               {"class", corvane::PrintableText(change.descriptor)},
+                               {"package", corvane::PrintableText(change.package)},
+                               {"classLineChanged", change.headerChanged},
+                               {"members", members}});
     }
-    return QJsonObject{
+    return json{
         {"old", before},
         {"new", after},
         {"classes", classes},
-        {"totals", QJsonObject{{"classes", countsJson(comparison.classCounts)},
+        {"totals", json{{"classes", countsJson(comparison.classCounts)},
                                {"methods", countsJson(comparison.methodCounts)},
                                {"fields", countsJson(comparison.fieldCounts)}}},
         {"dexFiles", deltasJson(comparison.dexFiles)},

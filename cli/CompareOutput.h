@@ -4,12 +4,12 @@
 
 #include "diff/AppComparison.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QString>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
 // One line per added, removed or changed class ("+", "-", "~"), the changed
 // classes' members indented below them, the totals and the size deltas.
 std::string ComparisonText(const corvane::AppComparison& comparison);
-QJsonObject ComparisonJson(const QString& before, const QString& after, const corvane::AppComparison& comparison);
+nlohmann::json ComparisonJson(const std::string& before, const std::string& after,
+                              const corvane::AppComparison& comparison);

@@ -2,57 +2,58 @@
 
 #include "base/TextFormat.h"
 
-#include <QtCore/QJsonArray>
 
 namespace {
 
+using nlohmann::json;
+
 // Text from the file: shown as it is, but with control characters escaped,
 // as in every other output of this program.
-QString text(const std::string& raw)
+std::string text(const std::string& raw)
 {
-    return QString::fromStdString(corvane::PrintableText(raw));
+    return corvane::PrintableText(raw);
 }
 
-QJsonArray texts(const std::vector<std::string>& raw)
+json texts(const std::vector<std::string>& raw)
 {
-    QJsonArray array;
+    json array = json::array();
     for (const std::string& item : raw)
-        array.append(text(item));
+        array.push_back(text(item));
     return array;
 }
 
-QJsonValue optionalInt(const std::optional<int>& value)
+json optionalInt(const std::optional<int>& value)
 {
-    return value ? QJsonValue(*value) : QJsonValue();
+    return value ? json(*value) : json();
 }
 
-QJsonObject componentJson(const corvane::AppComponent& component)
+json componentJson(const corvane::AppComponent& component)
 {
-    QJsonArray filters;
+    json filters = json::array();
     for (const corvane::IntentFilter& filter : component.filters)
-        filters.append(QJsonObject{{"actions", texts(filter.actions)},
+        filters.push_back(json{{"actions", texts(filter.actions)},
                                    {"categories", texts(filter.categories)},
                                    {"data", texts(filter.data)}});
-    return QJsonObject{
+    return json{
         {"kind", text(component.kind)},
         {"class", text(component.className)},
         {"exported", component.exported()},
         {"exportedAttribute",
-         component.exportedAttribute ? QJsonValue(*component.exportedAttribute) : QJsonValue()},
+         component.exportedAttribute ? json(*component.exportedAttribute) : json()},
         {"permission", text(component.permission)},
         {"intentFilters", filters},
     };
 }
 
-QJsonValue manifestJson(const corvane::AppOverview& overview)
+json manifestJson(const corvane::AppOverview& overview)
 {
     if (!overview.manifest)
-        return QJsonValue();
+        return json();
     const corvane::ManifestFacts& m = *overview.manifest;
-    QJsonArray components;
+    json components = json::array();
     for (const corvane::AppComponent& component : m.components)
-        components.append(componentJson(component));
-    return QJsonObject{
+        components.push_back(componentJson(component));
+    return json{
         {"package", text(m.package)},
         {"versionCode", text(m.versionCode)},
         {"versionName", text(m.versionName)},
@@ -66,65 +67,65 @@ QJsonValue manifestJson(const corvane::AppOverview& overview)
     };
 }
 
-QJsonValue signingJson(const corvane::AppOverview& overview)
+json signingJson(const corvane::AppOverview& overview)
 {
     if (!overview.isArchive)
-        return QJsonValue();
+        return json();
     const corvane::SigningFacts& s = overview.signing;
-    QJsonArray certificates;
+    json certificates = json::array();
     for (const corvane::CertificateFacts& c : s.certificates)
-        certificates.append(QJsonObject{{"scheme", text(c.scheme)},
+        certificates.push_back(json{{"scheme", text(c.scheme)},
                                         {"subject", text(c.subject)},
                                         {"issuer", text(c.issuer)},
                                         {"notBefore", text(c.notBefore)},
                                         {"notAfter", text(c.notAfter)},
                                         {"sha256", text(c.sha256)}});
-    return QJsonObject{{"v1", s.v1}, {"v2", s.v2}, {"v3", s.v3}, {"certificates", certificates},
+    return json{{"v1", s.v1}, {"v2", s.v2}, {"v3", s.v3}, {"certificates", certificates},
                        {"damage", texts(s.damage)}};
 }
 
-QJsonObject group(const corvane::FileGroup& files)
+json group(const corvane::FileGroup& files)
 {
-    return QJsonObject{{"files", double(files.files)}, {"bytes", double(files.bytes)}};
+    return json{{"files", files.files}, {"bytes", files.bytes}};
 }
 
 } // namespace
 
-QJsonObject SummaryJson(const QString& file, const corvane::AppOverview& overview)
+json SummaryJson(const std::string& file, const corvane::AppOverview& overview)
 {
-    QJsonArray dexFiles;
+    json dexFiles = json::array();
     for (const corvane::DexContents& dex : overview.dexFiles)
-        dexFiles.append(QJsonObject{{"name", text(dex.name)},
+        dexFiles.push_back(json{{"name", text(dex.name)},
                                     {"version", text(dex.version)},
-                                    {"bytes", double(dex.bytes)},
-                                    {"classes", double(dex.classes)},
-                                    {"methods", double(dex.methods)},
-                                    {"fields", double(dex.fields)},
-                                    {"strings", double(dex.strings)}});
-    QJsonArray libraries;
+                                    {"bytes", dex.bytes},
+                                    {"classes", dex.classes},
+                                    {"methods", dex.methods},
+                                    {"fields", dex.fields},
+                                    {"strings", dex.strings}});
+    json libraries = json::array();
     for (const corvane::NativeLibraries& abi : overview.nativeLibraries)
-        libraries.append(QJsonObject{{"abi", text(abi.abi)},
-                                     {"files", double(abi.names.size())},
-                                     {"bytes", double(abi.bytes)},
+        libraries.push_back(json{{"abi", text(abi.abi)},
+                                     {"files", abi.names.size()},
+                                     {"bytes", abi.bytes},
                                      {"names", texts(abi.names)}});
-    QJsonArray packages;
+    json packages = json::array();
     for (const corvane::PackageWeight& weight : overview.packages)
-        packages.append(QJsonObject{
+        packages.push_back(json{
             {"name", text(weight.name)},
-            {"classes", double(weight.classes)},
-            {"methods", double(weight.methods)},
-            {"fields", double(weight.fields)},
-            {"bytes", double(weight.bytes)},
+            {"classes", weight.classes},
+            {"methods", weight.methods},
+            {"fields", weight.fields},
+            {"bytes", weight.bytes},
             {"share", overview.dexBytes ? double(weight.bytes) / double(overview.dexBytes) : 0.0},
         });
-    return QJsonObject{
+    return json{
         {"file", file},
         {"kind", overview.isArchive ? "archive" : "dex"},
         {"manifest", manifestJson(overview)},
-        {"manifestProblem", overview.manifestProblem.empty() ? QJsonValue() : QJsonValue(text(overview.manifestProblem))},
+        {"manifestProblem", overview.manifestProblem.empty() ? json() : json(text(overview.manifestProblem))},
         {"signing", signingJson(overview)},
         {"dex", dexFiles},
-        {"dexBytes", double(overview.dexBytes)},
+        {"dexBytes", overview.dexBytes},
         {"nativeLibraries", libraries},
         {"assets", group(overview.assets)},
         {"resources", group(overview.resources)},

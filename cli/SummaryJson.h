@@ -4,7 +4,8 @@
 
 #include "apk/AppOverview.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QString>
+#include <nlohmann/json.hpp>
 
-QJsonObject SummaryJson(const QString& file, const corvane::AppOverview& overview);
+#include <string>
+
+nlohmann::json SummaryJson(const std::string& file, const corvane::AppOverview& overview);

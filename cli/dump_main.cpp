@@ -19,10 +19,7 @@
 #include "listing/ListingFolder.h"
 #include "refs/AppReferences.h"
 
-#include <QtCore/QStringList>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QJsonDocument>
-
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -31,45 +28,49 @@ namespace {
 
 using corvane::ListingStats;
 
-QString counts(const ListingStats& stats)
+std::string counts(const ListingStats& stats)
 {
-    return QStringLiteral("%1 classes, %2 methods, %3 instructions, %4 damaged items")
-        .arg(stats.classes)
-        .arg(stats.methods)
-        .arg(stats.instructions)
-        .arg(stats.damaged);
+    return std::to_string(stats.classes) + " classes, " + std::to_string(stats.methods) + " methods, "
+        + std::to_string(stats.instructions) + " instructions, " + std::to_string(stats.damaged) + " damaged items";
+}
+
+// JSON as scripts read it: indented by four, text that is not UTF-8 as U+FFFD.
+void printJson(const nlohmann::json& json)
+{
+    const std::string text = json.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // One line per DEX file of an archive, with its own counts; the total follows.
-void printArchiveSummary(const QString& path, const corvane::AppFile& app,
+void printArchiveSummary(const std::string& path, const corvane::AppFile& app,
                          const std::vector<corvane::ClassListingsResult>& written, const ListingStats& total,
                          double seconds)
 {
     for (size_t k = 0; k < app.dexFiles.size(); ++k) {
         const corvane::AppDex& dex = app.dexFiles[k];
-        std::printf("%s!/%s: %s%s\n", qPrintable(path), dex.name.c_str(), qPrintable(counts(written[k].stats)),
+        std::printf("%s!/%s: %s%s\n", path.c_str(), dex.name.c_str(), counts(written[k].stats).c_str(),
                     dex.loadedAtInstall ? "" : " (not loaded by Android at install)");
     }
-    std::printf("%s: %zu DEX files, %s, %.3f s\n", qPrintable(path), app.dexFiles.size(), qPrintable(counts(total)),
+    std::printf("%s: %zu DEX files, %s, %.3f s\n", path.c_str(), app.dexFiles.size(), counts(total).c_str(),
                 seconds);
 }
 
 // The app at path, with what is wrong with it on the error output; nullopt
 // when it cannot be opened at all.
-std::optional<corvane::AppFile> openApp(const QString& path)
+std::optional<corvane::AppFile> openApp(const std::string& path)
 {
-    corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path.toStdString());
+    corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path);
     if (!app) {
-        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", qPrintable(path), app.error().c_str());
+        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", path.c_str(), app.error().c_str());
         return std::nullopt;
     }
     for (const std::string& warning : app->warnings)
-        std::fprintf(stderr, "corvane-dump: %s: %s\n", qPrintable(path), warning.c_str());
+        std::fprintf(stderr, "corvane-dump: %s: %s\n", path.c_str(), warning.c_str());
     for (const std::string& refused : app->refusedDex)
-        std::fprintf(stderr, "corvane-dump: %s: not loaded: %s\n", qPrintable(path), refused.c_str());
+        std::fprintf(stderr, "corvane-dump: %s: not loaded: %s\n", path.c_str(), refused.c_str());
     for (const corvane::AppDex& dex : app->dexFiles) {
         for (const std::string& note : dex.loaded.notes)
-            std::fprintf(stderr, "corvane-dump: %s%s%s: %s\n", qPrintable(path), dex.name.empty() ? "" : "!/",
+            std::fprintf(stderr, "corvane-dump: %s%s%s: %s\n", path.c_str(), dex.name.empty() ? "" : "!/",
                          dex.name.c_str(), note.c_str());
     }
     return std::move(*app);
@@ -88,10 +89,9 @@ std::vector<corvane::ClassListingsResult> writeListings(const corvane::AppFile& 
     return corvane::WriteListings(jobs, folder);
 }
 
-int dumpListings(const QString& path, const QString& outDir)
+int dumpListings(const std::string& path, const std::string& outDir)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<corvane::AppFile> app = openApp(path);
     if (!app)
         return 1;
@@ -110,20 +110,20 @@ int dumpListings(const QString& path, const QString& outDir)
     }
     if (unwritten > 0)
         std::fprintf(stderr, "corvane-dump: %u listing files could not be written to %s\n", unwritten,
-                     qPrintable(folder.path()));
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+                     folder.path().c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (app->isArchive)
         printArchiveSummary(path, *app, written, total, seconds);
     else
-        std::printf("%s: %s, %.3f s\n", qPrintable(path), qPrintable(counts(total)), seconds);
+        std::printf("%s: %s, %.3f s\n", path.c_str(), counts(total).c_str(), seconds);
     return unwritten > 0 ? 1 : 0;
 }
 
 // A reference as scripts write it; a string's text comes as UTF-8 and is
 // compared with the file's MUTF-8 bytes.
-std::optional<corvane::TargetText> parseReference(const QString& reference)
+std::optional<corvane::TargetText> parseReference(const std::string& reference)
 {
-    std::optional<corvane::TargetText> text = corvane::ParseTargetDescriptor(reference.toStdString());
+    std::optional<corvane::TargetText> text = corvane::ParseTargetDescriptor(reference);
     if (text && text->kind == corvane::TargetKind::String) {
         text->owner = corvane::Utf8ToMutf8(text->owner);
     }
@@ -146,16 +146,16 @@ void printUsage(const corvane::Location& use, const corvane::AppReferences& refe
     std::printf("%s\t%s\t%s\t%u\n",
                 describe(model, {corvane::TargetKind::Type, model.classes[use.classIndex].class_idx}).c_str(),
                 method ? describe(model, {corvane::TargetKind::Method, *method}).c_str() : "",
-                qPrintable(listings[use.dex].paths[use.classIndex]), use.row + 1);
+                listings[use.dex].paths[use.classIndex].c_str(), use.row + 1);
 }
 
-int printUsages(const QString& reference, const QString& path)
+int printUsages(const std::string& reference, const std::string& path)
 {
     const std::optional<corvane::TargetText> target = parseReference(reference);
     if (!target) {
         std::fprintf(stderr, "corvane-dump: %s is no method, field, class or string reference: write "
                              "Lcom/x/Y;->name(I)V, Lcom/x/Y;->name:I, Lcom/x/Y; or \"text\"\n",
-                     qPrintable(reference));
+                     reference.c_str());
         return 2;
     }
     const std::optional<corvane::AppFile> app = openApp(path);
@@ -176,17 +176,16 @@ int printUsages(const QString& reference, const QString& path)
     return 0;
 }
 
-int printSummary(const QString& path)
+int printSummary(const std::string& path)
 {
     const std::optional<corvane::AppFile> app = openApp(path);
     if (!app)
         return 1;
-    const QByteArray json = QJsonDocument(SummaryJson(path, corvane::BuildAppOverview(*app))).toJson();
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    printJson(SummaryJson(path, corvane::BuildAppOverview(*app)));
     return 0;
 }
 
-int printComparison(const QString& before, const QString& after, bool json)
+int printComparison(const std::string& before, const std::string& after, bool json)
 {
     // Both versions are read at once, one on each core.
     std::optional<corvane::AppFile> old;
@@ -197,8 +196,7 @@ int printComparison(const QString& before, const QString& after, bool json)
         return 1;
     const corvane::AppComparison comparison = corvane::CompareApps(*old, *now);
     if (json) {
-        const QByteArray text = QJsonDocument(ComparisonJson(before, after, comparison)).toJson();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        printJson(ComparisonJson(before, after, comparison));
     } else {
         const std::string text = ComparisonText(comparison);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -210,19 +208,15 @@ int printComparison(const QString& before, const QString& after, bool json)
 
 int main(int argc, char* argv[])
 {
-    // No application object: nothing here needs one, and it would cost a
-    // megabyte of memory and a millisecond of every run.
-    QStringList args;
-    for (int k = 0; k < argc; ++k)
-        args << QString::fromLocal8Bit(argv[k]);
-    if (args.size() == 4 && args.at(1) == QLatin1String("--usages"))
+    // Arguments are the file system's bytes, used as they are.
+    const std::vector<std::string> args(argv, argv + argc);
+    if (args.size() == 4 && args.at(1) == "--usages")
         return printUsages(args.at(2), args.at(3));
-    if (args.size() == 3 && args.at(1) == QLatin1String("--summary"))
+    if (args.size() == 3 && args.at(1) == "--summary")
         return printSummary(args.at(2));
-    if ((args.size() == 4 || (args.size() == 5 && args.at(4) == QLatin1String("--json")))
-        && args.at(1) == QLatin1String("--compare"))
+    if ((args.size() == 4 || (args.size() == 5 && args.at(4) == "--json")) && args.at(1) == "--compare")
         return printComparison(args.at(2), args.at(3), args.size() == 5);
-    if (args.size() != 3 || args.at(1).startsWith(QLatin1String("--"))) {
+    if (args.size() != 3 || args.at(1).rfind("--", 0) == 0) {
         std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n"
                              "       corvane-dump --summary FILE\n"
                              "       corvane-dump --compare OLD NEW [--json]\n");

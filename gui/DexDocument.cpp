@@ -24,10 +24,12 @@ OpenedDex DexDocument::Shown(const AppDex& dex, int subfolder, ClassListingsResu
     shown.computedAdler32 = dex.loaded.computedAdler32;
     shown.computedSha1 = digestBytes(dex.loaded.computedSha1);
     if (subfolder >= 0)
-        shown.listingFolder = listings.subfolderPath(subfolder);
+        shown.listingFolder = QString::fromStdString(listings.subfolderPath(subfolder));
     else if (subfolder == ListingFolder::kRoot)
-        shown.listingFolder = listings.path();
-    shown.listingPaths = std::move(written.paths);
+        shown.listingFolder = QString::fromStdString(listings.path());
+    shown.listingPaths.reserve(written.paths.size());
+    for (const std::string& path : written.paths)
+        shown.listingPaths.push_back(QString::fromStdString(path));
     shown.defined = std::move(written.defined);
     shown.references = std::move(written.references);
     return shown;
@@ -48,10 +50,10 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const OpenStepProgre
     // The new file replaces the old one: its listings go first.
     OpenReport report;
     listings.RemoveWritten();
-    if (Expected<QString> placed = listings.PrepareBeside(path); !placed)
+    if (Expected<std::string> placed = listings.PrepareBeside(path.toStdString()); !placed)
         report.listingsNowhere = QString::fromStdString(placed.error());
     else
-        report.listingsElsewhere = *placed;
+        report.listingsElsewhere = QString::fromStdString(*placed);
     // A bare DEX file's listings go straight into the folder; an archive's
     // into one folder per DEX file, named after its entry.
     std::vector<ListingJob> jobs;
@@ -67,7 +69,7 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const OpenStepProgre
         const AppDex& dex = app->dexFiles[k];
         for (const std::string& note : dex.loaded.notes)
             report.notes.push_back(dex.name.empty() ? note : dex.name + ": " + note);
-        if (!listings.path().isEmpty())
+        if (!listings.path().empty())
             report.unwritten += written[k].unwritten;
         report.damaged += written[k].stats.damaged;
         report.classes += dex.model().classes.size();

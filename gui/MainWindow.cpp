@@ -420,7 +420,7 @@ corvane::StructureRows Corvane::UsageRows(Target target) const
     corvane::StructureRows rows{2, {}};
     if (!document.isLoaded())
         return rows;
-    const QDir folder(document.listingFolder().path());
+    const QDir folder(QString::fromStdString(document.listingFolder().path()));
     for (const Location& use : document.references().Usages(shownDex, target)) {
         const std::vector<QString>& paths = document.app().dexFiles[use.dex].listingPaths;
         const QString path = use.classIndex < paths.size() ? paths[use.classIndex] : QString();
@@ -696,7 +696,7 @@ void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
     if (report.unwritten > 0)
         Log(tr("[WARNING] %1 listing files could not be written to %2")
                 .arg(report.unwritten)
-                .arg(document.listingFolder().path()));
+                .arg(QString::fromStdString(document.listingFolder().path())));
     if (document.app().isArchive)
         Log(tr("\r\n[INFO] File %1 fully loaded: %2 DEX files, %3 classes")
                 .arg(path)

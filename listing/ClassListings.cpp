@@ -1,7 +1,5 @@
 #include "listing/ClassListings.h"
 
-#include <QtCore/QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -69,13 +67,11 @@ struct Worker {
     // One class into one file, truncating what was there. False when the
     // file could not be written whole. Plain system calls: thousands of small
     // files are written, and nothing more than open, write and close is needed.
-    bool Write(ListingWriter& writer, uint32_t classIndex, const QString& path, ListingReferences& references)
+    bool Write(ListingWriter& writer, uint32_t classIndex, const std::string& path, ListingReferences& references)
     {
         listing.clear();
         writeFailed = false;
-        output = path.isEmpty() ? -1
-                                : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                         0644);
+        output = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         writer.WriteClass(classIndex, listing);
         references.SetClass(classIndex, id, writer.lastClassReferences());
         Flush(listing);
@@ -147,7 +143,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
             for (uint32_t n = first; n < last; ++n) {
                 const size_t j = jobOf(n);
                 const uint32_t i = n - states[j]->firstClass;
-                const QString& path = writesFiles ? results[j].paths[i] : QString();
+                const std::string& path = writesFiles ? results[j].paths[i] : std::string();
                 if (!worker.Write(worker.WriterFor(j, *states[j]), i, path, results[j].references) && writesFiles)
                     failed[n] = 1;
             }

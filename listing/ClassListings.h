@@ -7,16 +7,15 @@
 #include "listing/ListingFolder.h"
 #include "listing/ListingWriter.h"
 
-#include <QtCore/QString>
-
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace corvane {
 
 struct ClassListingsResult {
     ListingStats stats;
-    std::vector<QString> paths;  // per class: its listing file, empty when it could not be written
+    std::vector<std::string> paths;  // per class: its listing file, empty when it could not be written
     uint32_t unwritten = 0;      // listing files that could not be written
     MemberDefinitions defined;   // the field and method ids the classes define
     ListingReferences references;  // when recorded: what each class's listing refers to and defines, by row

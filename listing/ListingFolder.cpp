@@ -1,47 +1,130 @@
 #include "listing/ListingFolder.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QLockFile>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QTemporaryFile>
+#include "base/Utf.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
 
 namespace corvane {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 // Most file systems refuse names longer than 255 bytes.
-constexpr int kMaxFileNameBytes = 255;
+constexpr size_t kMaxFileNameBytes = 255;
+// How much of a refused name its substitute keeps.
+constexpr size_t kSubstituteStartBytes = 120;
 
-bool isValidUtf8(const std::string& bytes)
+// The absolute form of path with "." and ".." worked out and no separator at
+// the end, as the folder is named in messages.
+std::string cleanAbsolute(const std::string& path)
 {
-    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    const QString text = QString::fromUtf8(raw);
-    return text.toUtf8() == raw;
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error)
+        absolute = path;
+    std::string clean = absolute.lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    return clean;
 }
 
-bool canWriteIn(const QString& folder)
+bool exists(const std::string& path)
 {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corvane-XXXXXX")));
-    return probe.open();
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool canWriteIn(const std::string& folder)
+{
+    std::string probe = folder + "/.corvane-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+std::string temporaryLocation()
+{
+    std::error_code error;
+    const fs::path location = fs::temp_directory_path(error);
+    return cleanAbsolute(error ? std::string("/tmp") : location.string());
+}
+
+// Upper then lower case, per character of the UTF-8 name: names that differ
+// only so share a file where the file system ignores case. Unicode's case
+// tables come from the C library's UTF-8 locale.
+std::string withoutCase(const std::string& name)
+{
+    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    std::string folded;
+    folded.reserve(name.size());
+    for (size_t at = 0, length = 0; at < name.size(); at += length) {
+        const char32_t c = DecodeUtf8At(name, at, length);
+        if (c == kNotUtf8)
+            folded += name[at];
+        else if (c < 0x80)
+            folded += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        else
+            AppendUtf8(folded, unicode ? char32_t(::towlower_l(::towupper_l(wint_t(c), unicode), unicode)) : c);
+    }
+    return folded;
+}
+
+// The readable start of a refused name: at most 120 bytes of its characters,
+// with bytes that are not UTF-8 left out and separators and control
+// characters as '_'.
+std::string substituteStart(const std::string& raw)
+{
+    const std::string_view head(raw.data(), std::min(raw.size(), kSubstituteStartBytes));
+    std::string start;
+    for (size_t at = 0, length = 0; at < head.size(); at += length) {
+        const char32_t c = DecodeUtf8At(head, at, length);
+        if (c == kNotUtf8 || c == 0xFFFD)
+            continue;
+        const bool unsafe = c == '/' || c == '\\' || c < 0x20 || c == 0x7F;
+        AppendUtf8(start, unsafe ? U'_' : c);
+    }
+    return start;
 }
 
 } // namespace
 
 ListingFolder::ListingFolder() = default;
-ListingFolder::~ListingFolder() = default;
+ListingFolder::~ListingFolder() { Unlock(); }
 
-Expected<void> ListingFolder::UseFolder(const QString& folder)
+Expected<void> ListingFolder::UseFolder(const std::string& folder)
 {
     RemoveWritten();
-    const QString absolute = QFileInfo(folder).absoluteFilePath();
-    madeDir = !QFileInfo(absolute).exists();
-    if (!QDir().mkpath(absolute) || !canWriteIn(absolute)) {
+    const std::string absolute = cleanAbsolute(folder);
+    madeDir = !exists(absolute);
+    std::error_code error;
+    fs::create_directories(absolute, error);
+    if (!isFolder(absolute) || !canWriteIn(absolute)) {
         madeDir = false;
-        return Error{QStringLiteral("cannot write listings to %1").arg(absolute).toStdString()};
+        return Error{"cannot write listings to " + absolute};
     }
     dir = absolute;
     return {};
@@ -53,108 +136,130 @@ void ListingFolder::UseNamesOnly()
     namesOnly = true;
 }
 
+// The lock is the system's own on an open file: it goes with the program
+// that holds it, however that program ends, and a lock file left behind is
+// simply taken over. The file says which program holds it.
+bool ListingFolder::Lock()
+{
+    const std::string path = dir + "/" + kLockName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // A holder that was just leaving may have removed the file this opened:
+    // the lock only counts on the file that is still there.
+    struct stat opened {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0
+        || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        ::close(fd);
+        return false;
+    }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string holder = std::to_string(::getpid()) + "\ncorvane\n" + host + "\n";
+    if (::ftruncate(fd, 0) == 0 && ::write(fd, holder.data(), holder.size()) < 0) {
+        // who holds it is a courtesy to people; the lock holds without it
+    }
+    lockFile = fd;
+    return true;
+}
+
+void ListingFolder::Unlock()
+{
+    if (lockFile < 0)
+        return;
+    ::unlink((dir + "/" + kLockName).c_str());
+    ::close(lockFile);
+    lockFile = -1;
+}
+
 // Two running programs never share a folder: the second to open a file in
 // a folder writes its listings beside the first's, in "ulk-2" and so on. A
 // lock file inside says which program has a folder; the lock of a program
 // that has ended is taken over.
-Expected<QString> ListingFolder::PrepareBeside(const QString& dexPath)
+Expected<std::string> ListingFolder::PrepareBeside(const std::string& dexPath)
 {
-    const QString beside = QDir(QFileInfo(dexPath).absolutePath()).filePath(QStringLiteral("ulk"));
+    const std::string beside = joined(fs::path(cleanAbsolute(dexPath)).parent_path().string(), "ulk");
     for (int n = 1; n <= kMostFoldersBeside; ++n) {
-        const QString candidate = n == 1 ? beside : beside + QLatin1Char('-') + QString::number(n);
+        const std::string candidate = n == 1 ? beside : beside + "-" + std::to_string(n);
         if (!UseFolder(candidate))
             break;  // a folder that cannot be written: the others beside it cannot either
-        auto claim = std::make_unique<QLockFile>(QDir(dir).filePath(QLatin1String(kLockName)));
-        claim->setStaleLockTime(0);  // only the end of its program frees a folder
-        if (claim->tryLock(0)) {
-            lock = std::move(claim);
-            return n == 1 ? QString() : dir;
-        }
+        if (Lock())
+            return n == 1 ? std::string() : dir;
         RemoveWritten();
     }
 
-    QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-XXXXXX")));
-    if (temporary.isValid()) {
-        temporary.setAutoRemove(false);
-        if (UseFolder(temporary.path())) {
+    const std::string temporary = temporaryLocation();
+    std::string made = joined(temporary, "corvane-XXXXXX");
+    if (::mkdtemp(made.data())) {
+        if (UseFolder(made)) {
             madeDir = true;
             return dir;
         }
-        QDir().rmdir(temporary.path());
+        ::rmdir(made.c_str());
     }
     dir.clear();
-    return Error{QStringLiteral("listings cannot be written: neither %1 nor a folder under %2 can be written")
-                     .arg(beside, QDir::tempPath())
-                     .toStdString()};
+    return Error{"listings cannot be written: neither " + beside + " nor a folder under " + temporary
+                 + " can be written"};
 }
 
 // A name the file system takes for raw plus suffix, unique without case among
 // used, so that two never share a file even where the file system ignores
 // case. A name that cannot be one (too long, a path, a control character,
 // not UTF-8, a dot or two) gets a substitute that keeps a readable start.
-QString ListingFolder::UniqueName(const std::string& raw, const QString& suffix, uint32_t index,
-                                  QSet<QString>& used)
+std::string ListingFolder::UniqueName(const std::string& raw, const std::string& suffix, uint32_t index,
+                                      NameSet& used)
 {
-    QString name;
+    std::string name;
     const bool controlCharacters =
         std::any_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
     const bool dots = raw == "." || raw == "..";  // the folder itself and its parent: no folder's name
-    const bool usable = !raw.empty() && !(suffix.isEmpty() && dots)
-        && raw.size() + size_t(suffix.toUtf8().size()) <= size_t(kMaxFileNameBytes) && raw.find('/') == std::string::npos
-        && raw.find('\\') == std::string::npos && !controlCharacters && isValidUtf8(raw);
+    const bool usable = !raw.empty() && !(suffix.empty() && dots) && raw.size() + suffix.size() <= kMaxFileNameBytes
+        && raw.find('/') == std::string::npos && raw.find('\\') == std::string::npos && !controlCharacters
+        && IsValidUtf8(raw);
     if (usable)
-        name = QString::fromUtf8(raw.data(), qsizetype(raw.size())) + suffix;
-    if (name.isEmpty() || used.contains(name.toCaseFolded())) {
-        QString start = QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 120)));
-        start.replace(QLatin1Char('/'), QLatin1Char('_'));
-        start.replace(QLatin1Char('\\'), QLatin1Char('_'));
-        start.remove(QChar(QChar::ReplacementCharacter));
-        for (QChar& c : start) {
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                c = QLatin1Char('_');
-        }
-        while (start.toUtf8().size() > 120)
-            start.chop(1);
-        name = QStringLiteral("%1~%2%3").arg(start).arg(index).arg(suffix);
-        for (int extra = 2; used.contains(name.toCaseFolded()); ++extra)
-            name = QStringLiteral("%1~%2~%3%4").arg(start).arg(index).arg(extra).arg(suffix);
+        name = raw + suffix;
+    if (name.empty() || used.count(withoutCase(name))) {
+        const std::string start = substituteStart(raw);
+        name = start + "~" + std::to_string(index) + suffix;
+        for (int extra = 2; used.count(withoutCase(name)); ++extra)
+            name = start + "~" + std::to_string(index) + "~" + std::to_string(extra) + suffix;
     }
-    used.insert(name.toCaseFolded());
+    used.insert(withoutCase(name));
     return name;
 }
 
 int ListingFolder::AddSubfolder(const std::string& name)
 {
-    if (dir.isEmpty() && !namesOnly)
+    if (dir.empty() && !namesOnly)
         return kNoFolder;
     Folder folder;
-    const QString folderName = UniqueName(name, QString(), uint32_t(subfolders.size()), rootNames);
+    const std::string folderName = UniqueName(name, std::string(), uint32_t(subfolders.size()), rootNames);
     if (namesOnly) {
         folder.path = folderName;
         subfolders.push_back(std::move(folder));
         return int(subfolders.size()) - 1;
     }
-    folder.path = dir + QLatin1Char('/') + folderName;
-    folder.made = !QFileInfo::exists(folder.path);
-    if (!QDir().mkdir(folder.path) && !QFileInfo(folder.path).isDir())
+    folder.path = dir + "/" + folderName;
+    folder.made = !exists(folder.path);
+    if (::mkdir(folder.path.c_str(), 0777) != 0 && !isFolder(folder.path))
         return kNoFolder;
     subfolders.push_back(std::move(folder));
     return int(subfolders.size()) - 1;
 }
 
-QString ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std::string& className)
+std::string ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std::string& className)
 {
-    if ((dir.isEmpty() && !namesOnly) || subfolder < kRoot || subfolder >= int(subfolders.size()))
+    if ((dir.empty() && !namesOnly) || subfolder < kRoot || subfolder >= int(subfolders.size()))
         return {};
     const bool inRoot = subfolder == kRoot;
     Folder* folder = inRoot ? nullptr : &subfolders[size_t(subfolder)];
-    QSet<QString>& used = inRoot ? rootNames : folder->usedNames;
-    const QString name = UniqueName(className, QStringLiteral(".ulk"), classIndex, used);
-    const QString base = inRoot ? dir : folder->path;
+    NameSet& used = inRoot ? rootNames : folder->usedNames;
+    const std::string name = UniqueName(className, ".ulk", classIndex, used);
+    const std::string& base = inRoot ? dir : folder->path;
     if (namesOnly)
-        return base.isEmpty() ? name : base + QLatin1Char('/') + name;
-    const QString path = base + QLatin1Char('/') + name;
-    written << path;
+        return base.empty() ? name : base + "/" + name;
+    std::string path = base + "/" + name;
+    written.push_back(path);
     if (folder)
         folder->wroteIn = true;
     return path;
@@ -162,16 +267,16 @@ QString ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std::st
 
 void ListingFolder::RemoveWritten()
 {
-    for (const QString& path : std::as_const(written))
-        QFile::remove(path);
-    lock.reset();  // unlocks, and removes the lock file
+    for (const std::string& path : written)
+        ::unlink(path.c_str());
+    Unlock();  // and removes the lock file
     // Folders go only when that leaves them empty: rmdir refuses, as it should, otherwise.
     for (const Folder& folder : subfolders) {
         if (folder.made || folder.wroteIn)
-            QDir().rmdir(folder.path);
+            ::rmdir(folder.path.c_str());
     }
-    if ((madeDir || !written.isEmpty() || !subfolders.empty()) && !dir.isEmpty())
-        QDir().rmdir(dir);
+    if ((madeDir || !written.empty() || !subfolders.empty()) && !dir.empty())
+        ::rmdir(dir.c_str());
     written.clear();
     rootNames.clear();
     subfolders.clear();

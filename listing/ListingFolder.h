@@ -5,15 +5,9 @@
 
 #include "base/Expected.h"
 
-#include <QtCore/QSet>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
-#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
-
-class QLockFile;
 
 namespace corvane {
 
@@ -28,14 +22,14 @@ public:
     // running program has that one, or, when no folder can be made or written
     // there, to a private folder under the system's temporary location. The
     // value names the folder unless it is "ulk". An error when no folder
-    // could be had.
-    Expected<QString> PrepareBeside(const QString& dexPath);
+    // could be had. Paths are the file system's bytes (UTF-8 here).
+    Expected<std::string> PrepareBeside(const std::string& dexPath);
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
-    Expected<void> UseFolder(const QString& folder);
+    Expected<void> UseFolder(const std::string& folder);
     // No listing is written, but each is given the name, relative to a
     // listing folder, that it would have in one.
     void UseNamesOnly();
-    bool writesFiles() const { return !dir.isEmpty(); }
+    bool writesFiles() const { return !dir.empty(); }
 
     // Where listings go: the folder itself, or none at all.
     static constexpr int kRoot = -1;
@@ -50,35 +44,41 @@ public:
     // cannot be a file name, or that an earlier class of the same folder
     // already took, gets a substitute name. Empty when there is no folder;
     // relative to the folder when only names are given out.
-    QString Reserve(int subfolder, uint32_t classIndex, const std::string& className);
-    QString Reserve(uint32_t classIndex, const std::string& className) { return Reserve(kRoot, classIndex, className); }
+    std::string Reserve(int subfolder, uint32_t classIndex, const std::string& className);
+    std::string Reserve(uint32_t classIndex, const std::string& className)
+    {
+        return Reserve(kRoot, classIndex, className);
+    }
 
     // Deletes the files this run wrote and the folder when it is then empty.
     void RemoveWritten();
 
-    const QString& path() const { return dir; }
-    const QStringList& writtenFiles() const { return written; }
+    const std::string& path() const { return dir; }
+    const std::vector<std::string>& writtenFiles() const { return written; }
 
-    const QString& subfolderPath(int subfolder) const { return subfolders[size_t(subfolder)].path; }
+    const std::string& subfolderPath(int subfolder) const { return subfolders[size_t(subfolder)].path; }
 
     static constexpr int kMostFoldersBeside = 9;
     static constexpr const char* kLockName = ".corvane.lock";
 
 private:
+    using NameSet = std::unordered_set<std::string>;  // names without case
     struct Folder {
-        QString path;
+        std::string path;
         bool made = false;    // this run created it
         bool wroteIn = false;
-        QSet<QString> usedNames;
+        NameSet usedNames;
     };
-    static QString UniqueName(const std::string& raw, const QString& suffix, uint32_t index, QSet<QString>& used);
+    static std::string UniqueName(const std::string& raw, const std::string& suffix, uint32_t index, NameSet& used);
+    bool Lock();
+    void Unlock();
 
-    QString dir;
-    std::unique_ptr<QLockFile> lock;  // held while this program uses a folder beside a file
+    std::string dir;
+    int lockFile = -1;  // held while this program uses a folder beside a file
     bool namesOnly = false;
     bool madeDir = false;  // this run created the folder
-    QStringList written;
-    QSet<QString> rootNames;
+    std::vector<std::string> written;
+    NameSet rootNames;
     std::vector<Folder> subfolders;
 };
 

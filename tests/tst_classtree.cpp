@@ -220,7 +220,7 @@ void tst_ClassTree::unwritableFolderFallsBackToATemporaryOne()
 {
     writeAll(dir->filePath("ulk"), "a file where the folder would go");
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
-    const QString folder = window->listingFolder().path();
+    const QString folder = QString::fromStdString(window->listingFolder().path());
     QVERIFY(folder.startsWith(QDir::tempPath()));
     QVERIFY(logText().contains("[INFO] listings are written to " + folder));
     QCOMPARE(filesIn(folder).size(), 3);
@@ -238,8 +238,8 @@ void tst_ClassTree::twoWindowsNeverShareAFolder()
     QVERIFY(window->OpenFile(copy(realFixture("settings-classes7.dex"), "a.dex")));
     auto second = std::make_unique<Corvane>();
     QVERIFY(second->OpenFile(dir->filePath("a.dex")));
-    QCOMPARE(window->listingFolder().path(), dir->filePath("ulk"));
-    QCOMPARE(second->listingFolder().path(), dir->filePath("ulk-2"));
+    QCOMPARE(QString::fromStdString(window->listingFolder().path()), dir->filePath("ulk"));
+    QCOMPARE(QString::fromStdString(second->listingFolder().path()), dir->filePath("ulk-2"));
     QVERIFY(second->findChild<QPlainTextEdit*>("infoView")->toPlainText().contains(
         "[INFO] listings are written to " + dir->filePath("ulk-2")));
     window.reset();
@@ -248,7 +248,7 @@ void tst_ClassTree::twoWindowsNeverShareAFolder()
     // The folder a program no longer holds is free again.
     window = std::make_unique<Corvane>();
     QVERIFY(window->OpenFile(dir->filePath("a.dex")));
-    QCOMPARE(window->listingFolder().path(), dir->filePath("ulk"));
+    QCOMPARE(QString::fromStdString(window->listingFolder().path()), dir->filePath("ulk"));
     second.reset();
     QVERIFY(!QFileInfo::exists(dir->filePath("ulk-2")));
 }

@@ -358,14 +358,14 @@ void tst_Hostile::hostileClassNamesStayInTheFolder()
 {
     QTemporaryDir dir;
     ListingFolder cache;
-    QVERIFY(cache.UseFolder(dir.path()).ok());
+    QVERIFY(cache.UseFolder(dir.path().toStdString()).ok());
     const std::vector<std::string> names = {
         "../../etc/passwd", "..", ".", "a\x01" "b\x7f", std::string(300, 'x'), "Foo", "foo", "FOO",
         "back\\slash", "", "\xff\xfe invalid", "Foo~1", "Foo~1",
     };
     QSet<QString> seen;
     for (uint32_t i = 0; i < names.size(); ++i) {
-        const QString path = cache.Reserve(i, names[i]);
+        const QString path = QString::fromStdString(cache.Reserve(i, names[i]));
         const QFileInfo info(path);
         QCOMPARE(info.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
         QVERIFY2(info.fileName().toUtf8().size() <= 255, qPrintable(path));

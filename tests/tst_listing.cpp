@@ -545,7 +545,7 @@ void tst_Listing::filesMatchOneWriterInClassOrder()
     const Loaded l(readAll(realFixture("settings-classes9.dex")));
     QTemporaryDir dir;
     ListingFolder folder;
-    QVERIFY(folder.UseFolder(dir.path()).ok());
+    QVERIFY(folder.UseFolder(dir.path().toStdString()).ok());
     const ClassListingsResult written = WriteClassListings(l.view(), l.model(), folder);
     QCOMPARE(written.unwritten, 0u);
     QCOMPARE(written.paths.size(), l.model().classes.size());
@@ -554,7 +554,7 @@ void tst_Listing::filesMatchOneWriterInClassOrder()
     for (uint32_t k = 0; k < l.model().classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
-        QCOMPARE(readAll(written.paths[k]), QByteArray::fromStdString(out));
+        QCOMPARE(readAll(QString::fromStdString(written.paths[k])), QByteArray::fromStdString(out));
     }
     QCOMPARE(written.stats.methods, writer.stats().methods);
     QCOMPARE(written.stats.instructions, writer.stats().instructions);

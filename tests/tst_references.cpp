@@ -32,7 +32,7 @@ struct WrittenApp {
         if (!opened)
             qFatal("%s", opened.error().c_str());
         app = std::move(*opened);
-        if (!folder.UseFolder(dir.path()))
+        if (!folder.UseFolder(dir.path().toStdString()))
             qFatal("cannot write listings");
         std::vector<ListingJob> jobs;
         for (const AppDex& dex : app.dexFiles)
@@ -48,7 +48,7 @@ struct WrittenApp {
     // The text of a row, without its markers' meaning: the raw line.
     QString Row(const Location& at)
     {
-        const QString path = listings[at.dex].paths[at.classIndex];
+        const QString path = QString::fromStdString(listings[at.dex].paths[at.classIndex]);
         if (!lines.contains(path))
             lines.insert(path, QString::fromUtf8(readAll(path)).split('\n'));
         const QStringList& all = lines[path];

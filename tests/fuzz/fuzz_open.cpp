@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // File names for every class, in a folder of the fuzzer's own.
     static QTemporaryDir folder;
     corvane::ListingFolder listings;
-    if (!listings.UseFolder(folder.path()))
+    if (!listings.UseFolder(folder.path().toStdString()))
         return 0;
     std::deque<corvane::ListingReferences> recorded;
     std::vector<corvane::DexReferences> dexFiles;
