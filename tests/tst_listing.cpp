@@ -75,6 +75,7 @@ private slots:
     void damage_data();
     void damage();
     void filesMatchOneWriterInClassOrder();
+    void listingFolderLocks();
 };
 
 void tst_Listing::wholeListings_data()
@@ -560,6 +561,37 @@ void tst_Listing::filesMatchOneWriterInClassOrder()
     QCOMPARE(written.stats.instructions, writer.stats().instructions);
     QVERIFY(written.defined.fields == writer.definitions().fields);
     QVERIFY(written.defined.methods == writer.definitions().methods);
+}
+
+// The folder beside a file is locked by the program that writes in it: a lock
+// file left behind by a program that ended is taken over; one that another
+// program holds (here the flock tool, which takes the same system lock) sends
+// the listings to "ulk-2".
+void tst_Listing::listingFolderLocks()
+{
+    QTemporaryDir dir;
+    const std::string dex = dir.filePath("a.dex").toStdString();
+    const QString lock = dir.filePath(QStringLiteral("ulk/") + ListingFolder::kLockName);
+    QVERIFY(QDir(dir.path()).mkdir("ulk"));
+    writeAll(lock, "4194304\ncorvane\nelsewhere\n");
+    {
+        ListingFolder folder;
+        const Expected<std::string> placed = folder.PrepareBeside(dex);
+        QVERIFY(placed.ok());
+        QCOMPARE(*placed, std::string());  // "ulk" itself, said by no name
+        QVERIFY(readAll(lock).contains(QByteArray::number(QCoreApplication::applicationPid())));
+    }
+    QVERIFY(!QFileInfo::exists(lock));
+
+    QProcess holder;
+    holder.start("flock", {lock, "-c", "echo held; exec sleep 30"});
+    QVERIFY(holder.waitForReadyRead(10000));
+    ListingFolder folder;
+    const Expected<std::string> placed = folder.PrepareBeside(dex);
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(placed.ok());
+    QCOMPARE(QString::fromStdString(*placed), dir.filePath("ulk-2"));
 }
 
 QTEST_MAIN(tst_Listing)
