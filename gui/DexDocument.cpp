@@ -79,9 +79,19 @@ Expected<OpenReport> DexDocument::Open(const QString& path, const OpenStepProgre
     for (const OpenedDex& dex : opened.dexFiles)
         references.push_back({dex.model.get(), &dex.references});
     appReferences = AppReferences(std::move(references));
-    appOverview = BuildAppOverview(*app);
+    // The overview reads the archive's manifest and signatures, which the
+    // tree does not wait for; the app's memory goes when it is made.
+    auto whole = std::make_shared<const AppFile>(std::move(*app));
+    pendingOverview = std::async(std::launch::async, [whole] { return BuildAppOverview(*whole); });
     loaded = true;
     return report;
+}
+
+const AppOverview& DexDocument::overview() const
+{
+    if (pendingOverview.valid())
+        appOverview = pendingOverview.get();
+    return appOverview;
 }
 
 } // namespace corvane

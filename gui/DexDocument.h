@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -55,15 +56,17 @@ public:
     const ListingFolder& listingFolder() const { return listings; }
     // What the listings of the open file refer to, across its DEX files.
     const AppReferences& references() const { return appReferences; }
-    // What the open app is: manifest, signers, contents, code weight.
-    const AppOverview& overview() const { return appOverview; }
+    // What the open app is: manifest, signers, contents, code weight. Made
+    // on another thread while the window shows the tree; waits for it.
+    const AppOverview& overview() const;
 
 private:
     OpenedDex Shown(const AppDex& dex, int subfolder, ClassListingsResult& written) const;
 
     OpenedApp opened;
     AppReferences appReferences;
-    AppOverview appOverview;
+    mutable std::future<AppOverview> pendingOverview;
+    mutable AppOverview appOverview;
     ListingFolder listings;
     bool loaded = false;
 };

@@ -485,9 +485,12 @@ bool Corvane::OpenFile(const QString& path)
     progress.setAutoClose(true);
     searchPane->Stop();  // it reads the listings that the open replaces
     const corvane::Expected<corvane::OpenReport> opened =
-        document.Open(path, [&progress](corvane::OpenStep step, uint32_t done, uint32_t total) {
-            progress.setLabelText(step == corvane::OpenStep::ReadingDexFiles ? tr("Reading DEX files...")
-                                                                             : tr("Writing class listings..."));
+        document.Open(path, [&progress, shownStep = corvane::OpenStep::ReadingDexFiles](
+                                corvane::OpenStep step, uint32_t done, uint32_t total) mutable {
+            if (step != shownStep) {  // the label is laid out anew each time it is set
+                progress.setLabelText(tr("Writing class listings..."));
+                shownStep = step;
+            }
             progress.setMaximum(int(total));
             progress.setValue(int(done));
         });
