@@ -41,14 +41,20 @@ PY
   c_kb=$(peak build/corvane-dump "$input" "$work/out")
   d_kb=$(peak dexdump -d "$input")
   python3 -c "print(f'peak memory: corvane-dump {$c_kb/1024:.1f} MiB, dexdump -d {$d_kb/1024:.1f} MiB, ratio {$c_kb/$d_kb:.2f}')"
-  # The window: the whole open workflow and its largest class listing, offscreen.
+  # The window: the whole open workflow and its largest class listing,
+  # offscreen; the open is timed in five programs, and their median counts.
   rm -rf "$work/ulk"
   QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | tee "$work/gui.txt"
+  for _ in 1 2 3 4; do
+    rm -rf "$work/ulk"
+    QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | head -1 >>"$work/gui.txt"
+  done
   python3 - "$work/gui.txt" "$work/times.json.dump" <<'PY'
-import re, sys
-window = float(re.search(r"open ([0-9.]+) s", open(sys.argv[1]).read()).group(1))
+import re, statistics, sys
+opens = [float(m) for m in re.findall(r"^open ([0-9.]+) s", open(sys.argv[1]).read(), re.M)]
+window = statistics.median(opens)
 dump = float(open(sys.argv[2]).read())
-print(f"window open to tree: {window*1000:.1f} ms, {window/dump:.2f} x corvane-dump")
+print(f"window open to tree: {window*1000:.1f} ms (median of {len(opens)}), {window/dump:.2f} x corvane-dump")
 PY
 }
 
