@@ -24,17 +24,26 @@ compare() {
   local name=$1 input=$2
   echo "== $name"
   # Each corvane run starts from an empty output folder, as a first open does.
-  hyperfine --style basic --runs "$runs" --warmup 2 \
-    --prepare "rm -rf $work/out" \
-    -n corvane-dump "build/corvane-dump $input $work/out" \
-    -n "dexdump -d" "dexdump -d $input" \
-    --export-json "$work/times.json" --output=null >/dev/null
-  python3 - "$work/times.json" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-c, d = results["corvane-dump"]["median"], results["dexdump -d"]["median"]
-print(f"median wall time: corvane-dump {c*1000:.1f} ms, dexdump -d {d*1000:.1f} ms, ratio {c/d:.2f}")
-open(sys.argv[1] + ".dump", "w").write(str(c))
+  # The runs come in rounds that take turns between the tools, so that a
+  # machine that speeds up or slows down meanwhile weighs on both alike.
+  local round
+  for round in 1 2 3 4 5; do
+    hyperfine --style basic --runs $(((runs + 4) / 5)) --warmup 1 \
+      --prepare "rm -rf $work/out" \
+      -n corvane-dump "build/corvane-dump $input $work/out" \
+      -n "dexdump -d" "dexdump -d $input" \
+      --export-json "$work/times.$round.json" --output=null >/dev/null
+  done
+  python3 - "$work"/times.?.json <<'PY'
+import json, statistics, sys
+times = {}
+for name in sys.argv[1:]:
+    for r in json.load(open(name))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+c, d = statistics.median(times["corvane-dump"]), statistics.median(times["dexdump -d"])
+print(f"median wall time: corvane-dump {c*1000:.1f} ms, dexdump -d {d*1000:.1f} ms, ratio {c/d:.2f}"
+      f" ({len(times['corvane-dump'])} runs each, in turns)")
+open(sys.argv[1].rsplit("/", 1)[0] + "/times.dump", "w").write(str(c))
 PY
   rm -rf "$work/out"
   local c_kb d_kb
@@ -49,7 +58,7 @@ PY
     rm -rf "$work/ulk"
     QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | head -1 >>"$work/gui.txt"
   done
-  python3 - "$work/gui.txt" "$work/times.json.dump" <<'PY'
+  python3 - "$work/gui.txt" "$work/times.dump" <<'PY'
 import re, statistics, sys
 opens = [float(m) for m in re.findall(r"^open ([0-9.]+) s", open(sys.argv[1]).read(), re.M)]
 window = statistics.median(opens)
