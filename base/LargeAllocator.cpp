@@ -37,6 +37,20 @@ void* AllocateLarge(size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+// One call maps and fills the pages: on virtual machines a fault per page
+// costs several times the page's own filling.
+void* AllocatePopulated(size_t bytes)
+{
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void FreePopulated(void* memory, size_t bytes)
+{
+    if (memory)
+        munmap(memory, bytes);
+}
+
 void FreeLarge(void* memory, size_t bytes)
 {
     if (memory)

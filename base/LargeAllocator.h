@@ -17,6 +17,13 @@ void FreeLarge(void* memory, size_t bytes);
 // From this size on, allocations are large ones.
 inline constexpr size_t kLargeAllocation = size_t(1) << 20;
 
+// Memory below the large size whose pages are all brought in by the one call
+// that makes it, rather than one fault at a time as it is filled; for
+// buffers that are filled whole. Null when there is no memory.
+void* AllocatePopulated(size_t bytes);
+void FreePopulated(void* memory, size_t bytes);
+inline constexpr size_t kPopulatedAllocation = size_t(128) << 10;
+
 template <typename T> struct LargeAllocator {
     using value_type = T;
 
@@ -69,13 +76,16 @@ public:
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
-    // Room for size bytes, whose contents are undefined; null when there is no memory.
+    // Room for size bytes, whose contents are undefined; null when there is no
+    // memory. Buffers are filled whole: from a middling size on, their pages
+    // come in at once.
     char* Resize(size_t newSize)
     {
         if (newSize > room) {
             Release();
-            memory = static_cast<char*>(newSize < kLargeAllocation ? ::operator new(newSize, std::nothrow)
-                                                                   : AllocateLarge(newSize));
+            memory = static_cast<char*>(newSize < kPopulatedAllocation ? ::operator new(newSize, std::nothrow)
+                                        : newSize < kLargeAllocation   ? AllocatePopulated(newSize)
+                                                                       : AllocateLarge(newSize));
             if (!memory)
                 return nullptr;
             room = newSize;
@@ -85,8 +95,10 @@ public:
     }
     void Release()
     {
-        if (room < kLargeAllocation)
+        if (room < kPopulatedAllocation)
             ::operator delete(memory);
+        else if (room < kLargeAllocation)
+            FreePopulated(memory, room);
         else
             FreeLarge(memory, room);
         memory = nullptr;
