@@ -1,5 +1,7 @@
 #include "base/Mutf8.h"
 
+#include "base/Utf.h"
+
 #include <cstring>
 
 namespace corvane {
@@ -77,22 +79,8 @@ QString DecodeMutf8(const char* bytes, size_t length)
 
 QByteArray EncodeMutf8(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c != 0 && c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return QByteArray::fromStdString(
+        Utf16ToMutf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))));
 }
 
 } // namespace corvane

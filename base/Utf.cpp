@@ -103,4 +103,13 @@ std::string Utf8ToMutf8(std::string_view text)
     return out;
 }
 
+std::string Utf16ToMutf8(std::u16string_view units)
+{
+    std::string out;
+    out.reserve(units.size());
+    for (const char16_t unit : units)
+        appendUnit(out, unit, true);
+    return out;
+}
+
 } // namespace corvane

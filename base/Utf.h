@@ -26,4 +26,8 @@ std::string Utf16ToUtf8(std::u16string_view units);
 // that is not UTF-8 becomes U+FFFD.
 std::string Utf8ToMutf8(std::string_view text);
 
+// The MUTF-8 bytes of UTF-16 units, each unit (a surrogate too) as one to
+// three bytes and NUL as two.
+std::string Utf16ToMutf8(std::u16string_view units);
+
 } // namespace corvane
