@@ -24,47 +24,45 @@ compare() {
   local name=$1 input=$2
   echo "== $name"
   # Each corvane run starts from an empty output folder, as a first open does.
-  # The runs come in rounds that take turns between the tools, so that a
-  # machine that speeds up or slows down meanwhile weighs on both alike.
+  # The runs come in rounds that take turns between the tools and the window,
+  # so that a machine that speeds up or slows down meanwhile weighs on all
+  # alike. The window: the whole open workflow and its largest class listing,
+  # offscreen, one program a round.
   local round
+  : >"$work/gui.txt"
   for round in 1 2 3 4 5; do
     hyperfine --style basic --runs $(((runs + 4) / 5)) --warmup 1 \
       --prepare "rm -rf $work/out" \
       -n corvane-dump "build/corvane-dump $input $work/out" \
       -n "dexdump -d" "dexdump -d $input" \
       --export-json "$work/times.$round.json" --output=null >/dev/null
+    rm -rf "$work/ulk"
+    QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null >"$work/gui.$round.txt"
   done
-  python3 - "$work"/times.?.json <<'PY'
-import json, statistics, sys
+  python3 - "$work" <<'PY'
+import glob, json, re, statistics, sys
+work = sys.argv[1]
 times = {}
-for name in sys.argv[1:]:
+for name in sorted(glob.glob(work + "/times.?.json")):
     for r in json.load(open(name))["results"]:
         times.setdefault(r["command"], []).extend(r["times"])
 c, d = statistics.median(times["corvane-dump"]), statistics.median(times["dexdump -d"])
 print(f"median wall time: corvane-dump {c*1000:.1f} ms, dexdump -d {d*1000:.1f} ms, ratio {c/d:.2f}"
       f" ({len(times['corvane-dump'])} runs each, in turns)")
-open(sys.argv[1].rsplit("/", 1)[0] + "/times.dump", "w").write(str(c))
+opens = []
+for name in sorted(glob.glob(work + "/gui.?.txt")):
+    opens += [float(m) for m in re.findall(r"^open ([0-9.]+) s", open(name).read(), re.M)]
+window = statistics.median(opens)
+print(f"window open to tree: {window*1000:.1f} ms (median of {len(opens)}, in the same turns), "
+      f"{window/c:.2f} x corvane-dump")
 PY
   rm -rf "$work/out"
   local c_kb d_kb
   c_kb=$(peak build/corvane-dump "$input" "$work/out")
   d_kb=$(peak dexdump -d "$input")
   python3 -c "print(f'peak memory: corvane-dump {$c_kb/1024:.1f} MiB, dexdump -d {$d_kb/1024:.1f} MiB, ratio {$c_kb/$d_kb:.2f}')"
-  # The window: the whole open workflow and its largest class listing,
-  # offscreen; the open is timed in five programs, and their median counts.
-  rm -rf "$work/ulk"
-  QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | tee "$work/gui.txt"
-  for _ in 1 2 3 4; do
-    rm -rf "$work/ulk"
-    QT_QPA_PLATFORM=offscreen build/corvane-gui-timing "$input" 2>/dev/null | head -1 >>"$work/gui.txt"
-  done
-  python3 - "$work/gui.txt" "$work/times.dump" <<'PY'
-import re, statistics, sys
-opens = [float(m) for m in re.findall(r"^open ([0-9.]+) s", open(sys.argv[1]).read(), re.M)]
-window = statistics.median(opens)
-dump = float(open(sys.argv[2]).read())
-print(f"window open to tree: {window*1000:.1f} ms (median of {len(opens)}), {window/dump:.2f} x corvane-dump")
-PY
+  # What else the window does, from the first round's program.
+  cat "$work/gui.1.txt"
 }
 
 cp "$file" "$work/input.dex"
