@@ -78,8 +78,21 @@ std::string temporaryLocation()
 // tables come from the C library's UTF-8 locale.
 std::string withoutCase(const std::string& name)
 {
+    // Nearly every class name is ASCII: byte by byte.
+    std::string folded(name);
+    bool ascii = true;
+    for (char& c : folded) {
+        if ((unsigned char)c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    if (ascii)
+        return folded;
     static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    std::string folded;
+    folded.clear();
     folded.reserve(name.size());
     for (size_t at = 0, length = 0; at < name.size(); at += length) {
         const char32_t c = DecodeUtf8At(name, at, length);
@@ -218,13 +231,17 @@ std::string ListingFolder::UniqueName(const std::string& raw, const std::string&
         && IsValidUtf8(raw);
     if (usable)
         name = raw + suffix;
-    if (name.empty() || used.count(withoutCase(name))) {
+    std::string key = withoutCase(name);
+    if (name.empty() || used.count(key)) {
         const std::string start = substituteStart(raw);
         name = start + "~" + std::to_string(index) + suffix;
-        for (int extra = 2; used.count(withoutCase(name)); ++extra)
+        key = withoutCase(name);
+        for (int extra = 2; used.count(key); ++extra) {
             name = start + "~" + std::to_string(index) + "~" + std::to_string(extra) + suffix;
+            key = withoutCase(name);
+        }
     }
-    used.insert(withoutCase(name));
+    used.insert(std::move(key));
     return name;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace corvane {
@@ -36,7 +36,7 @@ public:
     // next method visits only the entries a method may have changed.
     RegisterEntry& operator[](size_t r)
     {
-        touched.set(r);
+        touched[r / 64] |= uint64_t(1) << (r % 64);
         return entries[r];
     }
     const RegisterEntry& operator[](size_t r) const { return entries[r]; }
@@ -47,22 +47,24 @@ public:
     // compared before they are assigned: most already hold.
     void ResetToPlainNames()
     {
-        for (size_t r = 0; r < kSize; ++r) {
-            if (!touched.test(r))
-                continue;
-            RegisterEntry& entry = entries[r];
-            const std::string& plain = PlainRegisterName(r);
-            for (std::string* name : {&entry.name, &entry.localName, &entry.savedName}) {
-                if (*name != plain)
-                    *name = plain;
+        for (size_t word = 0; word < touched.size(); ++word) {
+            for (uint64_t bits = touched[word]; bits != 0; bits &= bits - 1) {
+                const size_t r = word * 64 + size_t(__builtin_ctzll(bits));
+                RegisterEntry& entry = entries[r];
+                const std::string& plain = PlainRegisterName(r);
+                for (std::string* name : {&entry.name, &entry.localName, &entry.savedName}) {
+                    if (*name != plain)
+                        *name = plain;
+                }
             }
+            touched[word] = 0;
         }
-        touched.reset();
     }
 
 private:
     std::array<RegisterEntry, kSize> entries;
-    std::bitset<kSize> touched = std::bitset<kSize>().set();
+    // A bit per register, 64 to a word: a reset skips untouched registers a word at a time.
+    std::array<uint64_t, kSize / 64> touched = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
 };
 
 } // namespace corvane
