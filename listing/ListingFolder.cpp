@@ -166,11 +166,12 @@ bool ListingFolder::Lock()
         ::close(fd);
         return false;
     }
+    // Who holds it is for people who look; the lock holds without it.
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     const std::string holder = std::to_string(::getpid()) + "\ncorvane\n" + host + "\n";
-    if (::ftruncate(fd, 0) == 0 && ::write(fd, holder.data(), holder.size()) < 0) {
-        // who holds it is a courtesy to people; the lock holds without it
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, holder.data(), holder.size());
     }
     lockFile = fd;
     return true;
