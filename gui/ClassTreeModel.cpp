@@ -85,21 +85,21 @@ void ClassTreeModel::SetApp(const OpenedApp& app)
 
 void ClassTreeModel::SetPackageMode(bool packages)
 {
-    if (packages == byPackage)
-        return;
-    beginResetModel();
-    byPackage = packages;
-    for (Dex& dex : dexFiles)
-        Arrange(dex);
-    endResetModel();
+    if (packages != byPackage)
+        Rearrange([&] { byPackage = packages; });
 }
 
 void ClassTreeModel::SetFilter(const QString& text)
 {
-    if (text == needle)
-        return;
+    if (text != needle)
+        Rearrange([&] { needle = text; });
+}
+
+// The tree laid out again after change, which alters how it is arranged.
+void ClassTreeModel::Rearrange(const std::function<void()>& change)
+{
     beginResetModel();
-    needle = text;
+    change();
     for (Dex& dex : dexFiles)
         Arrange(dex);
     endResetModel();

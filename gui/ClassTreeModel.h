@@ -15,6 +15,7 @@
 #include <QtCore/QAbstractItemModel>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace corvane {
@@ -95,6 +96,7 @@ private:
 
     void MarkShadowedClasses();
     void Arrange(Dex& dex) const;
+    void Rearrange(const std::function<void()>& change);
     QModelIndex FolderIndex(size_t dex, uint32_t package, int row) const;
     uint32_t ClassAt(const QModelIndex& classItem) const;
     const Members* MembersOfClass(size_t dex, uint32_t classIndex) const;

@@ -53,6 +53,13 @@ QStringList lines(const AppComparison& comparison)
     return shown;
 }
 
+// The window with new.dex open (a copy in dir) and compared with old.dex.
+bool openNewComparedWithOld(const QTemporaryDir& dir, Corvane& window)
+{
+    QFile::copy(kCompare + "new.dex", dir.filePath("new.dex"));
+    return window.OpenFile(dir.filePath("new.dex")) && window.CompareWith(kCompare + "old.dex");
+}
+
 } // namespace
 
 class tst_Compare : public QObject {
@@ -207,10 +214,8 @@ void tst_Compare::windowShowsChangesAndBothListings()
 {
     ForgetWindowSettings();
     QTemporaryDir dir;
-    QFile::copy(kCompare + "new.dex", dir.filePath("new.dex"));
     Corvane window;
-    QVERIFY(window.OpenFile(dir.filePath("new.dex")));
-    QVERIFY(window.CompareWith(kCompare + "old.dex"));
+    QVERIFY(openNewComparedWithOld(dir, window));
     ComparisonDialog* dialog = window.comparison();
     QVERIFY(dialog && dialog->isVisible());
     const QStandardItemModel& changes = dialog->changes();
@@ -245,10 +250,8 @@ void tst_Compare::olderSideLeadsWithinTheOlderVersion()
 {
     ForgetWindowSettings();
     QTemporaryDir dir;
-    QFile::copy(kCompare + "new.dex", dir.filePath("new.dex"));
     Corvane window;
-    QVERIFY(window.OpenFile(dir.filePath("new.dex")));
-    QVERIFY(window.CompareWith(kCompare + "old.dex"));
+    QVERIFY(openNewComparedWithOld(dir, window));
     ComparisonDialog* dialog = window.comparison();
     dialog->ShowClass(0);  // c.Changed, whose same() calls c.Moved.twice
     const auto rowHolding = [&](const QString& text) {
