@@ -1,5 +1,9 @@
 #include "apk/AndroidManifest.h"
 
+#include "base/Utf.h"
+
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -67,6 +71,13 @@ std::string ResolveClassName(const std::string& package, const std::string& name
     if (name.find('.') == std::string::npos)
         return package + '.' + name;
     return name;
+}
+
+std::string ClassDescriptor(const std::string& className)
+{
+    std::string descriptor = "L" + className + ";";
+    std::replace(descriptor.begin(), descriptor.end(), '.', '/');
+    return Utf8ToMutf8(descriptor);
 }
 
 ManifestFacts ReadManifestFacts(const XmlDocument& document)

@@ -49,5 +49,8 @@ ManifestFacts ReadManifestFacts(const XmlDocument& document);
 // A component's class name as Android resolves it against the package:
 // ".Main" and "Main" both name "<package>.Main".
 std::string ResolveClassName(const std::string& package, const std::string& name);
+// The DEX descriptor of a class the manifest names: "com.x.Y" is "Lcom/x/Y;",
+// in the MUTF-8 that DEX files write their strings in.
+std::string ClassDescriptor(const std::string& className);
 
 } // namespace corvane

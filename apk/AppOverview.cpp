@@ -2,6 +2,7 @@
 
 #include "dex/ClassDataReader.h"
 #include "dex/CodeItem.h"
+#include "dex/Names.h"
 #include "zip/ZipEntryReader.h"
 
 #include <map>
@@ -74,7 +75,7 @@ std::string packageOf(const DexModel& model, uint32_t type)
 {
     if (type >= model.types.size())
         return {};
-    const std::string& name = model.types[type].name;
+    const std::string& name = Names(model).FileTypeName(type);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }

@@ -133,7 +133,7 @@ int main(int argc, char* argv[])
     };
     for (int row = 0; row < tree.rowCount(); ++row) {
         const QModelIndex item = tree.index(row, 0);
-        if (window.app().isArchive) {
+        if (window.openApp()->isArchive()) {
             for (int k = 0; k < tree.rowCount(item); ++k)
                 consider(tree.index(k, 0, item));
         } else {

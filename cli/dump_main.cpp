@@ -9,17 +9,15 @@
 // contents, code weight) as one JSON object.
 // corvane-dump --compare OLD NEW [--json]: prints what changed between two
 // versions of an app.
-#include "apk/AppOverview.h"
-#include "app/AppFile.h"
+#include "base/TextFormat.h"
+#include "base/Utf.h"
 #include "cli/CompareOutput.h"
 #include "cli/SummaryJson.h"
-#include "base/Utf.h"
-#include "base/TextFormat.h"
-#include "listing/ClassListings.h"
-#include "listing/ListingFolder.h"
-#include "refs/AppReferences.h"
+#include "diff/AppComparison.h"
+#include "session/AppSession.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -42,81 +40,60 @@ void printJson(const nlohmann::json& json)
 }
 
 // One line per DEX file of an archive, with its own counts; the total follows.
-void printArchiveSummary(const std::string& path, const corvane::AppFile& app,
-                         const std::vector<corvane::ClassListingsResult>& written, const ListingStats& total,
-                         double seconds)
+void printArchiveSummary(const corvane::AppSession& app, const ListingStats& total, double seconds)
 {
-    for (size_t k = 0; k < app.dexFiles.size(); ++k) {
-        const corvane::AppDex& dex = app.dexFiles[k];
-        std::printf("%s!/%s: %s%s\n", path.c_str(), dex.name.c_str(), counts(written[k].stats).c_str(),
-                    dex.loadedAtInstall ? "" : " (not loaded by Android at install)");
+    const std::string& path = app.path();
+    for (size_t k = 0; k < app.dexCount(); ++k) {
+        const corvane::SessionDex& dex = app.dex(k);
+        std::printf("%s!/%s: %s%s\n", path.c_str(), dex.name().c_str(), counts(dex.listings.stats).c_str(),
+                    dex.file->loadedAtInstall ? "" : " (not loaded by Android at install)");
     }
-    std::printf("%s: %zu DEX files, %s, %.3f s\n", path.c_str(), app.dexFiles.size(), counts(total).c_str(),
-                seconds);
+    std::printf("%s: %zu DEX files, %s, %.3f s\n", path.c_str(), app.dexCount(), counts(total).c_str(), seconds);
 }
 
-// The app at path, with what is wrong with it on the error output; nullopt
+// The app at path, with what is wrong with it on the error output; none
 // when it cannot be opened at all.
-std::optional<corvane::AppFile> openApp(const std::string& path)
+std::unique_ptr<corvane::AppSession> openApp(const std::string& path)
 {
-    corvane::Expected<corvane::AppFile> app = corvane::OpenApp(path);
-    if (!app) {
-        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", path.c_str(), app.error().c_str());
-        return std::nullopt;
+    corvane::Expected<std::unique_ptr<corvane::AppSession>> opened = corvane::AppSession::Open(path);
+    if (!opened) {
+        std::fprintf(stderr, "corvane-dump: %s: file not loaded: %s\n", path.c_str(), opened.error().c_str());
+        return nullptr;
     }
-    for (const std::string& warning : app->warnings)
+    const corvane::AppFile& app = (*opened)->file();
+    for (const std::string& warning : app.warnings)
         std::fprintf(stderr, "corvane-dump: %s: %s\n", path.c_str(), warning.c_str());
-    for (const std::string& refused : app->refusedDex)
+    for (const std::string& refused : app.refusedDex)
         std::fprintf(stderr, "corvane-dump: %s: not loaded: %s\n", path.c_str(), refused.c_str());
-    for (const corvane::AppDex& dex : app->dexFiles) {
+    for (const corvane::AppDex& dex : app.dexFiles) {
         for (const std::string& note : dex.loaded.notes)
             std::fprintf(stderr, "corvane-dump: %s%s%s: %s\n", path.c_str(), dex.name.empty() ? "" : "!/",
                          dex.name.c_str(), note.c_str());
     }
-    return std::move(*app);
-}
-
-// A bare DEX file's listings go straight into the folder; an archive's into
-// one folder per DEX file, named after its entry.
-std::vector<corvane::ClassListingsResult> writeListings(const corvane::AppFile& app, corvane::ListingFolder& folder,
-                                                        bool recordReferences)
-{
-    std::vector<corvane::ListingJob> jobs;
-    for (const corvane::AppDex& dex : app.dexFiles)
-        jobs.push_back({dex.bytes(), &dex.model(),
-                        app.isArchive ? folder.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot,
-                        recordReferences});
-    return corvane::WriteListings(jobs, folder);
+    return std::move(*opened);
 }
 
 int dumpListings(const std::string& path, const std::string& outDir)
 {
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<corvane::AppFile> app = openApp(path);
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
     if (!app)
         return 1;
-    corvane::ListingFolder folder;
-    if (corvane::Expected<void> used = folder.UseFolder(outDir); !used) {
-        std::fprintf(stderr, "corvane-dump: %s\n", used.error().c_str());
+    const corvane::WriteReport written =
+        app->WriteListings(corvane::ListingPlace::InFolder(outDir), corvane::RowIndex::Skip);
+    if (!written.listingsNowhere.empty()) {
+        std::fprintf(stderr, "corvane-dump: %s\n", written.listingsNowhere.c_str());
         return 1;
     }
-    const std::vector<corvane::ClassListingsResult> written = writeListings(*app, folder, false);
-
-    ListingStats total;
-    uint32_t unwritten = 0;
-    for (const corvane::ClassListingsResult& result : written) {
-        total += result.stats;
-        unwritten += result.unwritten;
-    }
-    if (unwritten > 0)
-        std::fprintf(stderr, "corvane-dump: %u listing files could not be written to %s\n", unwritten,
-                     folder.path().c_str());
+    if (written.unwritten > 0)
+        std::fprintf(stderr, "corvane-dump: %u listing files could not be written to %s\n", written.unwritten,
+                     app->listingFolder().path().c_str());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (app->isArchive)
-        printArchiveSummary(path, *app, written, total, seconds);
+    if (app->isArchive())
+        printArchiveSummary(*app, written.stats, seconds);
     else
-        std::printf("%s: %s, %.3f s\n", path.c_str(), counts(total).c_str(), seconds);
-    return unwritten > 0 ? 1 : 0;
+        std::printf("%s: %s, %.3f s\n", path.c_str(), counts(written.stats).c_str(), seconds);
+    return written.unwritten > 0 ? 1 : 0;
 }
 
 // A reference as scripts write it; a string's text comes as UTF-8 and is
@@ -138,15 +115,15 @@ std::string describe(const corvane::DexModel& model, corvane::Target target)
 
 // One line per use: its class, its method (none on a class line), the
 // listing file relative to a listing folder and the line there (from 1).
-void printUsage(const corvane::Location& use, const corvane::AppReferences& references,
-                const std::vector<corvane::ClassListingsResult>& listings)
+void printUsage(const corvane::Location& use, const corvane::AppSession& app)
 {
-    const corvane::DexModel& model = references.model(use.dex);
-    const std::optional<uint32_t> method = references.MethodAt(use);
+    const corvane::SessionDex& dex = app.dex(use.dex);
+    const corvane::DexModel& model = dex.model();
+    const std::optional<uint32_t> method = app.references().MethodAt(use);
     std::printf("%s\t%s\t%s\t%u\n",
                 describe(model, {corvane::TargetKind::Type, model.classes[use.classIndex].class_idx}).c_str(),
                 method ? describe(model, {corvane::TargetKind::Method, *method}).c_str() : "",
-                listings[use.dex].paths[use.classIndex].c_str(), use.row + 1);
+                dex.listings.paths[use.classIndex].c_str(), use.row + 1);
 }
 
 int printUsages(const std::string& reference, const std::string& path)
@@ -158,19 +135,13 @@ int printUsages(const std::string& reference, const std::string& path)
                      reference.c_str());
         return 2;
     }
-    const std::optional<corvane::AppFile> app = openApp(path);
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
     if (!app)
         return 1;
-    corvane::ListingFolder names;
-    names.UseNamesOnly();
-    const std::vector<corvane::ClassListingsResult> listings = writeListings(*app, names, true);
-    std::vector<corvane::DexReferences> dexFiles;
-    for (size_t k = 0; k < app->dexFiles.size(); ++k)
-        dexFiles.push_back({&app->dexFiles[k].model(), &listings[k].references});
-    const corvane::AppReferences references(std::move(dexFiles));
-    const std::vector<corvane::Location> uses = references.Usages(*target);
+    app->WriteListings(corvane::ListingPlace::NamesOnly(), corvane::RowIndex::Record);
+    const std::vector<corvane::Location> uses = app->references().Usages(*target);
     for (const corvane::Location& use : uses)
-        printUsage(use, references, listings);
+        printUsage(use, *app);
     std::printf("%zu %s of %s\n", uses.size(), uses.size() == 1 ? "use" : "uses",
                 corvane::PrintableText(corvane::TargetDescriptor(*target)).c_str());
     return 0;
@@ -178,19 +149,19 @@ int printUsages(const std::string& reference, const std::string& path)
 
 int printSummary(const std::string& path)
 {
-    const std::optional<corvane::AppFile> app = openApp(path);
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
     if (!app)
         return 1;
-    printJson(SummaryJson(path, corvane::BuildAppOverview(*app)));
+    printJson(SummaryJson(path, app->overview()));
     return 0;
 }
 
 int printComparison(const std::string& before, const std::string& after, bool json)
 {
-    // Both versions are read at once, one on each core.
-    std::optional<corvane::AppFile> old;
+    // Both versions are read at once, one on each core, and each says what is wrong with it.
+    std::unique_ptr<corvane::AppSession> old;
     std::thread reading([&] { old = openApp(before); });
-    const std::optional<corvane::AppFile> now = openApp(after);
+    const std::unique_ptr<corvane::AppSession> now = openApp(after);
     reading.join();
     if (!old || !now)
         return 1;

@@ -140,20 +140,4 @@ inline bool IsWideType(const DexModel& model, uint32_t type)
     return descriptor == "J" || descriptor == "D";
 }
 
-// A proto as method types show it: "<return type>(<parameter types>)". False,
-// with nothing written, when the index names no proto.
-inline bool AppendProtoText(const DexModel& model, uint32_t index, std::string& out)
-{
-    if (index >= model.protos.size())
-        return false;
-    const ProtoEntry& p = model.protos[index];
-    if (p.return_type_idx < model.types.size())
-        out += model.types[p.return_type_idx].name;
-    out += '(';
-    if (p.parameterText)
-        out += *p.parameterText;
-    out += ')';
-    return true;
-}
-
 } // namespace corvane

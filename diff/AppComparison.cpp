@@ -23,40 +23,13 @@ struct MemberDigest {
 };
 
 struct ClassDigest {
-    int dex = 0;
-    uint32_t classIndex = 0;
+    ClassRef place;
     std::string package;
     uint64_t header = 0;
     std::vector<MemberDigest> members;
 };
 
 using AppDigest = std::unordered_map<std::string, ClassDigest>;
-
-// Calls sink with every character of text as it is compared: "_<hex>"
-// standing alone is a label, whose byte offset moves with the code, and
-// becomes "_" when labels are left out.
-template <typename Sink> void forEachComparedChar(std::string_view text, bool withoutLabels, Sink sink)
-{
-    const auto isWord = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$'; };
-    const auto isHex = [](char c) { return std::isdigit((unsigned char)c) || (c >= 'a' && c <= 'f'); };
-    for (size_t k = 0; k < text.size();) {
-        if (withoutLabels && text[k] == '_' && (k == 0 || !isWord(text[k - 1])) && k + 1 < text.size()
-            && isHex(text[k + 1])) {
-            size_t end = k + 1;
-            while (end < text.size() && isHex(text[end]))
-                ++end;
-            if (end == text.size() || !isWord(text[end])) {
-                sink('_');
-                k = end;
-                continue;
-            }
-        }
-        sink(text[k++]);
-    }
-}
-
-// FNV-1a over the lines from to to, layout lines left out, labels too when asked.
-uint64_t digestLines(const std::vector<std::string_view>& lines, size_t from, size_t to, bool withoutLabels);
 
 // "count" for a field, "run(I)V" for a method.
 std::string MemberName(const DexModel& model, Target target)
@@ -77,32 +50,53 @@ std::vector<std::string_view> splitLines(const std::string& text)
     return lines;
 }
 
-// The titles of the member sections come and go with the members: they are no change of their own.
-bool isLayout(std::string_view line)
+using LabelIterator = std::vector<LabelMention>::const_iterator;
+
+// The line with the label names that stand on it, from first on, as "_".
+std::string withoutLabels(std::string_view line, LabelIterator first, LabelIterator last)
 {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.remove_suffix(1);
-    if (line.empty())
-        return true;
-    for (const std::string_view title : {"Static fields", "Instance fields", "Direct methods", "Virtual methods"}) {
-        if (line.size() > title.size() && line.substr(0, 6) == "    //" && line.substr(line.size() - title.size()) == title)
-            return true;
+    std::string compared;
+    size_t from = 0;
+    for (LabelIterator label = first; label != last; ++label) {
+        if (label->column < from || label->column + uint64_t(label->length) > line.size())
+            continue;
+        compared.append(line.data() + from, label->column - from);
+        compared += '_';
+        from = label->column + label->length;
     }
-    return false;
+    compared.append(line.data() + from, line.size() - from);
+    return compared;
 }
 
-uint64_t digestLines(const std::vector<std::string_view>& lines, size_t from, size_t to, bool withoutLabels)
+// The labels that stand on row, from a position at or before them on.
+std::pair<LabelIterator, LabelIterator> labelsOnRow(LabelIterator& at, LabelIterator end, uint32_t row)
+{
+    while (at != end && at->row < row)
+        ++at;
+    LabelIterator last = at;
+    while (last != end && last->row == row)
+        ++last;
+    return {at, last};
+}
+
+// FNV-1a over rows from to to. Blank lines and section titles come and go
+// with the members, so they are no change of their own; label names are
+// left out when asked.
+uint64_t digestRows(const RenderedClass& rendered, const std::vector<std::string_view>& lines, uint32_t from,
+                    uint32_t to, bool leaveOutLabels)
 {
     uint64_t hash = 0xcbf29ce484222325ull;
+    LabelIterator label = rendered.rows.labels.begin();
+    const LabelIterator end = rendered.rows.labels.end();
     std::string compared;
-    for (size_t k = from; k < to && k < lines.size(); ++k) {
-        if (isLayout(lines[k]))
+    for (uint32_t r = from; r < to && r < lines.size(); ++r) {
+        const RowRole role = rendered.rows.role(r);
+        if (role == RowRole::Blank || role == RowRole::Section)
             continue;
-        std::string_view line = lines[k];
-        // Only a line with an underscore can hold a label.
-        if (withoutLabels && line.find('_') != std::string_view::npos) {
-            compared.clear();
-            forEachComparedChar(line, true, [&compared](char c) { compared += c; });
+        std::string_view line = lines[r];
+        const auto [first, last] = labelsOnRow(label, end, r);
+        if (leaveOutLabels && first != last) {
+            compared = withoutLabels(line, first, last);
             line = compared;
         }
         hash = (hash ^ std::hash<std::string_view>{}(line)) * 0x100000001b3ull;
@@ -122,51 +116,49 @@ std::string packageOf(const std::string& descriptor)
 
 // The class's listing cut at the rows where its fields and methods are
 // defined: the head before the first member, and each member up to the next.
-ClassDigest digestClass(ListingWriter& writer, const DexModel& model, uint32_t classIndex)
+ClassDigest digestClass(const RenderedClass& rendered, const DexModel& model)
 {
-    std::string text;
-    writer.WriteClass(classIndex, text);
-    const ClassReferenceSpan& span = writer.lastClassReferences();
-    const RecordedReferences& recorded = *writer.recorder().recorded();
-    std::vector<RowTarget> members;
-    for (uint32_t d = span.definitionsBegin; d < span.definitionsEnd; ++d) {
-        if (recorded.definitions[d].target().kind != TargetKind::Type)
-            members.push_back(recorded.definitions[d]);
+    std::vector<RowTargetEntry> members;
+    for (const RowTargetEntry& defined : rendered.rows.definitions) {
+        if (defined.target.kind != TargetKind::Type)
+            members.push_back(defined);
     }
-    const std::vector<std::string_view> lines = splitLines(text);
+    const std::vector<std::string_view> lines = splitLines(rendered.text);
     ClassDigest digest;
-    digest.header = digestLines(lines, 0, members.empty() ? lines.size() : members.front().row, false);
+    digest.header =
+        digestRows(rendered, lines, 0, members.empty() ? uint32_t(lines.size()) : members.front().row, false);
     for (size_t m = 0; m < members.size(); ++m) {
         MemberDigest member;
-        member.target = members[m].target();
+        member.target = members[m].target;
         member.nameKey = std::hash<std::string>{}(MemberName(model, member.target));
-        member.digest = digestLines(lines, members[m].row, m + 1 < members.size() ? members[m + 1].row : lines.size(),
-                                    member.isMethod());
+        member.digest = digestRows(rendered, lines, members[m].row,
+                                   m + 1 < members.size() ? members[m + 1].row : uint32_t(lines.size()),
+                                   member.isMethod());
         digest.members.push_back(std::move(member));
     }
     return digest;
 }
 
-AppDigest digestApp(const AppFile& app)
+AppDigest digestApp(const AppSession& app)
 {
     AppDigest digests;
-    for (size_t d = 0; d < app.dexFiles.size(); ++d) {
-        const AppDex& dex = app.dexFiles[d];
+    for (size_t d = 0; d < app.dexCount(); ++d) {
+        const SessionDex& dex = app.dex(d);
         const DexModel& model = dex.model();
-        ListingWriter writer(dex.bytes(), model);
-        writer.RecordDefinitions();
+        ListingWriter writer(dex.bytes(), dex.names);
+        writer.RecordRows();
+        RenderedClass rendered;
         for (uint32_t k = 0; k < model.classes.size(); ++k) {
-            const uint32_t type = model.classes[k].class_idx;
-            if (type >= model.types.size() || model.types[type].descriptor_idx >= model.strings.size())
-                continue;
-            const std::string& descriptor = model.strings[model.types[type].descriptor_idx].data;
-            if (digests.count(descriptor))
+            const std::string* descriptor = TypeDescriptor(model, model.classes[k].class_idx);
+            if (!descriptor || digests.count(*descriptor))
                 continue;  // Android runs the first DEX file's class
-            ClassDigest digest = digestClass(writer, model, k);
-            digest.dex = int(d);
-            digest.classIndex = k;
-            digest.package = packageOf(descriptor);
-            digests.emplace(descriptor, std::move(digest));
+            rendered.text.clear();
+            writer.WriteClass(k, rendered.text);
+            rendered.rows = writer.TakeRows();
+            ClassDigest digest = digestClass(rendered, model);
+            digest.place = {d, k};
+            digest.package = packageOf(*descriptor);
+            digests.emplace(*descriptor, std::move(digest));
         }
     }
     return digests;
@@ -237,9 +229,9 @@ struct SideSizes {
     std::vector<PackageWeight> packages;
 };
 
-SideSizes sizesOf(const AppFile& app)
+SideSizes sizesOf(const AppSession& app)
 {
-    return {DescribeDexFiles(app), WeighPackages(app)};
+    return {DescribeDexFiles(app.file()), WeighPackages(app.file())};
 }
 
 void sizeDeltas(const SideSizes& before, const SideSizes& after, AppComparison& comparison)
@@ -261,15 +253,20 @@ void sizeDeltas(const SideSizes& before, const SideSizes& after, AppComparison& 
 
 } // namespace
 
-std::string WithoutLabelNames(std::string_view text)
+std::vector<std::string> LinesWithoutLabelNames(const RenderedClass& rendered)
 {
-    std::string out;
-    out.reserve(text.size());
-    forEachComparedChar(text, true, [&out](char c) { out += c; });
-    return out;
+    const std::vector<std::string_view> lines = splitLines(rendered.text);
+    std::vector<std::string> compared;
+    compared.reserve(lines.size());
+    LabelIterator label = rendered.rows.labels.begin();
+    for (uint32_t r = 0; r < lines.size(); ++r) {
+        const auto [first, last] = labelsOnRow(label, rendered.rows.labels.end(), r);
+        compared.push_back(first == last ? std::string(lines[r]) : withoutLabels(lines[r], first, last));
+    }
+    return compared;
 }
 
-AppComparison CompareApps(const AppFile& before, const AppFile& after)
+AppComparison CompareApps(const AppSession& before, const AppSession& after)
 {
     // The two sides are written at once, one on each core, and weighed.
     AppDigest old;
@@ -300,16 +297,12 @@ AppComparison CompareApps(const AppFile& before, const AppFile& after)
         change.change = Change::Changed;
         change.descriptor = *descriptor;
         change.package = packageOf(*descriptor);
-        if (was != old.end()) {
-            change.oldDex = was->second.dex;
-            change.oldClass = was->second.classIndex;
-        }
-        if (is != now.end()) {
-            change.newDex = is->second.dex;
-            change.newClass = is->second.classIndex;
-        }
-        const auto modelOf = [](const AppFile& app, const ClassDigest& digest) -> const DexModel& {
-            return app.dexFiles[size_t(digest.dex)].model();
+        if (was != old.end())
+            change.older = was->second.place;
+        if (is != now.end())
+            change.newer = is->second.place;
+        const auto modelOf = [](const AppSession& app, const ClassDigest& digest) -> const DexModel& {
+            return app.dex(digest.place.dex).model();
         };
         if (is == now.end()) {
             change.change = Change::Removed;

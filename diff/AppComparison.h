@@ -11,7 +11,8 @@
 #pragma once
 
 #include "apk/AppOverview.h"
-#include "app/AppFile.h"
+#include "listing/ClassRendering.h"
+#include "session/AppSession.h"
 
 #include <cstdint>
 #include <string>
@@ -33,10 +34,9 @@ struct ClassChange {
     std::string package;     // "com.x"
     bool headerChanged = false;  // the class line or the class's annotations
     std::vector<MemberChange> members;  // fields first, then methods, each by name
-    // Where the class stands on each side, to show both listings: DEX file and
-    // class index; -1 on the side that lacks it.
-    int oldDex = -1, newDex = -1;
-    uint32_t oldClass = 0, newClass = 0;
+    // Where the class stands on each side, to show both listings; nothing on
+    // the side that lacks it.
+    std::optional<ClassRef> older, newer;
 };
 
 struct ChangeCounts {
@@ -55,10 +55,10 @@ struct AppComparison {
     std::vector<SizeDelta> packages;   // only those whose size changed
 };
 
-AppComparison CompareApps(const AppFile& before, const AppFile& after);
+AppComparison CompareApps(const AppSession& before, const AppSession& after);
 
-// A method's listing as it is compared: label names, which are byte
-// offsets, become "_".
-std::string WithoutLabelNames(std::string_view text);
+// A class's listing lines as they are compared: every label name, which is
+// a byte offset, becomes "_".
+std::vector<std::string> LinesWithoutLabelNames(const RenderedClass& rendered);
 
 } // namespace corvane

@@ -47,9 +47,9 @@ AppOverviewDialog::AppOverviewDialog(QWidget* parent)
     for (QTreeView* view : {manifestView, signersView, contentsView, weightView}) {
         connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
             const QModelIndex first = index.siblingAtColumn(0);
-            if (const QString className = index.data(ClassLinkRole).toString(); !className.isEmpty())
-                emit ClassChosen(className);
-            else if (const QString linked = first.data(ClassLinkRole).toString(); !linked.isEmpty())
+            if (const QByteArray descriptor = index.data(ClassLinkRole).toByteArray(); !descriptor.isEmpty())
+                emit ClassChosen(descriptor);
+            else if (const QByteArray linked = first.data(ClassLinkRole).toByteArray(); !linked.isEmpty())
                 emit ClassChosen(linked);
             else if (const QVariant package = first.data(PackageLinkRole); package.isValid())
                 emit PackageChosen(package.toString());

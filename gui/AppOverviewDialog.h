@@ -34,7 +34,8 @@ public:
     const WeightChart& chart() const { return *weightChart; }
 
 signals:
-    void ClassChosen(const QString& className);
+    // A component's class, by its DEX descriptor ("Lcom/x/Y;").
+    void ClassChosen(const QByteArray& descriptor);
     void PackageChosen(const QString& package);
 
 private:

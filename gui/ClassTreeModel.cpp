@@ -2,6 +2,7 @@
 
 #include "base/ListingFormat.h"
 #include "base/Mutf8.h"
+#include "gui/CodeNames.h"
 
 #include <QtGui/QBrush>
 #include <QtGui/QIcon>
@@ -27,7 +28,6 @@ QString badValue(const char* what, uint32_t value)
 
 ClassTreeModel::ClassTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
-    , dexFiles(1)
 {
 }
 
@@ -51,15 +51,23 @@ uint32_t ClassTreeModel::ValueOf(const QModelIndex& index)
     return uint32_t(index.internalId());
 }
 
-void ClassTreeModel::SetApp(const OpenedApp& app)
+void ClassTreeModel::Clear()
 {
     beginResetModel();
-    isArchive = app.isArchive;
+    isArchive = false;
     dexFiles.clear();
-    for (const OpenedDex& shown : app.dexFiles) {
+    endResetModel();
+}
+
+void ClassTreeModel::SetApp(const AppSession& app)
+{
+    beginResetModel();
+    isArchive = app.isArchive();
+    dexFiles.clear();
+    for (size_t d = 0; d < app.dexCount(); ++d) {
         Dex dex;
-        dex.shown = shown;
-        const DexModel& model = *shown.model;
+        dex.shown = &app.dex(d);
+        const DexModel& model = dex.shown->model();
         // Members by type, found once instead of by a scan per class.
         dex.membersOfType.assign(model.types.size(), {});
         for (uint32_t i = 0; i < model.fields.size(); ++i) {
@@ -72,10 +80,8 @@ void ClassTreeModel::SetApp(const OpenedApp& app)
         }
         dex.shadowedBy.assign(model.classes.size(), -1);
         dex.names.reserve(model.classes.size());
-        for (const ClassEntry& c : model.classes) {
-            dex.names.push_back(c.class_idx < model.types.size() ? DecodeMutf8(model.types[c.class_idx].name)
-                                                                : badValue("type index", c.class_idx));
-        }
+        for (const ClassEntry& c : model.classes)
+            dex.names.push_back(TypeName(dex.shown->names, c.class_idx));
         Arrange(dex);
         dexFiles.push_back(std::move(dex));
     }
@@ -148,7 +154,7 @@ void ClassTreeModel::MarkShadowedClasses()
 {
     std::unordered_map<std::string, int> firstDefiner;
     for (size_t d = 0; d < dexFiles.size(); ++d) {
-        const DexModel& model = *dexFiles[d].shown.model;
+        const DexModel& model = dexFiles[d].shown->model();
         for (size_t k = 0; k < model.classes.size(); ++k) {
             const uint32_t type = model.classes[k].class_idx;
             if (type >= model.types.size())
@@ -163,7 +169,7 @@ void ClassTreeModel::MarkShadowedClasses()
 
 const ClassTreeModel::Members* ClassTreeModel::MembersOfClass(size_t dex, uint32_t classIndex) const
 {
-    const DexModel& model = *dexFiles[dex].shown.model;
+    const DexModel& model = dexFiles[dex].shown->model();
     if (classIndex >= model.classes.size())
         return nullptr;
     const uint32_t type = model.classes[classIndex].class_idx;
@@ -265,6 +271,8 @@ QModelIndex ClassTreeModel::parent(const QModelIndex& child) const
 
 int ClassTreeModel::rowCount(const QModelIndex& parent) const
 {
+    if (dexFiles.empty())
+        return 0;
     const auto underDex = [&](size_t dex) {
         const std::vector<Package>& packages = dexFiles[dex].packages;
         if (byPackage)
@@ -324,12 +332,13 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const
 
 QVariant ClassTreeModel::DexData(size_t dex, int role) const
 {
-    const OpenedDex& shown = dexFiles[dex].shown;
+    const SessionDex& shown = *dexFiles[dex].shown;
     if (role == ClassIndexRole || role == TargetKindRole)
         return -1;
+    const QString name = QString::fromStdString(shown.name());
     if (role == Qt::DisplayRole)
-        return shown.loadedAtInstall ? shown.name : tr("%1 (not loaded by Android at install)").arg(shown.name);
-    if (role == Qt::ToolTipRole && !shown.loadedAtInstall)
+        return shown.file->loadedAtInstall ? name : tr("%1 (not loaded by Android at install)").arg(name);
+    if (role == Qt::ToolTipRole && !shown.file->loadedAtInstall)
         return tr("Android loads classes.dex, classes2.dex ... at the root of the app; this DEX file is not one of them");
     return {};
 }
@@ -349,7 +358,7 @@ QVariant ClassTreeModel::ClassData(size_t dex, uint32_t classIndex, int role) co
     const Dex& shown = dexFiles[dex];
     if (classIndex >= shown.names.size())
         return {};
-    const DexModel& model = *shown.shown.model;
+    const DexModel& model = shown.shown->model();
     const uint32_t type = model.classes[classIndex].class_idx;
     const bool known = type < model.types.size();
     const int shadowedBy = shown.shadowedBy[classIndex];
@@ -359,21 +368,20 @@ QVariant ClassTreeModel::ClassData(size_t dex, uint32_t classIndex, int role) co
         // Inside its package's folder a class goes by its simple name.
         const QString shownName = byPackage ? name.mid(name.lastIndexOf('.') + 1) : name;
         if (shadowedBy >= 0)
-            return tr("%1 (shadowed by %2)").arg(shownName, dexFiles[size_t(shadowedBy)].shown.name);
+            return tr("%1 (shadowed by %2)").arg(shownName, dexName(size_t(shadowedBy)));
         return shownName;
     }
     case ClassNameRole:
         return name;
     case Qt::ToolTipRole:
         if (shadowedBy >= 0)
-            return tr("%1\n%2 defines this class too; Android runs that one")
-                .arg(name, dexFiles[size_t(shadowedBy)].shown.name);
+            return tr("%1\n%2 defines this class too; Android runs that one").arg(name, dexName(size_t(shadowedBy)));
         return name;
     case Qt::ForegroundRole:
         return shadowedBy >= 0 ? QVariant(QBrush(Qt::gray)) : QVariant();
     case ListingPathRole: {
-        const std::vector<QString>& paths = shown.shown.listingPaths;
-        return classIndex < paths.size() ? paths[classIndex] : QString();
+        const std::vector<std::string>& paths = shown.shown->listings.paths;
+        return classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString();
     }
     case ClassTypeRole:
         return known ? int(type) : -1;
@@ -396,12 +404,12 @@ QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberR
     const Members* members = MembersOfClass(dex, classIndex);
     if (!members || memberRow < 0)
         return {};
-    const DexModel& model = *dexFiles[dex].shown.model;
-    const MemberDefinitions& defined = dexFiles[dex].shown.defined;
+    const Names& names = dexFiles[dex].shown->names;
+    const DexModel& model = names.model();
+    const MemberDefinitions& defined = dexFiles[dex].shown->listings.defined;
     const bool isField = size_t(memberRow) < members->fields.size();
     const uint32_t id = isField ? members->fields[size_t(memberRow)]
                                 : members->methods[size_t(memberRow) - members->fields.size()];
-    const uint32_t nameIndex = isField ? model.fields[id].name_idx : model.methods[id].name_idx;
     switch (role) {
     case ClassIndexRole:
         return int(classIndex);
@@ -411,18 +419,20 @@ QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberR
         return uint(id);
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        QString text = nameIndex < model.strings.size() ? DecodeMutf8(model.strings[nameIndex].data)
-                                                        : badValue("string index", nameIndex);
-        const uint32_t type = isField ? model.fields[id].type_idx
-            : model.methods[id].proto_idx < model.protos.size() ? model.protos[model.methods[id].proto_idx].return_type_idx
-                                                                : NO_INDEX;
-        if (!isField && model.methods[id].proto_idx < model.protos.size()) {
-            const std::optional<std::string>& parameters = model.protos[model.methods[id].proto_idx].parameterText;
+        const std::string* name = isField ? names.FieldName(id) : names.MethodName(id);
+        const uint32_t nameIndex = isField ? model.fields[id].name_idx : model.methods[id].name_idx;
+        QString text = name ? DecodeMutf8(*name) : badValue("string index", nameIndex);
+        const uint32_t proto = isField ? NO_INDEX : model.methods[id].proto_idx;
+        const bool knownProto = proto < model.protos.size();
+        const uint32_t type = isField ? model.fields[id].type_idx : knownProto ? model.protos[proto].return_type_idx
+                                                                             : NO_INDEX;
+        if (knownProto) {
+            const std::string* parameters = names.ParameterTypes(proto);
             text += '(' + (parameters ? DecodeMutf8(*parameters) : QString()) + ')';
         }
         if (role == Qt::DisplayRole || type >= model.types.size())
             return text;
-        return DecodeMutf8(model.types[type].name) + ' ' + text;
+        return TypeName(names, type) + ' ' + text;
     }
     case Qt::DecorationRole: {
         static const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));
@@ -436,6 +446,48 @@ QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberR
     default:
         return {};
     }
+}
+
+QString ClassTreeModel::dexName(size_t dex) const
+{
+    return QString::fromStdString(dexFiles[dex].shown->name());
+}
+
+TreeItem ClassTreeModel::ItemAt(const QModelIndex& index) const
+{
+    TreeItem item;
+    if (!index.isValid() || index.model() != this || dexFiles.empty())
+        return item;
+    item.dex = DexOf(index);
+    const DexModel& model = dexFiles[item.dex].shown->model();
+    switch (LevelOf(index)) {
+    case Level::Dex:
+        item.kind = TreeItem::Kind::Dex;
+        break;
+    case Level::Package:
+        item.kind = TreeItem::Kind::Package;
+        break;
+    case Level::Class:
+        item.kind = TreeItem::Kind::Class;
+        if (const uint32_t c = ClassAt(index); c < model.classes.size()) {
+            item.classIndex = c;
+            if (model.classes[c].class_idx < model.types.size())
+                item.target = Target{TargetKind::Type, model.classes[c].class_idx};
+        }
+        break;
+    case Level::Member: {
+        item.kind = TreeItem::Kind::Member;
+        item.classIndex = ValueOf(index);
+        const Members* members = MembersOfClass(item.dex, ValueOf(index));
+        const size_t row = size_t(index.row());
+        if (members && row < members->fields.size())
+            item.target = Target{TargetKind::Field, members->fields[row]};
+        else if (members && row < members->fields.size() + members->methods.size())
+            item.target = Target{TargetKind::Method, members->methods[row - members->fields.size()]};
+        break;
+    }
+    }
+    return item;
 }
 
 QVariant ClassTreeModel::headerData(int section, Qt::Orientation orientation, int role) const

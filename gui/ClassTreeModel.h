@@ -10,15 +10,31 @@
 // is marked as shadowed: Android runs the earlier one.
 #pragma once
 
-#include "gui/OpenedDex.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QAbstractItemModel>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvane {
+
+// What a row of the tree stands for, decoded from it once.
+struct TreeItem {
+    enum class Kind { None, Dex, Package, Class, Member };
+    Kind kind = Kind::None;
+    size_t dex = 0;                      // the DEX file the row belongs to, in the app's order
+    std::optional<uint32_t> classIndex;  // a class row's class, or a member row's
+    std::optional<Target> target;        // what a class or member row stands for
+
+    std::optional<ClassRef> classRef() const
+    {
+        return classIndex ? std::optional<ClassRef>(ClassRef{dex, *classIndex}) : std::nullopt;
+    }
+    bool isMember() const { return kind == Kind::Member; }
+};
 
 class ClassTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -38,8 +54,13 @@ public:
 
     explicit ClassTreeModel(QObject* parent = nullptr);
 
-    // Shows the classes of a newly opened file, replacing what was there.
-    void SetApp(const OpenedApp& app);
+    // Shows the classes of a newly opened app, replacing what was there; the
+    // app outlives what the tree shows of it, or the next SetApp.
+    void SetApp(const AppSession& app);
+    // Nothing, as before the first open.
+    void Clear();
+    // What the row stands for.
+    TreeItem ItemAt(const QModelIndex& index) const;
     // The row of class classIndex of DEX file dex; none while the filter hides it.
     QModelIndex ClassItem(size_t dex, uint32_t classIndex) const;
 
@@ -79,7 +100,7 @@ private:
     };
     static constexpr uint32_t kHidden = ~0u;
     struct Dex {
-        OpenedDex shown;
+        const SessionDex* shown;
         std::vector<Members> membersOfType;
         std::vector<int> shadowedBy;  // per class: the earlier DEX file that defines it too, or -1
         std::vector<QString> names;   // per class: its full name
@@ -104,6 +125,7 @@ private:
     QVariant PackageData(size_t dex, uint32_t package, int role) const;
     QVariant ClassData(size_t dex, uint32_t classIndex, int role) const;
     QVariant MemberData(size_t dex, uint32_t classIndex, int memberRow, int role) const;
+    QString dexName(size_t dex) const;
 
     bool isArchive = false;
     bool byPackage = false;

@@ -1,27 +1,47 @@
 #include "gui/CodeNames.h"
 
+#include "base/ListingFormat.h"
 #include "base/Mutf8.h"
 #include "base/TextFormat.h"
 
 namespace corvane {
 
-QString ClassName(const DexModel& model, uint32_t classIndex)
+namespace {
+
+QString badValue(const char* what, uint32_t value)
 {
+    return QString::fromStdString(BadValueText(what, value));
+}
+
+} // namespace
+
+QString TypeName(const Names& names, uint32_t type)
+{
+    if (type >= names.model().types.size())
+        return badValue("type index", type);
+    return DecodeMutf8(names.TypeName(type));
+}
+
+QString ClassName(const Names& names, uint32_t classIndex)
+{
+    const DexModel& model = names.model();
     const uint32_t type = classIndex < model.classes.size() ? model.classes[classIndex].class_idx : NO_INDEX;
     if (type >= model.types.size())
         return QStringLiteral("<bad class %1>").arg(classIndex);
-    return DecodeMutf8(model.types[type].name);
+    return DecodeMutf8(names.TypeName(type));
 }
 
-QString MethodName(const DexModel& model, uint32_t method)
+QString MethodName(const Names& names, uint32_t method)
 {
-    if (method >= model.methods.size() || model.methods[method].name_idx >= model.strings.size())
+    const DexModel& model = names.model();
+    const std::string* name = method < model.methods.size() ? names.MethodName(method) : nullptr;
+    if (!name)
         return QStringLiteral("<bad method %1>").arg(method);
-    const MethodEntry& entry = model.methods[method];
-    QString name = DecodeMutf8(model.strings[entry.name_idx].data) + QLatin1Char('(');
-    if (entry.proto_idx < model.protos.size() && model.protos[entry.proto_idx].parameterText)
-        name += DecodeMutf8(*model.protos[entry.proto_idx].parameterText);
-    return name + QLatin1Char(')');
+    QString text = DecodeMutf8(*name) + QLatin1Char('(');
+    const uint32_t proto = model.methods[method].proto_idx;
+    if (const std::string* parameters = proto < model.protos.size() ? names.ParameterTypes(proto) : nullptr)
+        text += DecodeMutf8(*parameters);
+    return text + QLatin1Char(')');
 }
 
 QString TargetDescriptorText(const DexModel& model, Target target)

@@ -1,8 +1,8 @@
-// Names of classes and methods as the tree and the lists show them: the
-// readable type names of the listings, decoded for display.
+// Names of classes and methods as the tree and the lists show them: what
+// the naming seam answers, decoded for display.
 #pragma once
 
-#include "dex/DexModel.h"
+#include "dex/Names.h"
 #include "dex/References.h"
 
 #include <QtCore/QString>
@@ -12,10 +12,13 @@
 namespace corvane {
 
 // "com.x.Y" for class_defs index classIndex; a placeholder for a bad index.
-QString ClassName(const DexModel& model, uint32_t classIndex);
+QString ClassName(const Names& names, uint32_t classIndex);
 // "name(int, java.lang.String)" for method id method.
-QString MethodName(const DexModel& model, uint32_t method);
-// The target as DEX descriptors write it, with control characters escaped.
+QString MethodName(const Names& names, uint32_t method);
+// The type's readable name; a placeholder for a bad index.
+QString TypeName(const Names& names, uint32_t type);
+// The target as DEX descriptors write it, with control characters escaped:
+// what it is in the file, whatever it is called.
 QString TargetDescriptorText(const DexModel& model, Target target);
 
 } // namespace corvane

@@ -109,8 +109,8 @@ ComparisonDialog::ComparisonDialog(QWidget* parent)
             GoToOlderDefinition(index.row());
             return;
         }
-        if (const int line = pairModel->newerLine(index.row()); line >= 0 && pair.newDex >= 0)
-            emit NewerRowChosen(pair.newDex, pair.newClass, line);
+        if (const int line = pairModel->newerLine(index.row()); line >= 0 && pair.newer)
+            emit NewerRowChosen({pair.newer->dex, pair.newer->classIndex, uint32_t(line)});
     });
     connect(olderUsagesView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { GoToOlderUsage(index.row()); });
@@ -122,7 +122,7 @@ void ComparisonDialog::Show(std::unique_ptr<ComparisonSession> compared)
 {
     session = std::move(compared);
     setWindowTitle(tr("Changes from %1 to %2")
-                       .arg(QFileInfo(session->olderPath()).fileName(), QFileInfo(session->newerPath()).fileName()));
+                       .arg(fileName(Side::Older), fileName(Side::Newer)));
     changesModel = ChangesModel(session->comparison());
     sizesModel = SizeChangesModel(session->comparison());
     shownChanges->setSourceModel(changesModel.get());
@@ -139,16 +139,16 @@ void ComparisonDialog::ShowClass(int k)
     if (!session || k < 0 || size_t(k) >= session->comparison().classes.size())
         return;
     const ClassChange& change = session->comparison().classes[size_t(k)];
-    ShowPair({change.oldDex, change.newDex, change.oldClass, change.newClass}, QString::fromStdString(change.descriptor));
+    ShowPair({change.older, change.newer}, QString::fromStdString(change.descriptor));
     StepChange(1);
 }
 
 void ComparisonDialog::ShowPair(const Pair& shown, const QString& title, int olderLine)
 {
     pair = shown;
-    pairModel = std::make_unique<SideBySideModel>(
-        session->ClassText(false, pair.oldDex, pair.oldClass), session->ClassText(true, pair.newDex, pair.newClass),
-        QFileInfo(session->olderPath()).fileName(), QFileInfo(session->newerPath()).fileName());
+    pairModel = std::make_unique<SideBySideModel>(session->RenderClass(Side::Older, pair.older),
+                                                  session->RenderClass(Side::Newer, pair.newer), fileName(Side::Older),
+                                                  fileName(Side::Newer));
     pairView->setModel(pairModel.get());
     pairDialog->setWindowTitle(title);
     pairStatus->clear();
@@ -170,17 +170,16 @@ QString ComparisonDialog::status() const
     return pairStatus->text();
 }
 
-// What the older side's row refers to (its first target that is no string),
-// or else, when asked, what it defines.
-std::optional<Target> ComparisonDialog::OlderTargetAt(int pairRow, bool orDefined)
+std::optional<Target> ComparisonDialog::OlderTargetAt(int pairRow, OlderTarget wanted)
 {
-    if (!pairModel || pairRow < 0 || pairRow >= pairModel->rowCount() || pair.oldDex < 0)
+    if (!pairModel || pairRow < 0 || pairRow >= pairModel->rowCount() || !pair.older)
         return std::nullopt;
     const int line = pairModel->olderLine(pairRow);
     if (line < 0)
         return std::nullopt;
     const AppReferences& references = session->OlderReferences();
-    const Location at{size_t(pair.oldDex), pair.oldClass, uint32_t(line)};
+    const Location at{pair.older->dex, pair.older->classIndex, uint32_t(line)};
+    const bool orDefined = wanted == OlderTarget::UsedOrDefined;
     for (const Target& target : references.UsesAt(at)) {
         if (target.kind != TargetKind::String || orDefined)
             return target;
@@ -188,45 +187,51 @@ std::optional<Target> ComparisonDialog::OlderTargetAt(int pairRow, bool orDefine
     return orDefined ? references.DefinedAt(at) : std::nullopt;
 }
 
+void ComparisonDialog::ShowOlderClass(ClassRef older, int olderLine)
+{
+    const DexModel& model = session->side(Side::Older).dex(older.dex).model();
+    const std::string* descriptor = TypeDescriptor(model, model.classes[older.classIndex].class_idx);
+    const std::string shownDescriptor = descriptor ? *descriptor : std::string();
+    ShowPair({older, session->FindClass(Side::Newer, shownDescriptor)}, QString::fromStdString(shownDescriptor),
+             olderLine);
+}
+
+QString ComparisonDialog::fileName(Side side) const
+{
+    return QFileInfo(QString::fromStdString(session->path(side))).fileName();
+}
+
 void ComparisonDialog::GoToOlderDefinition(int pairRow)
 {
-    const std::optional<Target> target = OlderTargetAt(pairRow, false);
+    const std::optional<Target> target = OlderTargetAt(pairRow, OlderTarget::Used);
     if (!target)
         return;
     const AppReferences& references = session->OlderReferences();
-    const std::optional<Location> definition = references.Definition(size_t(pair.oldDex), *target);
-    const DexModel& model = references.model(size_t(pair.oldDex));
+    const std::optional<Location> definition = references.Definition(pair.older->dex, *target);
     if (!definition) {
-        SayOnPair(tr("%1 is not defined in the older version").arg(TargetDescriptorText(model, *target)));
+        SayOnPair(tr("%1 is not defined in the older version")
+                      .arg(TargetDescriptorText(references.model(pair.older->dex), *target)));
         return;
     }
-    const DexModel& defining = references.model(definition->dex);
-    const uint32_t type = defining.classes[definition->classIndex].class_idx;
-    const std::string descriptor = defining.strings[defining.types[type].descriptor_idx].data;
-    Pair shown{int(definition->dex), -1, definition->classIndex, 0};
-    if (const auto newer = session->FindClass(true, descriptor)) {
-        shown.newDex = newer->first;
-        shown.newClass = newer->second;
-    }
-    ShowPair(shown, QString::fromStdString(descriptor), int(definition->row));
+    ShowOlderClass(definition->classRef(), int(definition->row));
 }
 
 void ComparisonDialog::FindOlderUsages(int pairRow)
 {
-    const std::optional<Target> target = OlderTargetAt(pairRow, true);
+    const std::optional<Target> target = OlderTargetAt(pairRow, OlderTarget::UsedOrDefined);
     if (!target)
         return;
     const AppReferences& references = session->OlderReferences();
-    olderUses = references.Usages(size_t(pair.oldDex), *target);
+    olderUses = references.Usages(pair.older->dex, *target);
     olderUsagesModel->clear();
     olderUsagesModel->setHorizontalHeaderLabels({tr("Class"), tr("Line")});
     for (const Location& use : olderUses) {
-        auto* name = new QStandardItem(ClassName(references.model(use.dex), use.classIndex));
+        auto* name = new QStandardItem(ClassName(session->side(Side::Older).dex(use.dex).names, use.classIndex));
         auto* line = new QStandardItem(QString::number(use.row + 1));
         olderUsagesModel->appendRow({name, line});
     }
     SayOnPair(tr("%n use(s) of %1 in the older version, listed in the comparison", nullptr, int(olderUses.size()))
-                  .arg(TargetDescriptorText(references.model(size_t(pair.oldDex)), *target)));
+                  .arg(TargetDescriptorText(references.model(pair.older->dex), *target)));
     show();
 }
 
@@ -235,14 +240,7 @@ void ComparisonDialog::GoToOlderUsage(int row)
     if (row < 0 || size_t(row) >= olderUses.size())
         return;
     const Location& use = olderUses[size_t(row)];
-    const DexModel& model = session->OlderReferences().model(use.dex);
-    const std::string descriptor = model.strings[model.types[model.classes[use.classIndex].class_idx].descriptor_idx].data;
-    Pair shown{int(use.dex), -1, use.classIndex, 0};
-    if (const auto newer = session->FindClass(true, descriptor)) {
-        shown.newDex = newer->first;
-        shown.newClass = newer->second;
-    }
-    ShowPair(shown, QString::fromStdString(descriptor), int(use.row));
+    ShowOlderClass(use.classRef(), int(use.row));
 }
 
 void ComparisonDialog::StepChange(int step)

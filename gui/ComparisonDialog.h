@@ -6,7 +6,7 @@
 // version to definitions and uses within that version.
 #pragma once
 
-#include "gui/ComparisonSession.h"
+#include "diff/ComparisonSession.h"
 
 #include <QtWidgets/QDialog>
 
@@ -46,10 +46,9 @@ public:
     void FindOlderUsages(int pairRow);
     const QStandardItemModel& olderUsages() const { return *olderUsagesModel; }
     void GoToOlderUsage(int row);
-    // What the side-by-side view shows: each side's DEX file and class (-1: none).
+    // What the side-by-side view shows: each side's class; nothing on a side that lacks it.
     struct Pair {
-        int oldDex = -1, newDex = -1;
-        uint32_t oldClass = 0, newClass = 0;
+        std::optional<ClassRef> older, newer;
     };
     const Pair& shownPair() const { return pair; }
     QString status() const;
@@ -58,13 +57,19 @@ public:
     void StepChange(int step);
 
 signals:
-    // A row of the newer version, which is the open file: its DEX file, class and listing row.
-    void NewerRowChosen(int dex, uint32_t classIndex, int row);
+    // A row of the newer version, which is the open file.
+    void NewerRowChosen(corvane::Location at);
 
 private:
     void ShowPair(const Pair& shown, const QString& title, int olderLine = -1);
-    std::optional<Target> OlderTargetAt(int pairRow, bool orDefined);
+    // The older version's class of descriptor beside the newer one's, at the older side's line.
+    void ShowOlderClass(ClassRef older, int olderLine);
+    // What the older side's row refers to (its first target that is no
+    // string), or else, when asked, what it defines.
+    enum class OlderTarget { Used, UsedOrDefined };
+    std::optional<Target> OlderTargetAt(int pairRow, OlderTarget wanted);
     void SayOnPair(const QString& text);
+    QString fileName(Side side) const;
 
     std::unique_ptr<ComparisonSession> session;
     Pair pair;

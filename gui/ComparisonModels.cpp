@@ -48,6 +48,23 @@ std::vector<QString> shownRows(const std::string& listing)
     return shown;
 }
 
+// The rows as they are compared: as they are shown, with every label name
+// (a byte offset, which moves with the code) as "_".
+std::vector<std::string> comparedRows(const RenderedClass& listing)
+{
+    std::string masked;
+    const std::vector<std::string> lines = LinesWithoutLabelNames(listing);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            masked += '\n';
+        masked += lines[k];
+    }
+    std::vector<std::string> compared;
+    for (const QString& row : shownRows(masked))
+        compared.push_back(row.toStdString());
+    return compared;
+}
+
 } // namespace
 
 std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison)
@@ -119,19 +136,15 @@ void ChangeFilter::ShowOnly(const QString& change)
     setFilterRole(change.isEmpty() ? int(Qt::DisplayRole) : int(ChangeWordRole));
 }
 
-SideBySideModel::SideBySideModel(const std::string& older, const std::string& newer, const QString& olderTitle,
+SideBySideModel::SideBySideModel(const RenderedClass& older, const RenderedClass& newer, const QString& olderTitle,
                                  const QString& newerTitle, QObject* parent)
     : QAbstractTableModel(parent)
-    , olderLines(shownRows(older))
-    , newerLines(shownRows(newer))
+    , olderLines(shownRows(older.text))
+    , newerLines(shownRows(newer.text))
     , titles{olderTitle, newerTitle}
 {
     // Compared without label names, which are byte offsets; shown as they are.
-    std::vector<std::string> compared[2];
-    for (int side = 0; side < 2; ++side) {
-        for (const QString& line : side == 0 ? olderLines : newerLines)
-            compared[side].push_back(WithoutLabelNames(line.toStdString()));
-    }
+    const std::vector<std::string> compared[2] = {comparedRows(older), comparedRows(newer)};
     std::vector<std::string_view> views[2];
     for (int side = 0; side < 2; ++side)
         views[side].assign(compared[side].begin(), compared[side].end());

@@ -43,7 +43,7 @@ class SideBySideModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    SideBySideModel(const std::string& older, const std::string& newer, const QString& olderTitle,
+    SideBySideModel(const RenderedClass& older, const RenderedClass& newer, const QString& olderTitle,
                     const QString& newerTitle, QObject* parent = nullptr);
 
     bool differs(int row) const;

@@ -142,17 +142,17 @@ void ListingModel::Show(const QString& newTitle, Classifier&& classified)
         spare.Release();
 }
 
-void ListingModel::SetListing(const QByteArray& listing, const QString& newTitle)
+void ListingModel::SetListing(const QByteArray& listing, const QString& newTitle, RowsSource rows)
 {
     char* data = spare.Resize(size_t(listing.size()));
     if (data)
         std::memcpy(data, listing.constData(), size_t(listing.size()));
     else
         spare.Resize(0);
-    ShowSpare(newTitle);
+    ShowSpare(newTitle, std::move(rows));
 }
 
-void ListingModel::Load(QFile& file, const QString& newTitle)
+void ListingModel::Load(QFile& file, const QString& newTitle, RowsSource rows)
 {
     const qint64 size = std::min(file.size(), kMaxShownBytes);
     char* data = spare.Resize(size_t(size));
@@ -165,14 +165,16 @@ void ListingModel::Load(QFile& file, const QString& newTitle)
     }
     if (got != size)
         spare.Resize(0);  // changed under us, or no memory for it: show it empty
-    ShowSpare(newTitle);
+    ShowSpare(newTitle, std::move(rows));
 }
 
 // A long listing is classed in two halves side by side. The second half is
 // classed as if no block comment were open where it starts, which is nearly
 // always so; when the first half ends inside one, the second is classed again.
-void ListingModel::ShowSpare(const QString& newTitle)
+void ListingModel::ShowSpare(const QString& newTitle, RowsSource rows)
 {
+    rowsSource = std::move(rows);
+    recordedRows.reset();
     const char* data = spare.data();
     const size_t size = spare.size();
     const char* feed = size > kBytesForTwoThreads
@@ -201,6 +203,8 @@ void ListingModel::Clear(const QString& newTitle)
     bytes.Resize(0);
     title = newTitle;
     rows.clear();
+    rowsSource = nullptr;
+    recordedRows.reset();
     decodedRows.clear();
     headingList.clear();
     endResetModel();
@@ -285,28 +289,21 @@ QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+const ClassRows& ListingModel::classRows() const
+{
+    if (!recordedRows)
+        recordedRows = std::make_unique<ClassRows>(rowsSource ? rowsSource() : ClassRows{});
+    return *recordedRows;
+}
+
 std::optional<int> ListingModel::LabelRowFor(int row) const
 {
-    const QString text = RowText(row);
-    if (!text.contains(QLatin1String("goto _")))
+    if (row < 0 || row >= rowCount())
         return std::nullopt;
-    const qsizetype start = text.indexOf(QLatin1Char('_'));
-    const qsizetype end = text.indexOf(QLatin1Char(';'), start);
-    const QString target = QStringLiteral("    ") + text.mid(start, end < 0 ? -1 : end - start) + QLatin1Char(':');
-
-    // Labels stand inside the clicked method, which empty rows bound on both sides.
-    const auto scan = [&](int step) -> std::optional<int> {
-        for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
-            const QString candidate = RowText(r);
-            if (candidate.isEmpty())
-                break;
-            if (candidate == target)
-                return r;
-        }
+    const std::optional<uint32_t> label = classRows().LabelRowFor(uint32_t(row));
+    if (!label || *label >= uint32_t(rowCount()))
         return std::nullopt;
-    };
-    const std::optional<int> above = scan(-1);
-    return above ? above : scan(+1);
+    return int(*label);
 }
 
 std::optional<int> ListingModel::Find(const QString& text, int start, int step) const

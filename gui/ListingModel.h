@@ -1,11 +1,14 @@
 // The listing on screen as a table model: one row per line of a class
 // listing, its text with the layout markers taken off, a colour for class and
 // method lines and comments, and the line's extra comment. Rows read their
-// text from the listing's bytes and decode it only when asked.
+// text from the listing's bytes and decode it only when asked; what a row is
+// (where its jump leads, which instruction it shows) comes from the rows the
+// writer recorded, made when first asked for.
 #pragma once
 
 #include "base/LargeAllocator.h"
 #include "listing/ListingText.h"
+#include "translator/ListingRows.h"
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QByteArray>
@@ -13,6 +16,8 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -34,13 +39,17 @@ public:
         int row = 0;
     };
 
+    // What the rows of the listing shown are, as the writer recorded them:
+    // made only when something asks.
+    using RowsSource = std::function<ClassRows()>;
+
     explicit ListingModel(QObject* parent = nullptr);
 
     // Shows the listing in file, which is open for reading; the title heads
     // the column. A file that changes while it is read shows empty.
-    void Load(QFile& file, const QString& title);
+    void Load(QFile& file, const QString& title, RowsSource rows = {});
     // Shows the listing held in bytes.
-    void SetListing(const QByteArray& bytes, const QString& title);
+    void SetListing(const QByteArray& bytes, const QString& title, RowsSource rows = {});
     // No rows, only the title.
     void Clear(const QString& title);
 
@@ -58,11 +67,12 @@ public:
     // The class line and the method heads, in listing order.
     const std::vector<Heading>& headings() const { return headingList; }
 
-    // The row of the label that the goto in row leads to: the row that reads
-    // four blanks, the label and a colon, searched below and then above the
-    // row up to the empty rows that bound its method (found above wins).
-    // Nothing when the row holds no "goto _" or the label is not there.
+    // The row of the label that the jump on row (a goto, a case, a catch's
+    // goto) leads to, in the same method. Nothing when the row makes no jump,
+    // its label is not there, or the listing's rows are not known.
     std::optional<int> LabelRowFor(int row) const;
+    // What each row is, as the writer recorded it; empty when it is not known.
+    const ClassRows& classRows() const;
 
     // The first row from start on, one step (+1 or -1) at a time and around
     // the end, whose text contains text, ignoring case.
@@ -85,7 +95,7 @@ private:
     class Classifier;
 
     // Classes and shows the listing in spare.
-    void ShowSpare(const QString& newTitle);
+    void ShowSpare(const QString& newTitle, RowsSource rows);
     // Shows the classified listing in spare; the listing shown before becomes the spare.
     void Show(const QString& newTitle, Classifier&& classified);
     std::string_view Line(int row) const;
@@ -99,6 +109,8 @@ private:
     std::vector<Row, LargeAllocator<Row>> rows;
     std::unordered_map<int, DecodedRow> decodedRows;
     std::vector<Heading> headingList;
+    RowsSource rowsSource;
+    mutable std::unique_ptr<ClassRows> recordedRows;  // once made
 };
 
 } // namespace corvane

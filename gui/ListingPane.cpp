@@ -6,7 +6,6 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 
@@ -16,13 +15,13 @@
 
 namespace corvane {
 
-ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
+ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QLineEdit* extraCommentLine,
                          QObject* parent)
     : QObject(parent)
     , view(view)
     , methodBox(methodBox)
     , searchField(searchField)
-    , log(log)
+    , extraCommentLine(extraCommentLine)
 {
     listing.Clear(tr("Disassembled dex"));
     view->setModel(&listing);
@@ -36,11 +35,11 @@ void ListingPane::SelectionChanged()
     const QModelIndex current = view->currentIndex();
     if (current.isValid())
         ScrollVertically(current, QAbstractItemView::EnsureVisible);
-    log->clear();
-    if (current.isValid() && current.row() < listing.rowCount()) {
-        log->appendPlainText(listing.ExtraComment(current.row()));
+    const bool onRow = current.isValid() && current.row() < listing.rowCount();
+    extraCommentLine->setText(onRow ? listing.ExtraComment(current.row()) : QString());
+    extraCommentLine->setCursorPosition(0);
+    if (onRow)
         FollowWithMethodBox(current.row());
-    }
 }
 
 // The row comes into view by scrolling up or down only: a listing's rows are
@@ -72,9 +71,9 @@ QString ListingPane::SelectedRowsText() const
     return texts.join(QLatin1Char('\n'));
 }
 
-void ListingPane::ShowListing(const QString& path, const QString& title)
+void ListingPane::ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows)
 {
-    log->clear();
+    extraCommentLine->clear();
     headingRows.clear();
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -83,7 +82,7 @@ void ListingPane::ShowListing(const QString& path, const QString& title)
     // Clearing the selection is a selection change: the selection handler
     // still sees the previous listing's current row and extra comments.
     view->clearSelection();
-    listing.Load(file, title);
+    listing.Load(file, title, std::move(rows));
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {
@@ -122,10 +121,11 @@ void ListingPane::FitColumnToRows()
 
 void ListingPane::Clear()
 {
-    // The rows go, and a selected row with them: the log no longer shows its comment.
+    // The rows go, and a selected row with them: the line no longer shows its comment.
     view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     view->clearSelection();
     listing.Clear(tr("Disassembled dex"));
+    extraCommentLine->clear();
     methodBox->clear();
     headingRows.clear();
     lastSearchRow = 0;
@@ -165,8 +165,7 @@ void ListingPane::Search(int start, int step)
 {
     const std::optional<int> found = listing.Find(searchField->text(), start, step);
     if (!found) {
-        log->clear();
-        log->appendPlainText(tr("Text not found..."));
+        emit Said(tr("Text not found..."));
         return;
     }
     emit Leaving(currentRow());

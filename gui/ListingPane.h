@@ -1,7 +1,7 @@
 // The listing pane: the listing table, the method box and the search field of
-// the toolbar, and the log, which shows the selected row's extra comment.
-// It shows one class listing at a time and moves through it: to a method, to
-// the label of a goto, to the next row that holds a text.
+// the toolbar, and the line under the listing that shows the selected row's
+// extra comment. It shows one class listing at a time and moves through it:
+// to a method, to the label of a goto, to the next row that holds a text.
 #pragma once
 
 #include "gui/ListingModel.h"
@@ -12,7 +12,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QTableView;
 
 namespace corvane {
@@ -21,14 +20,15 @@ class ListingPane : public QObject {
     Q_OBJECT
 
 public:
-    ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QPlainTextEdit* log,
+    ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QLineEdit* extraCommentLine,
                 QObject* parent = nullptr);
 
     ListingModel& model() { return listing; }
 
-    // Shows the listing file at path under title. A path that cannot be read
-    // leaves the listing on screen, but its method box then leads nowhere.
-    void ShowListing(const QString& path, const QString& title);
+    // Shows the listing file at path under title; rows says what its rows
+    // are, when asked. A path that cannot be read leaves the listing on
+    // screen, but its method box then leads nowhere.
+    void ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows);
     // Nothing on screen, as before the first listing.
     void Clear();
 
@@ -37,8 +37,8 @@ public:
     // A double-click on a goto row selects the row of its label.
     void FollowGoto(int row);
     // The next row, after the current one and around the end, that holds the
-    // search field's text, ignoring case; "Text not found..." in the log
-    // when there is none.
+    // search field's text, ignoring case; Said("Text not found...") when
+    // there is none.
     void SearchForward();
     void SearchBackward();
 
@@ -55,6 +55,8 @@ signals:
     // A jump inside the listing (method box, goto, search hit) is about to
     // leave row.
     void Leaving(int row);
+    // A message for the log.
+    void Said(const QString& message);
 
 private:
     void SelectionChanged();
@@ -65,7 +67,7 @@ private:
     QTableView* view;
     QComboBox* methodBox;
     QLineEdit* searchField;
-    QPlainTextEdit* log;
+    QLineEdit* extraCommentLine;
     ListingModel listing;
     QList<int> headingRows;  // per method box entry: its row, while the listing on screen is the box's
     int lastSearchRow = 0;   // where the last search started or matched

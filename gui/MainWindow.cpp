@@ -1,17 +1,19 @@
 #include "gui/MainWindow.h"
 
-#include "gui/CodeNames.h"
+#include "gui/AppOverviewDialog.h"
+#include "gui/ClassBrowser.h"
+#include "gui/ComparisonDialog.h"
 #include "gui/FontZoom.h"
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
-#include "gui/AppOverviewDialog.h"
-#include "gui/ComparisonDialog.h"
 #include "gui/QuickOpenDialog.h"
+#include "gui/ReferenceNavigator.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
 
 #include <QtCore/QDir>
+#include <utility>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -23,9 +25,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QShortcut>
 #include <QtGui/QWheelEvent>
-#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -41,7 +43,6 @@
 using corvane::Location;
 using corvane::StructureTableId;
 using corvane::Target;
-using corvane::TargetKind;
 
 namespace {
 
@@ -55,23 +56,23 @@ Corvane::Corvane(QWidget* parent)
     , ui(std::make_unique<Ui::Corvane>())
 {
     ui->setupUi(this);
-    ui->fileView->setModel(&classes);
-    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(ui->disasmView),
-                                      static_cast<QAbstractScrollArea*>(ui->infoView)}) {
+    ui->classTreeView->setModel(&classes);
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(ui->listingView),
+                                      static_cast<QAbstractScrollArea*>(ui->logView)}) {
         view->horizontalScrollBar()->setStyleSheet(QLatin1String(kHorizontalScrollBarStyle));
         view->verticalScrollBar()->setStyleSheet(QLatin1String(kVerticalScrollBarStyle));
     }
     AddToolbarFields();
-    listingPane = new corvane::ListingPane(ui->disasmView, methodCombo, searchEdit, ui->infoView, this);
+    listingPane = new corvane::ListingPane(ui->listingView, methodCombo, searchEdit, ui->extraCommentLine, this);
+    browser = new corvane::ClassBrowser(ui->classTreeView, ui->treeFilter, classes, *listingPane, ui->actionBack,
+                                        ui->actionForward, this);
+    navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usagesView, this, this);
     dialogs = new corvane::StructureDialogs(this);
-    dialogs->setUsageRows([this](Target target) { return UsageRows(target); });
-    ui->usagesView->setModel(&usageResults);
+    dialogs->setUsageRows([this](Target target) { return navigator->UsageRows(target); });
     searchPane = new corvane::SearchEverywherePane(ui->searchDock, this);
-    connect(searchPane, &corvane::SearchEverywherePane::Chosen, this, &Corvane::GoTo);
     ConnectActions();
-    ConnectNavigation();
+    ConnectFollowing();
     AddContextMenus();
-    UpdateHistoryActions();
     UpdateFileActions();
     lastFolder = settings.lastFolder();
     ui->actionPackage_tree->setChecked(settings.packageTree());
@@ -87,7 +88,14 @@ Corvane::Corvane(QWidget* parent)
     setAcceptDrops(true);
 }
 
-Corvane::~Corvane() = default;
+// The views let go of the session before it removes its listings.
+Corvane::~Corvane()
+{
+    searchPane->Stop();
+    classes.Clear();
+    listingPane->Clear();
+    session.reset();
+}
 
 // The method box fills the toolbar's free width before the search buttons;
 // the search field stands between them.
@@ -120,112 +128,98 @@ void Corvane::ConnectActions()
     for (const auto& [action, id] : tables)
         connect(action, &QAction::triggered, this, [this, table = id] { ShowStructureTable(table); });
     connect(ui->actionAbout, &QAction::triggered, this, &Corvane::ShowAbout);
-
-    connect(ui->fileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { ShowTreeItem(current); });
-    connect(ui->fileView, &QAbstractItemView::activated, this, &Corvane::FollowMemberItem);
+    connect(browser, &corvane::ClassBrowser::DexShown, this, &Corvane::FollowDex);
     connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
         classes.SetPackageMode(packages);
         settings.setPackageTree(packages);
-        KeepShownClassInTree();
+        browser->KeepShownClassInTree();
     });
     connect(ui->treeFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         classes.SetFilter(text);
-        KeepShownClassInTree();
+        browser->KeepShownClassInTree();
     });
     connect(methodCombo, qOverload<int>(&QComboBox::activated), listingPane, &corvane::ListingPane::GoToHeading);
     connect(ui->actionSearch_text_right, &QAction::triggered, listingPane, &corvane::ListingPane::SearchForward);
     connect(searchEdit, &QLineEdit::returnPressed, listingPane, &corvane::ListingPane::SearchForward);
     connect(ui->actionSearch_text_left, &QAction::triggered, listingPane, &corvane::ListingPane::SearchBackward);
-}
-
-// Every jump remembers where it left: a class chosen in the tree, the method
-// box, a goto, a search hit, a definition, a usage, a quick open.
-void Corvane::ConnectNavigation()
-{
-    connect(listingPane, &corvane::ListingPane::Leaving, this, &Corvane::RememberRow);
-    // A double-click follows a goto, or else goes to the definition of what the row names; Ctrl+click too.
-    connect(ui->disasmView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (listing().LabelRowFor(index.row()))
-            listingPane->FollowGoto(index.row());
-        else
-            GoToDefinition(index.row());
-    });
-    connect(ui->disasmView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
-            GoToDefinition(index.row());
-    });
-    connect(ui->usagesView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { GoToUsage(index.row()); });
-    connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
-            [this](Target target) { FindUsages(shownDex, target); });
-    connect(dialogs, &corvane::StructureDialogs::DefinitionWanted, this,
-            [this](Target target) { GoToDefinitionOf(shownDex, target); });
-    connect(ui->actionBack, &QAction::triggered, this, &Corvane::Back);
-    connect(ui->actionForward, &QAction::triggered, this, &Corvane::Forward);
-    connect(ui->actionGo_to_definition, &QAction::triggered, this,
-            [this] { GoToDefinition(listingPane->currentRow()); });
-    connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
-    connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
-    connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
-    connect(ui->actionCompare_with, &QAction::triggered, this, [this] {
-        if (const QString path = chooseFile(this, lastFolder); !path.isEmpty())
-            CompareWith(path);
-    });
+    connect(listingPane, &corvane::ListingPane::Said, this, &Corvane::Log);
     connect(ui->actionFind, &QAction::triggered, this, [this] {
         searchEdit->setFocus(Qt::ShortcutFocusReason);
         searchEdit->selectAll();
     });
     // Escape in the search field goes back to the listing.
     auto* backToListing = new QShortcut(QKeySequence(Qt::Key_Escape), searchEdit, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(backToListing, &QShortcut::activated, this, [this] { ui->disasmView->setFocus(Qt::ShortcutFocusReason); });
+    connect(backToListing, &QShortcut::activated, this, [this] { ui->listingView->setFocus(Qt::ShortcutFocusReason); });
     // What the listing's search field holds is where a wider search starts.
     connect(ui->actionSearch_everywhere, &QAction::triggered, this, [this] { searchPane->Open(searchEdit->text()); });
+    connect(searchPane, &corvane::SearchEverywherePane::Chosen, this, &Corvane::GoTo);
+    connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
+    connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
+    connect(ui->actionCompare_with, &QAction::triggered, this, [this] {
+        if (const QString path = chooseFile(this, lastFolder); !path.isEmpty())
+            CompareWith(path);
+    });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { SetZoom(zoom + 1); });
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { SetZoom(zoom - 1); });
     connect(ui->actionZoom_reset, &QAction::triggered, this, [this] { SetZoom(0); });
-    for (QWidget* view : {ui->disasmView->viewport(), ui->fileView->viewport(), ui->usagesView->viewport(),
-                          static_cast<QWidget*>(ui->infoView->viewport())})
+    for (QWidget* view : {ui->listingView->viewport(), ui->classTreeView->viewport(), ui->usagesView->viewport(),
+                          static_cast<QWidget*>(ui->logView->viewport())})
         view->installEventFilter(this);
 }
 
-// What a listing row refers to in descriptor form, one per line; what it
-// defines when it refers to nothing.
-QString Corvane::RowReferencesText(int row) const
+// Every jump remembers where it left: a class chosen in the tree, the method
+// box, a goto, a search hit, a definition, a usage, a quick open.
+void Corvane::ConnectFollowing()
 {
-    if (!shownClass || row < 0)
-        return {};
-    const Location at{shownClass->dex, shownClass->classIndex, uint32_t(row)};
-    std::vector<Target> targets = document.references().UsesAt(at);
-    if (targets.empty()) {
-        if (const std::optional<Target> defined = document.references().DefinedAt(at))
-            targets.push_back(*defined);
-    }
-    QStringList texts;
-    for (const Target& target : targets)
-        texts << TargetDescriptorText(*document.app().dexFiles[at.dex].model, target);
-    return texts.join(QLatin1Char('\n'));
+    // A double-click follows a goto, or else goes to the definition of what the row names; Ctrl+click too.
+    connect(ui->listingView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (listing().LabelRowFor(index.row()))
+            listingPane->FollowGoto(index.row());
+        else
+            navigator->GoToDefinition(index.row());
+    });
+    connect(ui->listingView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+            navigator->GoToDefinition(index.row());
+    });
+    connect(navigator, &corvane::ReferenceNavigator::Said, this, &Corvane::Log);
+    connect(browser, &corvane::ClassBrowser::DefinitionWanted, navigator,
+            &corvane::ReferenceNavigator::GoToDefinitionOf);
+    connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
+            [this](Target target) { navigator->FindUsages(browser->shownDex(), target); });
+    connect(dialogs, &corvane::StructureDialogs::DefinitionWanted, this,
+            [this](Target target) { navigator->GoToDefinitionOf(browser->shownDex(), target); });
+    connect(ui->actionBack, &QAction::triggered, browser, &corvane::ClassBrowser::Back);
+    connect(ui->actionForward, &QAction::triggered, browser, &corvane::ClassBrowser::Forward);
+    connect(ui->actionGo_to_definition, &QAction::triggered, this,
+            [this] { navigator->GoToDefinition(listingPane->currentRow()); });
+    connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
 }
 
 void Corvane::AddContextMenus()
 {
     // Ctrl+C over the listing copies the selected rows; elsewhere it is the focused widget's own.
-    copyRows = new QAction(tr("Copy rows"), ui->disasmView);
+    copyRows = new QAction(tr("Copy rows"), ui->listingView);
     copyRows->setObjectName(QStringLiteral("actionCopy_rows"));
     copyRows->setShortcut(QKeySequence::Copy);
     copyRows->setShortcutContext(Qt::WidgetShortcut);
-    ui->disasmView->addAction(copyRows);
+    ui->listingView->addAction(copyRows);
     connect(copyRows, &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(listingPane->SelectedRowsText()); });
+    AddListingMenu();
+    AddTreeMenu();
+}
 
-    ui->disasmView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->disasmView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = ui->disasmView->indexAt(at);
+void Corvane::AddListingMenu()
+{
+    ui->listingView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->listingView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = ui->listingView->indexAt(at);
         if (!index.isValid())
             return;
-        if (!ui->disasmView->selectionModel()->isRowSelected(index.row(), {}))
-            ui->disasmView->setCurrentIndex(index);
-        QMenu menu(ui->disasmView);
+        if (!ui->listingView->selectionModel()->isRowSelected(index.row(), {}))
+            ui->listingView->setCurrentIndex(index);
+        QMenu menu(ui->listingView);
         menu.addAction(ui->actionGo_to_definition);
         menu.addAction(ui->actionFind_usages);
         menu.addSeparator();
@@ -234,200 +228,62 @@ void Corvane::AddContextMenus()
         menu.addAction(tr("Copy extra comment"), this, [this, row] {
             QGuiApplication::clipboard()->setText(listing().ExtraComment(row));
         });
-        const QString references = RowReferencesText(row);
+        const QString references = navigator->RowReferencesText(row);
         QAction* copyReference = menu.addAction(tr("Copy reference"), this, [references] {
             QGuiApplication::clipboard()->setText(references);
         });
         copyReference->setEnabled(!references.isEmpty());
-        menu.exec(ui->disasmView->viewport()->mapToGlobal(at));
+        menu.exec(ui->listingView->viewport()->mapToGlobal(at));
     });
-    ui->fileView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->fileView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = ui->fileView->indexAt(at);
-        if (!index.isValid() || index.data(corvane::ClassTreeModel::TargetKindRole).toInt() < 0)
+}
+
+void Corvane::AddTreeMenu()
+{
+    ui->classTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->classTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->indexAt(at));
+        if (!item.target)
             return;
-        QMenu menu(ui->fileView);
+        QMenu menu(ui->classTreeView);
         QAction* find = menu.addAction(ui->actionFind_usages->text());
-        if (menu.exec(ui->fileView->viewport()->mapToGlobal(at)) == find)
-            FindUsages(size_t(index.data(corvane::ClassTreeModel::DexIndexRole).toInt()),
-                       {TargetKind(index.data(corvane::ClassTreeModel::TargetKindRole).toInt()),
-                        index.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()});
+        if (menu.exec(ui->classTreeView->viewport()->mapToGlobal(at)) == find)
+            navigator->FindUsages(item.dex, *item.target);
     });
-}
-
-std::optional<Location> Corvane::here() const
-{
-    if (!shownClass)
-        return std::nullopt;
-    return Location{shownClass->dex, shownClass->classIndex, uint32_t(listingPane->currentRow())};
-}
-
-void Corvane::RememberRow(int row)
-{
-    if (!shownClass)
-        return;
-    navigation.Leave({shownClass->dex, shownClass->classIndex, uint32_t(row)});
-    UpdateHistoryActions();
-}
-
-void Corvane::UpdateHistoryActions()
-{
-    ui->actionBack->setEnabled(navigation.canGoBack());
-    ui->actionForward->setEnabled(navigation.canGoForward());
-}
-
-// The class's listing, through its tree item, then the row. The tree's own
-// jump is not remembered: this one is, or it is a walk through the history.
-void Corvane::ShowLocation(const Location& at)
-{
-    const auto showing = [&] {
-        return shownClass && shownClass->dex == at.dex && shownClass->classIndex == at.classIndex;
-    };
-    if (!showing()) {
-        if (!classes.ClassItem(at.dex, at.classIndex).isValid() && !classes.filter().isEmpty())
-            ui->treeFilter->clear();  // the filter hides where the jump goes
-        const QModelIndex item = classes.ClassItem(at.dex, at.classIndex);
-        if (!item.isValid())
-            return;
-        SelectInTree(item);
-    }
-    if (showing())
-        listingPane->SelectCentred(int(at.row));
-}
-
-void Corvane::GoTo(const Location& to)
-{
-    if (const std::optional<Location> from = here())
-        navigation.Leave(*from);
-    ShowLocation(to);
-    UpdateHistoryActions();
-}
-
-void Corvane::Back()
-{
-    const std::optional<Location> from = here();
-    if (const std::optional<Location> to = from ? navigation.Back(*from) : std::nullopt)
-        ShowLocation(*to);
-    UpdateHistoryActions();
-}
-
-void Corvane::Forward()
-{
-    const std::optional<Location> from = here();
-    if (const std::optional<Location> to = from ? navigation.Forward(*from) : std::nullopt)
-        ShowLocation(*to);
-    UpdateHistoryActions();
-}
-
-std::optional<Target> Corvane::ChooseTarget(size_t dex, const std::vector<Target>& targets)
-{
-    if (targets.size() <= 1)
-        return targets.empty() ? std::nullopt : std::optional<Target>(targets.front());
-    QMenu menu(this);
-    for (size_t k = 0; k < targets.size(); ++k)
-        menu.addAction(TargetDescriptorText(*document.app().dexFiles[dex].model, targets[k]))->setData(int(k));
-    const QAction* chosen = menu.exec(QCursor::pos());
-    return chosen ? std::optional<Target>(targets[size_t(chosen->data().toInt())]) : std::nullopt;
-}
-
-// Strings are not defined anywhere; a goto row without a reference still follows its goto.
-void Corvane::GoToDefinition(int row)
-{
-    if (!shownClass || row < 0)
-        return;
-    const size_t dex = shownClass->dex;
-    std::vector<Target> targets = document.references().UsesAt({dex, shownClass->classIndex, uint32_t(row)});
-    targets.erase(std::remove_if(targets.begin(), targets.end(),
-                                 [](const Target& t) { return t.kind == TargetKind::String; }),
-                  targets.end());
-    if (targets.empty()) {
-        listingPane->FollowGoto(row);
-        return;
-    }
-    if (const std::optional<Target> target = ChooseTarget(dex, targets))
-        GoToDefinitionOf(dex, *target);
-}
-
-void Corvane::GoToDefinitionOf(size_t dex, Target target)
-{
-    if (const std::optional<Location> definition = document.references().Definition(dex, target))
-        GoTo(*definition);
-    else
-        Log(tr("[INFO] %1 is not defined in this app")
-                .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, target)));
-}
-
-void Corvane::FindUsages(size_t dex, Target target)
-{
-    if (!document.isLoaded() || dex >= document.app().dexFiles.size())
-        return;
-    std::vector<Location> uses = document.references().Usages(dex, target);
-    const size_t count = uses.size();
-    usageResults.SetUses(std::move(uses), document.app(), document.references());
-    ui->usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count))
-                                       .arg(TargetDescriptorText(*document.app().dexFiles[dex].model, target)));
-    ui->usagesDock->show();
-    ui->usagesView->scrollToTop();
-}
-
-// What the row defines (its class, field or method), or else what it refers to.
-void Corvane::FindUsagesOfRow(int row)
-{
-    if (!shownClass || row < 0)
-        return;
-    const Location at{shownClass->dex, shownClass->classIndex, uint32_t(row)};
-    std::optional<Target> target = document.references().DefinedAt(at);
-    if (!target)
-        target = ChooseTarget(at.dex, document.references().UsesAt(at));
-    if (target)
-        FindUsages(at.dex, *target);
 }
 
 // The shortcut works on the tree item when the tree has the focus, else on the listing row.
 void Corvane::FindUsagesOfFocus()
 {
-    const QModelIndex item = ui->fileView->currentIndex();
-    if (ui->fileView->hasFocus() && item.isValid() && item.data(corvane::ClassTreeModel::TargetKindRole).toInt() >= 0) {
-        FindUsages(size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt()),
-                   {TargetKind(item.data(corvane::ClassTreeModel::TargetKindRole).toInt()),
-                    item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()});
+    const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->currentIndex());
+    if (ui->classTreeView->hasFocus() && item.target) {
+        navigator->FindUsages(item.dex, *item.target);
         return;
     }
-    FindUsagesOfRow(listingPane->currentRow());
+    navigator->FindUsagesOfRow(listingPane->currentRow());
 }
 
-void Corvane::GoToUsage(int row)
-{
-    if (row >= 0 && row < usageResults.rowCount())
-        GoTo(usageResults.location(row));
-}
+std::optional<Location> Corvane::here() const { return browser->here(); }
+void Corvane::GoTo(const Location& to) { browser->GoTo(to); }
+void Corvane::Back() { browser->Back(); }
+void Corvane::Forward() { browser->Forward(); }
+const corvane::NavigationHistory& Corvane::history() const { return browser->history(); }
+QString Corvane::RowReferencesText(int row) const { return navigator->RowReferencesText(row); }
+void Corvane::GoToDefinition(int row) { navigator->GoToDefinition(row); }
+void Corvane::GoToDefinitionOf(size_t dex, Target target) { navigator->GoToDefinitionOf(dex, target); }
+void Corvane::FindUsages(size_t dex, Target target) { navigator->FindUsages(dex, target); }
+void Corvane::FindUsagesOfRow(int row) { navigator->FindUsagesOfRow(row); }
+void Corvane::GoToUsage(int row) { navigator->GoToUsage(row); }
+const corvane::UsageResultsModel& Corvane::usages() const { return navigator->usages(); }
 
 void Corvane::QuickOpen()
 {
-    if (!document.isLoaded())
+    if (!session)
         return;
     if (!quickOpenDialog) {
         quickOpenDialog = new corvane::QuickOpenDialog(&quickOpen, this);
         connect(quickOpenDialog, &corvane::QuickOpenDialog::Chosen, this, &Corvane::GoTo);
     }
     quickOpenDialog->Start();
-}
-
-// The strings dialog's list: each listing file, relative to the listing
-// folder, and the row there.
-corvane::StructureRows Corvane::UsageRows(Target target) const
-{
-    corvane::StructureRows rows{2, {}};
-    if (!document.isLoaded())
-        return rows;
-    const QDir folder(QString::fromStdString(document.listingFolder().path()));
-    for (const Location& use : document.references().Usages(shownDex, target)) {
-        const std::vector<QString>& paths = document.app().dexFiles[use.dex].listingPaths;
-        const QString path = use.classIndex < paths.size() ? paths[use.classIndex] : QString();
-        rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
-        rows.cells.push_back(QString::number(use.row));
-    }
-    return rows;
 }
 
 bool Corvane::eventFilter(QObject* watched, QEvent* event)
@@ -460,9 +316,42 @@ corvane::StructureDialog* Corvane::structureDialog(StructureTableId id) const
     return dialogs->dialog(id);
 }
 
+// Before a file is open there is nothing: an empty model, folder and index.
+const corvane::DexModel& Corvane::dexModel() const
+{
+    static const corvane::DexModel kNone;
+    return session ? session->dex(browser->shownDex()).model() : kNone;
+}
+
+quint32 Corvane::adler32() const
+{
+    return session ? session->dex(browser->shownDex()).file->loaded.computedAdler32 : 0;
+}
+
+QByteArray Corvane::sha1() const
+{
+    if (!session)
+        return {};
+    const std::array<uint8_t, 20>& sha1 = session->dex(browser->shownDex()).file->loaded.computedSha1;
+    return QByteArray(reinterpret_cast<const char*>(sha1.data()), qsizetype(sha1.size()));
+}
+
+const corvane::ListingFolder& Corvane::listingFolder() const
+{
+    static const corvane::ListingFolder kNone;
+    return session ? session->listingFolder() : kNone;
+}
+
+const corvane::AppReferences& Corvane::references() const
+{
+    static const corvane::AppReferences kNone;
+    return session ? session->references() : kNone;
+}
+
+// The log keeps every message: nothing else writes into it.
 void Corvane::Log(const QString& text)
 {
-    ui->infoView->appendPlainText(text);
+    ui->logView->appendPlainText(text);
 }
 
 void Corvane::ChooseAndOpenFile()
@@ -475,106 +364,120 @@ void Corvane::ChooseAndOpenFile()
     OpenFile(path);
 }
 
-bool Corvane::OpenFile(const QString& path)
+// Large files take a while: a progress dialog shows up after half a second.
+// Only once the file has opened do the open file's listings go (it may
+// write to the very same folder), then the new one's are written.
+corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path)
 {
-    // Large files take a while: a progress dialog shows up after half a second.
     QProgressDialog progress(tr("Reading DEX files..."), QString(), 0, 0, this);
     progress.setWindowTitle(tr("Opening %1").arg(QFileInfo(path).fileName()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(true);
-    searchPane->Stop();  // it reads the listings that the open replaces
-    const corvane::Expected<corvane::OpenReport> opened =
-        document.Open(path, [&progress, shownStep = corvane::OpenStep::ReadingDexFiles](
-                                corvane::OpenStep step, uint32_t done, uint32_t total) mutable {
-            if (step != shownStep) {  // the label is laid out anew each time it is set
-                progress.setLabelText(tr("Writing class listings..."));
-                shownStep = step;
-            }
-            progress.setMaximum(int(total));
-            progress.setValue(int(done));
-        });
-    if (!opened) {
-        Log(tr("[ERROR] file not loaded: %1").arg(QString::fromStdString(opened.error())));
+    const auto showProgress = [&progress, shownStep = corvane::OpenStep::ReadingDexFiles](
+                                  corvane::OpenStep step, uint32_t done, uint32_t total) mutable {
+        if (step != shownStep) {  // the label is laid out anew each time it is set
+            progress.setLabelText(tr("Writing class listings..."));
+            shownStep = step;
+        }
+        progress.setMaximum(int(total));
+        progress.setValue(int(done));
+    };
+    corvane::Expected<std::unique_ptr<corvane::AppSession>> opened =
+        corvane::AppSession::Open(path.toStdString(), showProgress);
+    if (!opened)
+        return corvane::Error{opened.error()};
+    searchPane->Stop();  // it reads the listings that go now
+    if (session)
+        session->RemoveListings();
+    const corvane::WriteReport written =
+        (*opened)->WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, showProgress);
+    // The views let go of the open app before it goes.
+    std::unique_ptr<corvane::AppSession> previous = std::exchange(session, std::move(*opened));
+    ShowApp();
+    return written;
+}
+
+bool Corvane::OpenFile(const QString& path)
+{
+    const corvane::Expected<corvane::WriteReport> written = OpenSession(path);
+    if (!written) {
+        Log(tr("[ERROR] file not loaded: %1").arg(QString::fromStdString(written.error())));
         return false;
     }
-    // The new file replaces the old one in every view.
-    classes.SetApp(document.app());
-    listingPane->Clear();
-    // History, usages and the quick open list belong to the file that was open.
-    shownClass.reset();
-    navigation.Clear();
-    UpdateHistoryActions();
-    usageResults.Clear();
-    ui->usagesDock->hide();
-    searchPane->SetApp(&document.app());
-    quickOpen.SetApp(&document.app(), &document.references());
-    if (quickOpenDialog)
-        quickOpenDialog->hide();
     lastFolder = QFileInfo(path).absolutePath();
     settings.setLastFolder(lastFolder);
     settings.AddRecentFile(QFileInfo(path).absoluteFilePath());
     UpdateRecentMenu();
-    shownDex = 0;
-    dialogs->FollowDex(document.app().dexFiles.front(), DexTitle(0));
-    // Before the log lines: showing a listing empties the log pane.
-    ShowFirstClass();
-    LogOpened(path, *opened);
+    LogOpened(path, *written);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
     // What an app is comes first, once the window shows the tree; a DEX file
     // alone shows it on request.
-    if (document.app().isArchive)
+    session->StartOverview();
+    if (session->isArchive())
         QTimer::singleShot(0, this, &Corvane::ShowOverview);
     else if (overviewDialog)
-        overviewDialog->Fill(document.overview(), QFileInfo(path).fileName());
+        overviewDialog->Fill(session->overview(), QFileInfo(path).fileName());
     return true;
+}
+
+// The new app in every view; history, usages, hits and the quick open list
+// belonged to the one before.
+void Corvane::ShowApp()
+{
+    navigator->SetApp(*session);
+    searchPane->SetApp(session.get());
+    quickOpen.SetApp(session.get());
+    if (quickOpenDialog)
+        quickOpenDialog->hide();
+    browser->SetApp(*session);
 }
 
 // The open app against another version of it, which counts as the older one.
 bool Corvane::CompareWith(const QString& olderPath)
 {
-    if (!document.isLoaded())
+    if (!session)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    corvane::Expected<std::unique_ptr<corvane::ComparisonSession>> session =
-        corvane::ComparisonSession::Open(olderPath, document.app().path);
+    corvane::Expected<std::unique_ptr<corvane::ComparisonSession>> compared =
+        corvane::ComparisonSession::Open(olderPath.toStdString(), session->path());
     QApplication::restoreOverrideCursor();
-    if (!session) {
-        Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(session.error())));
+    if (!compared) {
+        Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
     }
     if (!comparisonDialog) {
         comparisonDialog = new corvane::ComparisonDialog(this);
-        connect(comparisonDialog, &corvane::ComparisonDialog::NewerRowChosen, this,
-                [this](int dex, uint32_t classIndex, int row) { GoTo({size_t(dex), classIndex, uint32_t(row)}); });
+        connect(comparisonDialog, &corvane::ComparisonDialog::NewerRowChosen, this, &Corvane::GoTo);
     }
-    comparisonDialog->Show(std::move(*session));
+    comparisonDialog->Show(std::move(*compared));
     return true;
 }
 
 void Corvane::ShowOverview()
 {
-    if (!document.isLoaded())
+    if (!session)
         return;
     if (!overviewDialog) {
         overviewDialog = new corvane::AppOverviewDialog(this);
-        connect(overviewDialog, &corvane::AppOverviewDialog::ClassChosen, this, &Corvane::GoToClassNamed);
+        connect(overviewDialog, &corvane::AppOverviewDialog::ClassChosen, this,
+                [this](const QByteArray& descriptor) { GoToClass(descriptor.toStdString()); });
         connect(overviewDialog, &corvane::AppOverviewDialog::PackageChosen, this, &Corvane::ShowPackageInTree);
     }
-    overviewDialog->Fill(document.overview(), QFileInfo(document.app().path).fileName());
+    overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName());
     overviewDialog->show();
     overviewDialog->raise();
 }
 
-// A class named in the overview, "com.x.Y", at its class line.
-void Corvane::GoToClassNamed(const QString& className)
+void Corvane::GoToClass(const std::string& descriptor)
 {
-    const std::string descriptor = 'L' + QString(className).replace(QLatin1Char('.'), QLatin1Char('/')).toStdString() + ';';
-    if (const std::optional<Location> definition = document.references().ClassDefinition(descriptor))
+    if (!session)
+        return;
+    if (const std::optional<Location> definition = session->references().ClassDefinition(descriptor))
         GoTo(*definition);
     else
-        Log(tr("[INFO] %1 is not defined in this app").arg(className));
+        Log(tr("[INFO] %1 is not defined in this app").arg(QString::fromStdString(descriptor)));
 }
 
 // A package's folder in the tree, which then shows classes by package.
@@ -585,9 +488,9 @@ void Corvane::ShowPackageInTree(const QString& package)
     const QModelIndex folder = classes.PackageItem(package);
     if (!folder.isValid())
         return;
-    ui->fileView->setCurrentIndex(folder);
-    ui->fileView->expand(folder);
-    ui->fileView->scrollTo(folder, QAbstractItemView::PositionAtTop);
+    ui->classTreeView->setCurrentIndex(folder);
+    ui->classTreeView->expand(folder);
+    ui->classTreeView->scrollTo(folder, QAbstractItemView::PositionAtTop);
     activateWindow();
 }
 
@@ -619,8 +522,9 @@ void Corvane::OpenRecentFile(const QString& path)
 void Corvane::SetZoom(int steps)
 {
     zoom = corvane::ClampZoom(steps);
-    corvane::ApplyZoom(ui->disasmView, QStringLiteral("Courier New"), 10, zoom, 16);
-    corvane::ApplyZoom(ui->infoView, QStringLiteral("Courier New"), 10, zoom);
+    corvane::ApplyZoom(ui->listingView, QStringLiteral("Courier New"), 10, zoom, 16);
+    corvane::ApplyZoom(ui->extraCommentLine, QStringLiteral("Courier New"), 10, zoom);
+    corvane::ApplyZoom(ui->logView, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
     dialogs->SetZoom(zoom);
     listingPane->FitColumnToRows();
@@ -649,7 +553,7 @@ void Corvane::closeEvent(QCloseEvent* event)
 // What needs an open file waits for one, rather than doing nothing when chosen.
 void Corvane::UpdateFileActions()
 {
-    const bool loaded = document.isLoaded();
+    const bool loaded = isFileLoaded();
     for (QAction* action : ui->menuShow->actions())
         action->setEnabled(loaded);
     for (QAction* action : {ui->actionSearch_text_right, ui->actionSearch_text_left, ui->actionGo_to_definition,
@@ -659,142 +563,54 @@ void Corvane::UpdateFileActions()
     searchEdit->setEnabled(loaded);
 }
 
-// After an open the first class is shown, however the open began and
-// wherever the keyboard focus was. It is where the user starts, not a jump.
-void Corvane::ShowFirstClass()
+void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
 {
-    const QModelIndex first = classes.FirstClassItem();
-    if (!first.isValid())
-        return;
-    // Already current, the tree would not say so again.
-    if (ui->fileView->currentIndex() == first) {
-        navigating = true;
-        ShowClassListing(first);
-        navigating = false;
-    }
-    SelectInTree(first);
-    ui->fileView->scrollToTop();
-}
-
-// Makes item the tree's current item and brings it into view, as the
-// consequence of a jump rather than a jump of its own.
-void Corvane::SelectInTree(const QModelIndex& item)
-{
-    navigating = true;
-    ui->fileView->setCurrentIndex(item);
-    ui->fileView->scrollTo(item);
-    navigating = false;
-}
-
-void Corvane::LogOpened(const QString& path, const corvane::OpenReport& report)
-{
-    if (!report.listingsNowhere.isEmpty())
-        Log(QStringLiteral("[WARNING] ") + report.listingsNowhere);
-    else if (!report.listingsElsewhere.isEmpty())
-        Log(tr("[INFO] listings are written to %1").arg(report.listingsElsewhere));
-    for (const std::string& note : report.notes)
+    if (!report.listingsNowhere.empty())
+        Log(QStringLiteral("[WARNING] ") + QString::fromStdString(report.listingsNowhere));
+    else if (!report.listingsElsewhere.empty())
+        Log(tr("[INFO] listings are written to %1").arg(QString::fromStdString(report.listingsElsewhere)));
+    const corvane::AppFile& app = session->file();
+    for (const std::string& note : app.warnings)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
-    for (const std::string& refused : report.refusedDex)
+    for (const corvane::AppDex& dex : app.dexFiles) {
+        for (const std::string& note : dex.loaded.notes)
+            Log(QStringLiteral("[WARNING] ") + QString::fromStdString(dex.name.empty() ? note : dex.name + ": " + note));
+    }
+    for (const std::string& refused : app.refusedDex)
         Log(tr("[WARNING] DEX file not loaded: %1").arg(QString::fromStdString(refused)));
     if (report.unwritten > 0)
         Log(tr("[WARNING] %1 listing files could not be written to %2")
                 .arg(report.unwritten)
-                .arg(QString::fromStdString(document.listingFolder().path())));
-    if (document.app().isArchive)
+                .arg(QString::fromStdString(session->listingFolder().path())));
+    if (session->isArchive())
         Log(tr("\r\n[INFO] File %1 fully loaded: %2 DEX files, %3 classes")
                 .arg(path)
-                .arg(document.app().dexFiles.size())
-                .arg(report.classes));
+                .arg(session->dexCount())
+                .arg(session->classCount()));
     else
         Log(tr("\r\n[INFO] File %1 fully loaded").arg(path));
-    if (report.damaged > 0)
-        Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(report.damaged));
+    if (report.stats.damaged > 0)
+        Log(tr("[WARNING] %1 damaged items; search the listings for \"bad data\"").arg(report.stats.damaged));
 }
 
-// A class item shows its listing; a member item has none, so the listing stays.
-// The structure dialogs show the DEX file of the item.
-// A class item shows its listing; a member item shows its class's listing
-// at the member's row, where the class defines it.
-void Corvane::ShowTreeItem(const QModelIndex& item)
+// The structure dialogs show the DEX file of the tree's current item.
+void Corvane::FollowDex(size_t dex)
 {
-    const int kind = item.data(corvane::ClassTreeModel::TargetKindRole).toInt();
-    if (kind != int(TargetKind::Field) && kind != int(TargetKind::Method)) {
-        // A DEX file's or a package's folder leaves the listing on screen.
-        if (item.data(corvane::ClassTreeModel::ClassIndexRole).toInt() >= 0)
-            ShowClassListing(item);
-        return;
-    }
-    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
-    const Target target{TargetKind(kind), item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()};
-    const uint32_t classIndex = uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt());
-    if (!shownClass || shownClass->dex != dex || shownClass->classIndex != classIndex)
-        ShowClassListing(item.parent());
-    if (const std::optional<uint32_t> row = document.references().DefinitionRow(dex, classIndex, target))
-        listingPane->SelectCentred(int(*row));
-}
-
-// Enter or a double-click on a member that its class does not define goes to
-// where the app defines it.
-void Corvane::FollowMemberItem(const QModelIndex& item)
-{
-    const int kind = item.data(corvane::ClassTreeModel::TargetKindRole).toInt();
-    if (kind != int(TargetKind::Field) && kind != int(TargetKind::Method))
-        return;
-    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
-    const Target target{TargetKind(kind), item.data(corvane::ClassTreeModel::TargetIndexRole).toUInt()};
-    const uint32_t classIndex = uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt());
-    if (!document.references().DefinitionRow(dex, classIndex, target))
-        GoToDefinitionOf(dex, target);
-}
-
-// After the tree is arranged anew, the class on screen is its current item again.
-void Corvane::KeepShownClassInTree()
-{
-    if (!shownClass)
-        return;
-    if (const QModelIndex item = classes.ClassItem(shownClass->dex, shownClass->classIndex); item.isValid())
-        SelectInTree(item);
-}
-
-void Corvane::ShowClassListing(const QModelIndex& item)
-{
-    if (!item.isValid())
-        return;
-    const size_t dex = size_t(item.data(corvane::ClassTreeModel::DexIndexRole).toInt());
-    if (dex != shownDex && dex < document.app().dexFiles.size()) {
-        shownDex = dex;
-        dialogs->FollowDex(document.app().dexFiles[dex], DexTitle(dex));
-    }
-    const QString path = item.data(corvane::ClassTreeModel::ListingPathRole).toString();
-    const ShownClass chosen{dex, uint32_t(item.data(corvane::ClassTreeModel::ClassIndexRole).toInt())};
-    // Choosing another class in the tree is a jump of its own.
-    const bool another = !shownClass || shownClass->dex != chosen.dex || shownClass->classIndex != chosen.classIndex;
-    if (!path.isEmpty() && !navigating && another) {
-        if (const std::optional<Location> from = here())
-            navigation.Leave(*from);
-        UpdateHistoryActions();
-    }
-    listingPane->ShowListing(path, item.data(corvane::ClassTreeModel::ClassNameRole).toString());
-    if (!path.isEmpty())
-        shownClass = chosen;
+    if (session && dex < session->dexCount())
+        dialogs->FollowDex(session->dex(dex), DexTitle(dex));
 }
 
 // Before any file is open the dialogs have nothing to show.
 void Corvane::ShowStructureTable(StructureTableId id)
 {
-    if (document.isLoaded())
-        dialogs->Show(id, document.app().dexFiles[shownDex], DexTitle(shownDex));
+    if (session)
+        dialogs->Show(id, session->dex(browser->shownDex()), DexTitle(browser->shownDex()));
 }
 
 // What a dialog's title adds to say which DEX file of an app it shows.
 QString Corvane::DexTitle(size_t dex) const
 {
-    return document.app().isArchive ? document.app().dexFiles[dex].name : QString();
-}
-
-const corvane::DexModel& Corvane::dexModel() const
-{
-    return *document.app().dexFiles[shownDex].model;
+    return session->isArchive() ? QString::fromStdString(session->dex(dex).name()) : QString();
 }
 
 void Corvane::ShowAbout()

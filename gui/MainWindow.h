@@ -3,35 +3,39 @@
 // dialogs show them; the main window only wires the parts together.
 //
 // The main window: the class tree beside the listing and the log, the menus
-// and the toolbar. It wires the parts together: the open file, the tree
-// model, the listing pane and the structure dialogs.
+// and the toolbar. It opens files into a session of the core and wires the
+// parts that show it: the class browser (tree, listing, history), the
+// reference navigator (definitions and usages), the structure dialogs, the
+// searches, the overview and the comparison. Its class keeps the name the
+// window has always had.
 #pragma once
 
 #include "gui/ClassTreeModel.h"
-#include "gui/DexDocument.h"
 #include "gui/NavigationHistory.h"
 #include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
 #include "gui/UsageResultsModel.h"
 #include "gui/WindowSettings.h"
+#include "session/AppSession.h"
 
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QComboBox;
 class QLineEdit;
 
 namespace Ui { class Corvane; }
 namespace corvane {
+class AppOverviewDialog;
+class ClassBrowser;
+class ComparisonDialog;
 class ListingModel;
 class ListingPane;
-class AppOverviewDialog;
-class ComparisonDialog;
 class QuickOpenDialog;
+class ReferenceNavigator;
 class SearchEverywherePane;
 class StructureDialog;
 class StructureDialogs;
@@ -44,9 +48,9 @@ public:
     explicit Corvane(QWidget* parent = nullptr);
     ~Corvane() override;
 
-    // Opens a DEX file, as File, Open does once its dialog has given a path.
-    // Returns true when the file was loaded; a refused file changes nothing
-    // but the log.
+    // Opens a DEX file or an app, as File, Open does once its dialog has
+    // given a path. Returns true when it was loaded; a refused file changes
+    // nothing but the log.
     bool OpenFile(const QString& path);
 
     // What File, Open asks for a path; an empty path means the user cancelled.
@@ -54,21 +58,23 @@ public:
     void setFileChooser(FileChooser chooser) { chooseFile = std::move(chooser); }
 
     // Read-only views of the window's state, for tools and tests.
-    bool isFileLoaded() const { return document.isLoaded(); }
+    bool isFileLoaded() const { return session != nullptr; }
+    // The open app; none before a file is open.
+    const corvane::AppSession* openApp() const { return session.get(); }
     // The DEX file the dialogs show: the one of the current tree item, the first one at first.
     const corvane::DexModel& dexModel() const;
-    const corvane::OpenedApp& app() const { return document.app(); }
-    quint32 adler32() const { return document.current().computedAdler32; }
-    const QByteArray& sha1() const { return document.current().computedSha1; }
-    const corvane::ListingFolder& listingFolder() const { return document.listingFolder(); }
+    // Its checksum and signature as computed from its bytes.
+    quint32 adler32() const;
+    QByteArray sha1() const;
+    const corvane::ListingFolder& listingFolder() const;
     const corvane::ClassTreeModel& classTree() const { return classes; }
     const corvane::ListingModel& listing() const;
     corvane::StructureDialog* structureDialog(corvane::StructureTableId id) const;
-    const corvane::AppReferences& references() const { return document.references(); }
-    const corvane::UsageResultsModel& usages() const { return usageResults; }
+    const corvane::AppReferences& references() const;
+    const corvane::UsageResultsModel& usages() const;
     corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
     corvane::SearchEverywherePane& searchEverywhere() { return *searchPane; }
-    const corvane::NavigationHistory& history() const { return navigation; }
+    const corvane::NavigationHistory& history() const;
     // What listing row refers to in descriptor form, one per line, or else what it defines.
     QString RowReferencesText(int row) const;
     // The listing row on screen: its DEX file, class and selected row; nothing before a class is shown.
@@ -76,15 +82,10 @@ public:
 
     // Following the code. Each jump remembers where it left for Back.
     void GoTo(const corvane::Location& to);
-    // The definition of what the listing row refers to.
     void GoToDefinition(int row);
-    // Where the app defines target, an id of DEX file dex.
     void GoToDefinitionOf(size_t dex, corvane::Target target);
-    // Every use of target, an id of DEX file dex, in the usages pane.
     void FindUsages(size_t dex, corvane::Target target);
-    // What the listing row defines or refers to, in the usages pane.
     void FindUsagesOfRow(int row);
-    // The use in row of the usages pane.
     void GoToUsage(int row);
     void Back();
     void Forward();
@@ -95,7 +96,8 @@ public:
     // Show > App overview: shown first after an app opens.
     void ShowOverview();
     corvane::AppOverviewDialog* appOverview() const { return overviewDialog; }
-    void GoToClassNamed(const QString& className);
+    // The class whose DEX descriptor is given ("Lcom/x/Y;"), at its class line.
+    void GoToClass(const std::string& descriptor);
     void ShowPackageInTree(const QString& package);
 
     // Puts back the window's size and panes as the last run left them; false
@@ -117,51 +119,37 @@ protected:
 private:
     void AddToolbarFields();
     void ConnectActions();
-    void ConnectNavigation();
+    void ConnectFollowing();
     void AddContextMenus();
+    void AddListingMenu();
+    void AddTreeMenu();
     void ChooseAndOpenFile();
-    void ShowTreeItem(const QModelIndex& item);
-    void FollowMemberItem(const QModelIndex& item);
-    void KeepShownClassInTree();
-    void ShowClassListing(const QModelIndex& item);
-    void ShowFirstClass();
-    void SelectInTree(const QModelIndex& item);
+    // Reads the file and writes its listings in place of the open one's.
+    corvane::Expected<corvane::WriteReport> OpenSession(const QString& path);
+    void ShowApp();
     void UpdateFileActions();
     void UpdateRecentMenu();
     void ShowStructureTable(corvane::StructureTableId id);
+    void FollowDex(size_t dex);
     void ShowAbout();
     void Log(const QString& text);
-    void LogOpened(const QString& path, const corvane::OpenReport& report);
+    void LogOpened(const QString& path, const corvane::WriteReport& report);
     QString DexTitle(size_t dex) const;
-    void ShowLocation(const corvane::Location& at);
-    void RememberRow(int row);
-    void UpdateHistoryActions();
     void FindUsagesOfFocus();
-    // One target of several on a row, chosen from a menu; the only one without asking.
-    std::optional<corvane::Target> ChooseTarget(size_t dex, const std::vector<corvane::Target>& targets);
-    corvane::StructureRows UsageRows(corvane::Target target) const;
 
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
     QAction* copyRows = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    std::unique_ptr<corvane::AppSession> session;
+    corvane::ClassTreeModel classes;
+    corvane::ListingPane* listingPane = nullptr;
+    corvane::ClassBrowser* browser = nullptr;
+    corvane::ReferenceNavigator* navigator = nullptr;
+    corvane::StructureDialogs* dialogs = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
     corvane::AppOverviewDialog* overviewDialog = nullptr;
     corvane::ComparisonDialog* comparisonDialog = nullptr;
-    QLineEdit* searchEdit = nullptr;
-    corvane::DexDocument document;
-    corvane::ClassTreeModel classes;
-    corvane::ListingPane* listingPane = nullptr;
-    corvane::StructureDialogs* dialogs = nullptr;
-    size_t shownDex = 0;  // the DEX file of the current tree item
-    // The class whose listing is on screen; the tree's current item may be another.
-    struct ShownClass {
-        size_t dex;
-        uint32_t classIndex;
-    };
-    std::optional<ShownClass> shownClass;
-    bool navigating = false;             // the tree follows a jump: it is no jump of its own
-    corvane::NavigationHistory navigation;
-    corvane::UsageResultsModel usageResults;
     corvane::QuickOpenModel quickOpen;
     corvane::QuickOpenDialog* quickOpenDialog = nullptr;
     corvane::WindowSettings settings;

@@ -137,18 +137,18 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeFilter->setObjectName(QStringLiteral("treeFilter"));
     treeFilter->setClearButtonEnabled(true);
     treeLayout->addWidget(treeFilter);
-    fileView = new QTreeView(treePane);
-    fileView->setObjectName(QStringLiteral("fileView"));
-    fileView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
-    fileView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    classTreeView = new QTreeView(treePane);
+    classTreeView->setObjectName(QStringLiteral("fileView"));
+    classTreeView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 2, 0));
+    classTreeView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QFont treeFont;
     treeFont.setPointSize(9);
-    fileView->setFont(treeFont);
-    fileView->setFocusPolicy(Qt::WheelFocus);
-    fileView->setPalette(darkPalette(fileView->palette()));
-    fileView->setStyleSheet(QStringLiteral(
+    classTreeView->setFont(treeFont);
+    classTreeView->setFocusPolicy(Qt::WheelFocus);
+    classTreeView->setPalette(darkPalette(classTreeView->palette()));
+    classTreeView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
-    treeLayout->addWidget(fileView);
+    treeLayout->addWidget(classTreeView);
     treeSplitter->addWidget(treePane);
     SetUpListingAndLog();
     verticalLayout->addWidget(treeSplitter);
@@ -164,53 +164,71 @@ void Corvane::SetUpListingAndLog()
     listingSplitter->setFrameShape(QFrame::NoFrame);
     listingSplitter->setFrameShadow(QFrame::Plain);
 
-    disasmView = new QTableView(listingSplitter);
-    disasmView->setObjectName(QStringLiteral("disasmView"));
-    disasmView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, disasmView));
-    disasmView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
-    disasmView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    disasmView->setFocusPolicy(Qt::WheelFocus);
-    disasmView->setStyleSheet(QStringLiteral(
+    // The listing with the line that shows its selected row's extra comment.
+    listingPane = new QWidget(listingSplitter);
+    listingPane->setObjectName(QStringLiteral("listingPane"));
+    listingPane->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
+    auto* listingLayout = new QVBoxLayout(listingPane);
+    listingLayout->setContentsMargins(0, 0, 0, 0);
+    listingLayout->setSpacing(0);
+    listingView = new QTableView(listingPane);
+    listingView->setObjectName(QStringLiteral("disasmView"));
+    listingView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, listingView));
+    listingView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
+    listingView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    listingView->setFocusPolicy(Qt::WheelFocus);
+    listingView->setStyleSheet(QStringLiteral(
         "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);"));
-    disasmView->setFrameShape(QFrame::Box);
-    disasmView->setLineWidth(0);
-    disasmView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    disasmView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    disasmView->setAutoScroll(false);
-    disasmView->setAutoScrollMargin(0);
-    disasmView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    disasmView->setTabKeyNavigation(true);
-    disasmView->setDragEnabled(false);
-    disasmView->setDragDropMode(QAbstractItemView::NoDragDrop);
-    disasmView->setSelectionMode(QAbstractItemView::ContiguousSelection);  // rows to copy
-    disasmView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    disasmView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    disasmView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    disasmView->setShowGrid(false);
-    disasmView->setWordWrap(false);
-    disasmView->horizontalHeader()->setVisible(true);
-    disasmView->horizontalHeader()->setDefaultSectionSize(100);
-    disasmView->horizontalHeader()->setMinimumSectionSize(100);
-    disasmView->horizontalHeader()->setHighlightSections(false);
-    disasmView->horizontalHeader()->setStretchLastSection(true);
-    disasmView->verticalHeader()->setVisible(false);
+    listingView->setFrameShape(QFrame::Box);
+    listingView->setLineWidth(0);
+    listingView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listingView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listingView->setAutoScroll(false);
+    listingView->setAutoScrollMargin(0);
+    listingView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listingView->setTabKeyNavigation(true);
+    listingView->setDragEnabled(false);
+    listingView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    listingView->setSelectionMode(QAbstractItemView::ContiguousSelection);  // rows to copy
+    listingView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listingView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    listingView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    listingView->setShowGrid(false);
+    listingView->setWordWrap(false);
+    listingView->horizontalHeader()->setVisible(true);
+    listingView->horizontalHeader()->setDefaultSectionSize(100);
+    listingView->horizontalHeader()->setMinimumSectionSize(100);
+    listingView->horizontalHeader()->setHighlightSections(false);
+    listingView->horizontalHeader()->setStretchLastSection(true);
+    listingView->verticalHeader()->setVisible(false);
     // Qt 6 would raise the row height to the font's; the listing keeps its dense 16 pixels.
-    disasmView->verticalHeader()->setMinimumSectionSize(16);
-    disasmView->verticalHeader()->setDefaultSectionSize(16);
-    disasmView->verticalHeader()->setHighlightSections(false);
-    listingSplitter->addWidget(disasmView);
+    listingView->verticalHeader()->setMinimumSectionSize(16);
+    listingView->verticalHeader()->setDefaultSectionSize(16);
+    listingView->verticalHeader()->setHighlightSections(false);
+    listingLayout->addWidget(listingView);
+    extraCommentLine = new QLineEdit(listingPane);
+    extraCommentLine->setObjectName(QStringLiteral("extraCommentLine"));
+    extraCommentLine->setReadOnly(true);
+    extraCommentLine->setFrame(false);
+    extraCommentLine->setFocusPolicy(Qt::ClickFocus);
+    extraCommentLine->setFont(QFont(QStringLiteral("Courier New"), 10));
+    extraCommentLine->setPalette(darkPalette(extraCommentLine->palette()));
+    extraCommentLine->setStyleSheet(QStringLiteral(
+        "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
+    listingLayout->addWidget(extraCommentLine);
+    listingSplitter->addWidget(listingPane);
 
-    infoView = new QPlainTextEdit(listingSplitter);
-    infoView->setObjectName(QStringLiteral("infoView"));
-    infoView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
-    infoView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    infoView->setPalette(darkPalette(infoView->palette()));
-    infoView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    infoView->setStyleSheet(QStringLiteral(
+    logView = new QPlainTextEdit(listingSplitter);
+    logView->setObjectName(QStringLiteral("infoView"));
+    logView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
+    logView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    logView->setPalette(darkPalette(logView->palette()));
+    logView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    logView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
-    infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    infoView->setReadOnly(true);
-    listingSplitter->addWidget(infoView);
+    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logView->setReadOnly(true);
+    listingSplitter->addWidget(logView);
 
     treeSplitter->addWidget(listingSplitter);
 }

@@ -52,10 +52,12 @@ public:
     QWidget* treePane = nullptr;       // the filter field above the tree
     QLineEdit* treeFilter = nullptr;
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
-    QTreeView* fileView = nullptr;         // the class tree
+    QTreeView* classTreeView = nullptr;    // "fileView"
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
-    QTableView* disasmView = nullptr;      // the listing
-    QPlainTextEdit* infoView = nullptr;    // the log and the selected row's extra comment
+    QWidget* listingPane = nullptr;        // the listing with the line under it
+    QTableView* listingView = nullptr;     // "disasmView"
+    QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
+    QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for
     QTableView* usagesView = nullptr;      // the uses found
     QMenuBar* menuBar = nullptr;

@@ -50,7 +50,7 @@ QStandardItem* componentItem(const AppComponent& component)
         label += QObject::tr(", needs %1").arg(text(component.permission));
     auto* item = new QStandardItem(label);
     item->setEditable(false);
-    item->setData(text(component.className), ClassLinkRole);
+    item->setData(QByteArray::fromStdString(ClassDescriptor(component.className)), ClassLinkRole);
     for (const IntentFilter& filter : component.filters) {
         QStringList parts;
         for (const std::string& action : filter.actions)
@@ -86,7 +86,7 @@ std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
         row({QObject::tr("Application class"), m.applicationClass.empty() ? QObject::tr("(Android's own)")
                                                                           : text(m.applicationClass)});
     if (!m.applicationClass.empty())
-        application[1]->setData(text(m.applicationClass), ClassLinkRole);
+        application[1]->setData(QByteArray::fromStdString(ClassDescriptor(m.applicationClass)), ClassLinkRole);
     model->appendRow(application);
     model->appendRow(row({QObject::tr("Debuggable"), m.debuggable ? QObject::tr("yes") : QObject::tr("no")}));
     QList<QStandardItem*> permissions = row({QObject::tr("Permissions"), QString::number(m.permissions.size())});

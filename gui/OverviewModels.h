@@ -13,7 +13,7 @@
 namespace corvane {
 
 enum OverviewRole {
-    ClassLinkRole = Qt::UserRole + 1,  // a row's class, "com.x.Y", to open in the listing
+    ClassLinkRole = Qt::UserRole + 1,  // a row's class as a descriptor, "Lcom/x/Y;", to open in the listing
     PackageLinkRole,                   // a row's package, "com.x" ("" outside any), to open in the class tree
 };
 

@@ -22,11 +22,10 @@ QuickOpenModel::QuickOpenModel(QObject* parent)
 {
 }
 
-void QuickOpenModel::SetApp(const OpenedApp* openedApp, const AppReferences* appReferences)
+void QuickOpenModel::SetApp(const AppSession* openedApp)
 {
     beginResetModel();
     app = openedApp;
-    references = appReferences;
     gathered = false;
     entries.clear();
     shown.clear();
@@ -36,16 +35,17 @@ void QuickOpenModel::SetApp(const OpenedApp* openedApp, const AppReferences* app
 // A class and the methods it defines, each opening at its own row.
 void QuickOpenModel::AddClass(size_t dex, uint32_t classIndex)
 {
-    const DexModel& model = *app->dexFiles[dex].model;
-    const QString className = ClassName(model, classIndex);
+    const SessionDex& shown = app->dex(dex);
+    const DexModel& model = shown.model();
+    const QString className = ClassName(shown.names, classIndex);
     const uint32_t classRow =
-        references->DefinitionRow(dex, classIndex, {TargetKind::Type, model.classes[classIndex].class_idx}).value_or(0);
+        app->references().DefinitionRow(dex, classIndex, {TargetKind::Type, model.classes[classIndex].class_idx}).value_or(0);
     entries.push_back({className, folded(className), folded(className.section(QLatin1Char('.'), -1)),
                        {dex, classIndex, classRow}, true});
-    for (const RowTarget& defined : app->dexFiles[dex].references.definitions(classIndex)) {
+    for (const RowTarget& defined : shown.listings.references.definitions(classIndex)) {
         if (defined.target().kind != TargetKind::Method)
             continue;
-        const QString method = MethodName(model, defined.target().index);
+        const QString method = MethodName(shown.names, defined.target().index);
         const QString text = className + QLatin1Char('.') + method;
         entries.push_back({text, folded(text), folded(method.section(QLatin1Char('('), 0, 0)),
                            {dex, classIndex, defined.row}, false});
@@ -57,15 +57,15 @@ void QuickOpenModel::AddClass(size_t dex, uint32_t classIndex)
 void QuickOpenModel::Gather()
 {
     gathered = true;
-    if (!app || !references)
+    if (!app)
         return;
     size_t most = 0;
-    for (const OpenedDex& dex : app->dexFiles)
-        most += dex.model->classes.size() + dex.model->methods.size();
+    for (size_t dex = 0; dex < app->dexCount(); ++dex)
+        most += app->dex(dex).model().classes.size() + app->dex(dex).model().methods.size();
     entries.reserve(most);
     std::unordered_set<std::string> seen;
-    for (size_t dex = 0; dex < app->dexFiles.size(); ++dex) {
-        const DexModel& model = *app->dexFiles[dex].model;
+    for (size_t dex = 0; dex < app->dexCount(); ++dex) {
+        const DexModel& model = app->dex(dex).model();
         for (uint32_t c = 0; c < model.classes.size(); ++c) {
             const std::string* descriptor = TypeDescriptor(model, model.classes[c].class_idx);
             if (!descriptor || seen.insert(*descriptor).second)
@@ -108,8 +108,8 @@ QVariant QuickOpenModel::data(const QModelIndex& index, int role) const
     const Entry& entry = entries[shown[size_t(index.row())]];
     if (role == Qt::DisplayRole)
         return entry.text;
-    if (role == Qt::ToolTipRole && app && app->isArchive)
-        return app->dexFiles[entry.where.dex].name;
+    if (role == Qt::ToolTipRole && app && app->isArchive())
+        return QString::fromStdString(app->dex(entry.where.dex).name());
     return {};
 }
 

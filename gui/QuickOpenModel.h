@@ -3,8 +3,7 @@
 // Quick open. Each entry knows the listing row it opens.
 #pragma once
 
-#include "gui/OpenedDex.h"
-#include "refs/AppReferences.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QAbstractListModel>
 
@@ -21,7 +20,7 @@ public:
 
     // The entries come from app: its classes, and the methods they define.
     // They are gathered at the first Filter, as most opens never need them.
-    void SetApp(const OpenedApp* app, const AppReferences* references);
+    void SetApp(const AppSession* app);
     // Shows the entries whose name holds text; all of them for an empty text.
     void Filter(const QString& text);
 
@@ -41,8 +40,7 @@ private:
     void Gather();
     void AddClass(size_t dex, uint32_t classIndex);
 
-    const OpenedApp* app = nullptr;
-    const AppReferences* references = nullptr;
+    const AppSession* app = nullptr;
     bool gathered = false;
     std::vector<Entry> entries;  // classes, then methods, each sorted by text
     std::vector<size_t> shown;

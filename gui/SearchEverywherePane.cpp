@@ -25,13 +25,13 @@ struct Job {
     std::vector<Location> classes;  // per file: its DEX file and class
 };
 
-Job jobFor(const OpenedApp& app)
+Job jobFor(const AppSession& app)
 {
     Job job;
-    for (size_t d = 0; d < app.dexFiles.size(); ++d) {
-        const std::vector<QString>& paths = app.dexFiles[d].listingPaths;
+    for (size_t d = 0; d < app.dexCount(); ++d) {
+        const std::vector<std::string>& paths = app.dex(d).listings.paths;
         for (uint32_t c = 0; c < paths.size(); ++c) {
-            job.files.push_back(paths[c]);
+            job.files.push_back(QString::fromStdString(paths[c]));
             job.classes.push_back({d, c, 0});
         }
     }
@@ -88,7 +88,7 @@ SearchEverywherePane::~SearchEverywherePane()
     StopWorker();
 }
 
-void SearchEverywherePane::SetApp(const OpenedApp* shown)
+void SearchEverywherePane::SetApp(const AppSession* shown)
 {
     Stop();
     app = shown;

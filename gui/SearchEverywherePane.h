@@ -4,7 +4,6 @@
 // search runs on a thread of its own; activating a hit asks to go there.
 #pragma once
 
-#include "gui/OpenedDex.h"
 #include "gui/SearchResultsModel.h"
 
 #include <QtCore/QObject>
@@ -31,7 +30,7 @@ public:
     ~SearchEverywherePane() override;
 
     // Another file is open: any search stops and the hits go.
-    void SetApp(const OpenedApp* app);
+    void SetApp(const AppSession* app);
     // Shows the pane with text in its field, ready to search.
     void Open(const QString& text);
     // Searches for the field's text; a search still running stops first.
@@ -57,7 +56,7 @@ private:
     QProgressBar* progress;
     QTableView* view;
     SearchResultsModel hits;
-    const OpenedApp* app = nullptr;
+    const AppSession* app = nullptr;
 
     std::thread worker;
     std::shared_ptr<std::atomic<bool>> cancelled;

@@ -9,7 +9,7 @@ SearchResultsModel::SearchResultsModel(QObject* parent)
 {
 }
 
-void SearchResultsModel::Reset(const OpenedApp* shown)
+void SearchResultsModel::Reset(const AppSession* shown)
 {
     beginResetModel();
     app = shown;
@@ -52,8 +52,9 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case ClassColumn: {
-        const QString name = ClassName(*app->dexFiles[hit.at.dex].model, hit.at.classIndex);
-        return app->isArchive ? app->dexFiles[hit.at.dex].name + ": " + name : name;
+        const SessionDex& dex = app->dex(hit.at.dex);
+        const QString name = ClassName(dex.names, hit.at.classIndex);
+        return app->isArchive() ? QString::fromStdString(dex.name()) + ": " + name : name;
     }
     case LineColumn:
         return int(hit.at.row) + 1;

@@ -3,8 +3,7 @@
 // runs.
 #pragma once
 
-#include "gui/OpenedDex.h"
-#include "refs/AppReferences.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QAbstractTableModel>
 
@@ -30,7 +29,7 @@ public:
     explicit SearchResultsModel(QObject* parent = nullptr);
 
     // Hits will name classes of app; the list is emptied.
-    void Reset(const OpenedApp* app);
+    void Reset(const AppSession* app);
     // Appends hits; false once the list is full.
     bool Add(std::vector<SearchHit>&& hits);
     const Location& location(int row) const { return hits[size_t(row)].at; }
@@ -42,7 +41,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const OpenedApp* app = nullptr;
+    const AppSession* app = nullptr;
     std::vector<SearchHit> hits;
 };
 

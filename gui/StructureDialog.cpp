@@ -208,12 +208,12 @@ void StructureDialog::GoToDefinition(int row)
         emit DefinitionWanted(*target);
 }
 
-void StructureDialog::Fill(const OpenedDex& dex, const QString& dexName)
+void StructureDialog::Fill(const SessionDex& dex, const QString& dexName)
 {
     const QString title = QString::fromUtf8(definition.title);
     setWindowTitle(dexName.isEmpty() ? title : tr("%1 (%2)").arg(title, dexName));
     model->SetRows(definition.rows(dex));
-    listingFolder = dex.listingFolder;
+    listingFolder = QString::fromStdString(dex.folder);
     if (usageModel)
         usageModel->SetRows(StructureRows{2, {}});
     if (definition.fitColumnsToText)

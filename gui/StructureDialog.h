@@ -4,7 +4,7 @@
 // string, or that hold its text.
 #pragma once
 
-#include "gui/OpenedDex.h"
+#include "session/AppSession.h"
 #include "gui/StructureTables.h"
 
 #include <QtWidgets/QDialog>
@@ -25,7 +25,7 @@ public:
 
     // Shows dex's rows, replacing what was shown; the title names the DEX
     // file of an app when dexName is not empty.
-    void Fill(const OpenedDex& dex, const QString& dexName = QString());
+    void Fill(const SessionDex& dex, const QString& dexName = QString());
     // The tables' text, steps points away from its own size.
     void SetZoom(int steps);
 

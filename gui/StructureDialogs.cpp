@@ -10,7 +10,7 @@ StructureDialogs::StructureDialogs(QWidget* window)
 {
 }
 
-void StructureDialogs::FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName)
+void StructureDialogs::FillIfStale(StructureTableId id, const SessionDex& dex, const QString& dexName)
 {
     const size_t k = size_t(id);
     if (filledFor[k] != shownCount) {
@@ -28,7 +28,7 @@ void StructureDialogs::SetZoom(int steps)
     }
 }
 
-void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QString& dexName)
+void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, const QString& dexName)
 {
     StructureDialog*& dialog = dialogs[size_t(id)];
     if (!dialog) {
@@ -47,7 +47,7 @@ void StructureDialogs::Show(StructureTableId id, const OpenedDex& dex, const QSt
     dialog->show();
 }
 
-void StructureDialogs::FollowDex(const OpenedDex& dex, const QString& dexName)
+void StructureDialogs::FollowDex(const SessionDex& dex, const QString& dexName)
 {
     ++shownCount;
     for (StructureTableId id : kStructureTables) {

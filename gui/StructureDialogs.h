@@ -5,7 +5,7 @@
 // ones when they are next shown.
 #pragma once
 
-#include "gui/OpenedDex.h"
+#include "session/AppSession.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureTables.h"
 
@@ -26,9 +26,9 @@ public:
 
     // Shows, raises and activates the dialog of table id for dex; dexName
     // says which DEX file of an app it is, and is empty for a DEX file alone.
-    void Show(StructureTableId id, const OpenedDex& dex, const QString& dexName);
+    void Show(StructureTableId id, const SessionDex& dex, const QString& dexName);
     // Another file is open, or another DEX file of the app is shown.
-    void FollowDex(const OpenedDex& dex, const QString& dexName);
+    void FollowDex(const SessionDex& dex, const QString& dexName);
 
     // The dialogs' tables follow the window's zoom.
     void SetZoom(int steps);
@@ -45,7 +45,7 @@ signals:
     void DefinitionWanted(corvane::Target target);
 
 private:
-    void FillIfStale(StructureTableId id, const OpenedDex& dex, const QString& dexName);
+    void FillIfStale(StructureTableId id, const SessionDex& dex, const QString& dexName);
 
     QWidget* window;
     std::array<StructureDialog*, kStructureTables.size()> dialogs{};

@@ -1,6 +1,7 @@
 #include "gui/StructureTables.h"
 
 #include "base/Mutf8.h"
+#include "gui/CodeNames.h"
 
 #include <QtGui/QIcon>
 #include <QtWidgets/QDialog>
@@ -27,6 +28,12 @@ QString badIndex(quint32 value)
 }
 
 QString text(const std::string& bytes) { return DecodeMutf8(bytes); }
+
+// A type's name as the dialogs write a bad index.
+QString typeName(const Names& names, quint32 type)
+{
+    return type < names.model().types.size() ? text(names.TypeName(type)) : badIndex(type);
+}
 
 template <typename Entry> QString textAt(const std::vector<Entry>& table, quint32 index, std::string Entry::*field)
 {
@@ -79,17 +86,19 @@ struct HeaderNotes {
     QString endian;
 };
 
-HeaderNotes headerNotes(const OpenedDex& dex)
+HeaderNotes headerNotes(const SessionDex& dex)
 {
-    const HeaderItem& h = dex.model->header;
-    const QByteArray signature(reinterpret_cast<const char*>(h.signature.data()), qsizetype(h.signature.size()));
+    const HeaderItem& h = dex.model().header;
+    const uint32_t computedAdler32 = dex.file->loaded.computedAdler32;
+    const std::array<uint8_t, 20>& computedSha1 = dex.file->loaded.computedSha1;
     HeaderNotes notes;
-    notes.adler = h.checksum == dex.computedAdler32
+    notes.adler = h.checksum == computedAdler32
         ? QStringLiteral("Adler32 checksum is ok!")
-        : QStringLiteral("Not valid! Calculated adler32 checksum is: 0x%1").arg(dex.computedAdler32, 0, 16).toUpper();
-    notes.sha = signature == dex.computedSha1
+        : QStringLiteral("Not valid! Calculated adler32 checksum is: 0x%1").arg(computedAdler32, 0, 16).toUpper();
+    const QByteArray sha1(reinterpret_cast<const char*>(computedSha1.data()), qsizetype(computedSha1.size()));
+    notes.sha = h.signature == computedSha1
         ? QStringLiteral("Sha1 checksum is ok!")
-        : QStringLiteral("Not valid! Calculated Sha1 hash: 0x%1").arg(QString::fromLatin1(dex.computedSha1.toHex())).toUpper();
+        : QStringLiteral("Not valid! Calculated Sha1 hash: 0x%1").arg(QString::fromLatin1(sha1.toHex())).toUpper();
     if (h.endian_tag == 0x12345678)
         notes.endian = QStringLiteral("ENDIAN_CONSTANT");
     else if (h.endian_tag == 0x78563412)
@@ -101,9 +110,9 @@ HeaderNotes headerNotes(const OpenedDex& dex)
 
 // One row per header_item field: its name, its value and, for the checksum,
 // the signature and the endian tag, a note.
-StructureRows headerRows(const OpenedDex& dex)
+StructureRows headerRows(const SessionDex& dex)
 {
-    const HeaderItem& h = dex.model->header;
+    const HeaderItem& h = dex.model().header;
     const HeaderNotes notes = headerNotes(dex);
     const QByteArray magic(reinterpret_cast<const char*>(h.magic.data()), qsizetype(h.magic.size()));
     const QByteArray signature(reinterpret_cast<const char*>(h.signature.data()), qsizetype(h.signature.size()));
@@ -145,9 +154,9 @@ StructureRows headerRows(const OpenedDex& dex)
     });
 }
 
-StructureRows mapListRows(const OpenedDex& dex)
+StructureRows mapListRows(const SessionDex& dex)
 {
-    const MapList& mapList = dex.model->mapList;
+    const MapList& mapList = dex.model().mapList;
     return makeRows(3, mapList.items.size(), [&](size_t r, std::vector<QString>& cells) {
         const MapItem& item = mapList.items[r];
         cells.push_back(QLatin1String(mapTypeName(item.type)));
@@ -157,9 +166,9 @@ StructureRows mapListRows(const OpenedDex& dex)
 }
 
 // A line feed shows as backslash and n, so every string keeps to one row.
-StructureRows stringRows(const OpenedDex& dex)
+StructureRows stringRows(const SessionDex& dex)
 {
-    const DexModel& m = *dex.model;
+    const DexModel& m = dex.model();
     return makeRows(3, std::min<size_t>(m.header.string_ids_size, m.strings.size()),
                     [&](size_t r, std::vector<QString>& cells) {
                         const StringEntry& s = m.strings[r];
@@ -169,61 +178,64 @@ StructureRows stringRows(const OpenedDex& dex)
                     });
 }
 
-StructureRows typeRows(const OpenedDex& dex)
+StructureRows typeRows(const SessionDex& dex)
 {
-    const DexModel& m = *dex.model;
+    const DexModel& m = dex.model();
     return makeRows(3, std::min<size_t>(m.header.type_ids_size, m.types.size()),
                     [&](size_t r, std::vector<QString>& cells) {
                         const TypeEntry& t = m.types[r];
                         cells.push_back(hex8(t.descriptor_idx));
                         cells.push_back(textAt(m.strings, t.descriptor_idx, &StringEntry::data));
-                        cells.push_back(text(t.name));
+                        cells.push_back(TypeName(dex.names, uint32_t(r)));
                     });
 }
 
-StructureRows protoRows(const OpenedDex& dex)
+StructureRows protoRows(const SessionDex& dex)
 {
-    const DexModel& m = *dex.model;
+    const DexModel& m = dex.model();
     return makeRows(4, std::min<size_t>(m.header.proto_ids_size, m.protos.size()),
                     [&](size_t r, std::vector<QString>& cells) {
                         const ProtoEntry& p = m.protos[r];
                         cells.push_back(hex8(p.shorty_idx));
                         cells.push_back(hex8(p.return_type_idx));
                         cells.push_back(hex8(p.parameterCount));
-                        cells.push_back(p.parameterCount != 0 && p.parameterText ? text(*p.parameterText) : QString());
+                        const std::string* parameters = dex.names.ParameterTypes(uint32_t(r));
+                        cells.push_back(p.parameterCount != 0 && parameters ? text(*parameters) : QString());
                     });
 }
 
-StructureRows fieldRows(const OpenedDex& dex)
+StructureRows fieldRows(const SessionDex& dex)
 {
-    const DexModel& m = *dex.model;
+    const DexModel& m = dex.model();
     return makeRows(3, std::min<size_t>(m.header.field_ids_size, m.fields.size()),
                     [&](size_t r, std::vector<QString>& cells) {
                         const FieldEntry& f = m.fields[r];
                         cells.push_back(hex8(f.class_idx));
                         cells.push_back(hex8(f.type_idx));
-                        cells.push_back(textAt(m.strings, f.name_idx, &StringEntry::data));
+                        const std::string* name = dex.names.FieldName(uint32_t(r));
+                        cells.push_back(name ? text(*name) : badIndex(f.name_idx));
                     });
 }
 
 // The defining class by name, the method's name, and "<return> <name>(<parameters>)".
-StructureRows methodRows(const OpenedDex& dex)
+StructureRows methodRows(const SessionDex& dex)
 {
-    const DexModel& m = *dex.model;
+    const DexModel& m = dex.model();
     return makeRows(3, std::min<size_t>(m.header.method_ids_size, m.methods.size()),
                     [&](size_t r, std::vector<QString>& cells) {
                         const MethodEntry& method = m.methods[r];
-                        const QString name = textAt(m.strings, method.name_idx, &StringEntry::data);
-                        cells.push_back(textAt(m.types, method.class_idx, &TypeEntry::name));
+                        const std::string* told = dex.names.MethodName(uint32_t(r));
+                        const QString name = told ? text(*told) : badIndex(method.name_idx);
+                        cells.push_back(typeName(dex.names, method.class_idx));
                         cells.push_back(name);
                         if (method.proto_idx >= m.protos.size()) {
                             cells.push_back(badIndex(method.proto_idx));
                             return;
                         }
-                        const ProtoEntry& p = m.protos[method.proto_idx];
-                        cells.push_back(textAt(m.types, p.return_type_idx, &TypeEntry::name) + QLatin1Char(' ')
-                                        + name + QLatin1Char('(')
-                                        + (p.parameterText ? text(*p.parameterText) : QString()) + QLatin1Char(')'));
+                        const std::string* parameters = dex.names.ParameterTypes(method.proto_idx);
+                        cells.push_back(typeName(dex.names, m.protos[method.proto_idx].return_type_idx)
+                                        + QLatin1Char(' ') + name + QLatin1Char('(')
+                                        + (parameters ? text(*parameters) : QString()) + QLatin1Char(')'));
                     });
 }
 

@@ -3,7 +3,7 @@
 // made from an opened file. One dialog class shows any of them.
 #pragma once
 
-#include "gui/OpenedDex.h"
+#include "session/AppSession.h"
 #include "gui/StructureTableModel.h"
 
 #include <QtCore/QSize>
@@ -35,7 +35,7 @@ struct StructureTable {
     bool fitColumnsToText;    // columns as wide as their widest text after each fill
     bool searchesUsages;      // a second table lists the listing lines that use the double-clicked string
     void (*finish)(QDialog& dialog, QTableView& table);  // what sets this table apart from the others
-    StructureRows (*rows)(const OpenedDex& dex);
+    StructureRows (*rows)(const SessionDex& dex);
     std::optional<TargetKind> rowsAre;  // the kind of id each row is, by row number: its usages can be found
 };
 

@@ -9,18 +9,19 @@ UsageResultsModel::UsageResultsModel(QObject* parent)
 {
 }
 
-void UsageResultsModel::SetUses(std::vector<Location> uses, const OpenedApp& app, const AppReferences& references)
+void UsageResultsModel::SetUses(std::vector<Location> uses, const AppSession& app)
 {
     beginResetModel();
     entries.clear();
     entries.reserve(uses.size());
     rows.Clear();
     for (const Location& use : uses) {
-        const OpenedDex& dex = app.dexFiles[use.dex];
-        const std::optional<uint32_t> method = references.MethodAt(use);
-        entries.push_back({use, ClassName(*dex.model, use.classIndex),
-                           method ? MethodName(*dex.model, *method) : QString(),
-                           use.classIndex < dex.listingPaths.size() ? dex.listingPaths[use.classIndex] : QString()});
+        const SessionDex& dex = app.dex(use.dex);
+        const std::optional<uint32_t> method = app.references().MethodAt(use);
+        const std::vector<std::string>& paths = dex.listings.paths;
+        entries.push_back({use, ClassName(dex.names, use.classIndex),
+                           method ? MethodName(dex.names, *method) : QString(),
+                           use.classIndex < paths.size() ? QString::fromStdString(paths[use.classIndex]) : QString()});
     }
     endResetModel();
 }

@@ -4,9 +4,8 @@
 // the rows on screen.
 #pragma once
 
-#include "gui/OpenedDex.h"
 #include "listing/ListingRowReader.h"
-#include "refs/AppReferences.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QAbstractTableModel>
 
@@ -22,8 +21,8 @@ public:
 
     explicit UsageResultsModel(QObject* parent = nullptr);
 
-    // Replaces the list with uses, found in app through references.
-    void SetUses(std::vector<Location> uses, const OpenedApp& app, const AppReferences& references);
+    // Replaces the list with uses of app.
+    void SetUses(std::vector<Location> uses, const AppSession& app);
     void Clear();
 
     const Location& location(int row) const { return entries[size_t(row)].where; }

@@ -42,6 +42,7 @@ void AnnotationWriter::WriteAnnotationSet(uint32_t offset, std::string& out)
     }
     if (set.size() == 0)
         return;
+    context.Mark(RowRole::Annotation, out);
     out += "    /*\r\n";
     for (uint32_t i = 0; i < set.size(); ++i) {
         if (context.Overspent(out)) {
@@ -186,7 +187,7 @@ bool AnnotationWriter::WriteHandleOrType(ByteReader& at, unsigned valueType, uns
         return true;
     }
     out += "method_type(\"";
-    if (!AppendProtoText(context.model, index, out))
+    if (!context.names.AppendProtoText(index, out))
         context.BadData("proto index", valueAt, out);
     out += "\")";
     return true;
@@ -252,7 +253,7 @@ bool AnnotationWriter::WriteMemberValue(ByteReader& at, unsigned valueType, unsi
         }
         context.AppendTypeName(model.methods[index].class_idx, out);
         out += ": ";
-        context.AppendString(model.methods[index].name_idx, out);
+        context.AppendMethodName(index, out);
         return true;
     }
     if (index >= model.fields.size()) {
@@ -263,10 +264,10 @@ bool AnnotationWriter::WriteMemberValue(ByteReader& at, unsigned valueType, unsi
     if (ValueType(valueType) == ValueType::Field) {
         context.AppendTypeName(f.class_idx, out);
         out += ": ";
-        context.AppendString(f.name_idx, out);
+        context.AppendFieldName(index, out);
         return true;
     }
-    context.AppendString(f.name_idx, out);
+    context.AppendFieldName(index, out);
     out += ";   // type: ";
     context.AppendTypeName(f.type_idx, out);
     out += ", class: ";

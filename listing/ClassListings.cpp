@@ -37,7 +37,7 @@ struct Worker {
     ListingWriter& WriterFor(size_t job, JobState& state)
     {
         if (!writers[job]) {
-            writers[job] = std::make_unique<ListingWriter>(state.job->file, *state.job->model, &state.budget);
+            writers[job] = std::make_unique<ListingWriter>(state.job->file, *state.job->names, &state.budget);
             writers[job]->setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
             if (state.job->recordReferences)
                 writers[job]->RecordReferences();
@@ -98,17 +98,19 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
     std::vector<std::unique_ptr<JobState>> states;
     uint32_t total = 0;
     for (size_t j = 0; j < jobs.size(); ++j) {
-        const DexModel& model = *jobs[j].model;
+        const DexModel& model = jobs[j].names->model();
         states.push_back(std::make_unique<JobState>(jobs[j], total));
         total += uint32_t(model.classes.size());
         // File names are given out in class order, so that substitutes for
-        // duplicates and refused names do not depend on timing.
+        // duplicates and refused names do not depend on timing. They are the
+        // file's own names: a rename moves no listing file.
         results[j].paths.resize(model.classes.size());
         for (uint32_t i = 0; i < model.classes.size(); ++i) {
             const uint32_t typeIdx = model.classes[i].class_idx;
             static const std::string kNoName;
-            results[j].paths[i] =
-                folder.Reserve(jobs[j].subfolder, i, typeIdx < model.types.size() ? model.types[typeIdx].name : kNoName);
+            results[j].paths[i] = folder.Reserve(jobs[j].subfolder, i,
+                                                 typeIdx < model.types.size() ? jobs[j].names->FileTypeName(typeIdx)
+                                                                              : kNoName);
         }
     }
 
@@ -163,7 +165,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
 
     for (size_t j = 0; j < jobs.size(); ++j) {
         ClassListingsResult& result = results[j];
-        result.defined.Resize(*jobs[j].model);
+        result.defined.Resize(jobs[j].names->model());
         for (const auto& worker : workers) {
             if (const ListingWriter* writer = worker->writers[j].get()) {
                 result.stats += writer->stats();
@@ -182,10 +184,10 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
     return results;
 }
 
-ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
+ClassListingsResult WriteClassListings(ByteView file, const Names& names, ListingFolder& folder,
                                        const std::function<void(uint32_t, uint32_t)>& progress)
 {
-    return std::move(WriteListings({ListingJob{file, &model, ListingFolder::kRoot}}, folder, progress).front());
+    return std::move(WriteListings({ListingJob{file, &names, ListingFolder::kRoot}}, folder, progress).front());
 }
 
 } // namespace corvane

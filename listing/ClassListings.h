@@ -4,6 +4,7 @@
 
 #include "base/ByteReader.h"
 #include "dex/DexModel.h"
+#include "dex/Names.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingWriter.h"
 
@@ -24,7 +25,7 @@ struct ClassListingsResult {
 // The listings of one DEX file, into the listing folder or one of its subfolders.
 struct ListingJob {
     ByteView file;
-    const DexModel* model;
+    const Names* names;  // of the file's model
     int subfolder = ListingFolder::kRoot;
     bool recordReferences = false;
 };
@@ -35,7 +36,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
                                                const std::function<void(uint32_t, uint32_t)>& progress = {});
 
 // The listings of one DEX file into the listing folder itself.
-ClassListingsResult WriteClassListings(ByteView file, const DexModel& model, ListingFolder& folder,
+ClassListingsResult WriteClassListings(ByteView file, const Names& names, ListingFolder& folder,
                                        const std::function<void(uint32_t, uint32_t)>& progress = {});
 
 } // namespace corvane

@@ -7,6 +7,8 @@
 #include "base/ListingFormat.h"
 #include "base/WorkBudget.h"
 #include "dex/DexModel.h"
+#include "dex/Names.h"
+#include "translator/RowRecorder.h"
 
 #include <cstdint>
 #include <string>
@@ -33,13 +35,22 @@ inline bool AtLineStart(const std::string& out) { return out.empty() || out.back
 
 class ListingContext {
 public:
-    ListingContext(ByteView file, const DexModel& model, WorkBudget* budget)
-        : file(file), model(model), budget(budget) {}
+    ListingContext(ByteView file, const Names& names, WorkBudget* budget)
+        : file(file), model(names.model()), names(names), budget(budget) {}
 
     const ByteView file;
     const DexModel& model;
+    const Names& names;
     WorkBudget* const budget;
+    RowRecorder* recorder = nullptr;  // what each row is; none when nothing is recorded
     ListingStats stats;
+
+    // The rows from the next one written on have this role, until the next mark.
+    void Mark(RowRole role, const std::string& out)
+    {
+        if (recorder)
+            recorder->Mark(role, out.size());
+    }
 
     // Damage is shown where it is met: on a line of its own when no line is
     // open, otherwise as a block comment inside the open line so that the line
@@ -48,8 +59,11 @@ public:
     {
         ++stats.damaged;
         if (AtLineStart(out)) {
+            const size_t lineStart = out.size();
             out += "    ";
             AppendBadDataLine(out, what, offset);
+            if (recorder)
+                recorder->MarkOneRow(RowRole::Damage, lineStart, out.size());
         } else {
             AppendBadDataComment(out, what, offset);
         }
@@ -68,11 +82,22 @@ public:
     void AppendTypeName(uint32_t index, std::string& out)
     {
         if (index < model.types.size()) {
-            out += model.types[index].name;
+            out += names.TypeName(index);
             return;
         }
         ++stats.damaged;
         AppendBadValue(out, "type index", index);
+    }
+
+    // The names of a method and a field id below its table's size; a name
+    // index outside the string table is marked as the string's would be.
+    void AppendMethodName(uint32_t method, std::string& out)
+    {
+        AppendName(names.MethodName(method), model.methods[method].name_idx, out);
+    }
+    void AppendFieldName(uint32_t field, std::string& out)
+    {
+        AppendName(names.FieldName(field), model.fields[field].name_idx, out);
     }
 
     // Counts what was written since the last count against the budget.
@@ -100,6 +125,16 @@ public:
     }
 
 private:
+    void AppendName(const std::string* name, uint32_t nameIndex, std::string& out)
+    {
+        if (name) {
+            AppendOnOneLine(out, *name);
+            return;
+        }
+        ++stats.damaged;
+        AppendBadValue(out, "string index", nameIndex);
+    }
+
     size_t accounted = 0;
 };
 

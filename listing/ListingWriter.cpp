@@ -22,13 +22,25 @@ MemberDefinitions& MemberDefinitions::operator|=(const MemberDefinitions& other)
     return *this;
 }
 
-ListingWriter::ListingWriter(ByteView file, const DexModel& model, WorkBudget* budget)
-    : ownBudget(WorkBudget::ForFile(file.size))
-    , context(file, model, budget ? budget : &ownBudget)
-    , annotations(context)
-    , translator(file, model, context.budget)
+ListingWriter::ListingWriter(ByteView file, const Names& names, WorkBudget* budget)
+    : ListingWriter(file, names, nullptr, budget)
 {
-    defined.Resize(model);
+}
+
+ListingWriter::ListingWriter(ByteView file, const DexModel& model, WorkBudget* budget)
+    : ListingWriter(file, Names(model), std::make_unique<Names>(model), budget)
+{
+}
+
+ListingWriter::ListingWriter(ByteView file, const Names& names, std::unique_ptr<const Names> own, WorkBudget* budget)
+    : ownNames(std::move(own))
+    , ownBudget(WorkBudget::ForFile(file.size))
+    , context(file, ownNames ? *ownNames : names, budget ? budget : &ownBudget)
+    , annotations(context)
+    , translator(file, context.names, context.budget)
+{
+    defined.Resize(context.model);
+    context.recorder = &references;
     translator.RecordReferencesIn(&references);
 }
 
@@ -69,14 +81,18 @@ void ListingWriter::AppendInterfaces(uint32_t offset, size_t lineStart, std::str
 void ListingWriter::WriteClassLine(const ClassEntry& c, std::string& out)
 {
     const DexModel& model = context.model;
+    context.Mark(RowRole::SourceFile, out);
     out += "/* Original source file: ";
     if (c.source_file_idx == NO_INDEX)
         out += "unknown...";
     else
         context.AppendString(c.source_file_idx, out);
-    out += " */\r\n\r\n";
+    out += " */\r\n";
+    context.Mark(RowRole::Blank, out);
+    out += "\r\n";
 
     const size_t lineStart = out.size();
+    context.Mark(RowRole::ClassLine, out);
     if (c.class_idx < model.types.size())
         references.Define({TargetKind::Type, c.class_idx}, lineStart);
     out += kClassMarker;
@@ -84,7 +100,7 @@ void ListingWriter::WriteClassLine(const ClassEntry& c, std::string& out)
     out += "class ";
     context.AppendTypeName(c.class_idx, out);
     if (c.superclass_idx != NO_INDEX
-        && !(c.superclass_idx < model.types.size() && model.types[c.superclass_idx].name.empty())) {
+        && !(c.superclass_idx < model.types.size() && context.names.TypeName(c.superclass_idx).empty())) {
         out += " extends ";
         if (c.superclass_idx < model.types.size())
             references.Use({TargetKind::Type, c.superclass_idx}, lineStart);
@@ -95,6 +111,7 @@ void ListingWriter::WriteClassLine(const ClassEntry& c, std::string& out)
         AppendInterfaces(c.interfaces_off, lineStart, out);
     }
     out += kLineEnd;
+    context.Mark(RowRole::ClassBrace, out);
     out += kClassStartMarker;
     out += "{ \r\n";
 }
@@ -116,6 +133,7 @@ void ListingWriter::WriteClass(uint32_t classIndex, std::string& out)
         if (c.classData)
             WriteMembers(classIndex, dir, out);
     }
+    context.Mark(RowRole::ClassBrace, out);
     out += kClassEndMarker;
     out += "}\r";
     context.Account(out);
@@ -166,7 +184,7 @@ bool ListingWriter::WriteFields(ClassDataReader& data, uint32_t count, bool isSt
                                 const AnnotationsDirectory* dir, std::string& out)
 {
     const DexModel& model = context.model;
-    out += isStatic ? "\r\n    //    Static fields\r\n" : "\r\n    //   Instance fields\r\n";
+    WriteSectionTitle(isStatic ? "    //    Static fields\r\n" : "    //   Instance fields\r\n", out);
     data.StartList();
     ByteReader values(context.file, staticValuesOff);
     bool valuesReadable = isStatic && staticValuesOff != 0;
@@ -181,6 +199,7 @@ bool ListingWriter::WriteFields(ClassDataReader& data, uint32_t count, bool isSt
         if (context.OutOfBudget(entryAt, out))
             return false;
         const uint32_t f = field->fieldIndex;
+        context.Mark(RowRole::Field, out);
         if (f < model.fields.size())
             references.Define({TargetKind::Field, f}, out.size());
         out += "    ";
@@ -189,7 +208,7 @@ bool ListingWriter::WriteFields(ClassDataReader& data, uint32_t count, bool isSt
         if (known) {
             context.AppendTypeName(model.fields[f].type_idx, out);
             out += ' ';
-            context.AppendString(model.fields[f].name_idx, out);
+            context.AppendFieldName(f, out);
             defined.fields[f] = true;
         } else {
             context.BadData("field index", entryAt, out);
@@ -199,9 +218,10 @@ bool ListingWriter::WriteFields(ClassDataReader& data, uint32_t count, bool isSt
         out += ";\r\n";
         if (dir && known) {
             for (auto [it, end] = AnnotationsDirectory::EntriesFor(dir->fieldEntries, f); it != end; ++it) {
+                context.Mark(RowRole::Annotation, out);
                 if (!isStatic) {
                     out += "    //   The ";
-                    context.AppendString(model.fields[f].name_idx, out);
+                    context.AppendFieldName(f, out);
                     out += " field has an annotation:\r\n";
                 }
                 annotations.WriteAnnotationSet(it->second, out);
@@ -239,7 +259,7 @@ void ListingWriter::WriteStaticValue(ByteReader& values, uint32_t k, uint32_t st
 bool ListingWriter::WriteMethods(ClassDataReader& data, uint32_t count, bool direct, uint32_t classIndex,
                                  const AnnotationsDirectory* dir, std::string& out)
 {
-    out += direct ? "\r\n    //    Direct methods\r\n" : "\r\n    //    Virtual methods\r\n";
+    WriteSectionTitle(direct ? "    //    Direct methods\r\n" : "    //    Virtual methods\r\n", out);
     data.StartList();
     for (uint32_t k = 0; k < count; ++k) {
         const size_t entryAt = data.offset();
@@ -250,8 +270,10 @@ bool ListingWriter::WriteMethods(ClassDataReader& data, uint32_t count, bool dir
         }
         if (context.OutOfBudget(entryAt, out))
             return false;
-        if (direct && (method->accessFlags & kConstructorFlag))
+        if (direct && (method->accessFlags & kConstructorFlag)) {
+            context.Mark(RowRole::ConstructorNote, out);
             out += "    //    Constructor\r\n";
+        }
         WriteMethod(*method, classIndex, dir, out);
         MaybeSpill(out);
     }
@@ -265,6 +287,7 @@ void ListingWriter::WriteMethod(const EncodedMethod& entry, uint32_t classIndex,
     const uint32_t m = entry.methodIndex;
     ++context.stats.methods;
 
+    context.Mark(RowRole::MethodHead, out);
     if (m < model.methods.size())
         references.Define({TargetKind::Method, m}, out.size());
     out += kMethodMarker;
@@ -275,7 +298,7 @@ void ListingWriter::WriteMethod(const EncodedMethod& entry, uint32_t classIndex,
     if (known) {
         context.AppendTypeName(proto->return_type_idx, out);
         out += ' ';
-        context.AppendString(model.methods[m].name_idx, out);
+        context.AppendMethodName(m, out);
         defined.methods[m] = true;
     } else {
         context.BadData(m < model.methods.size() ? "proto index" : "method index", entry.entryOffset, out);
@@ -283,30 +306,58 @@ void ListingWriter::WriteMethod(const EncodedMethod& entry, uint32_t classIndex,
     out += '(';
 
     if (entry.codeOffset == 0) {
-        if (proto && proto->parameterText)
-            out += *proto->parameterText;
-        out += ")\r\n    { }\r\n";
+        if (const std::string* parameters = proto ? context.names.ParameterTypes(model.methods[m].proto_idx) : nullptr)
+            out += *parameters;
+        out += ")\r\n";
+        context.Mark(RowRole::MethodBrace, out);
+        out += "    { }\r\n";
         return;
     }
     const std::optional<CodeItemHead> code = ReadCodeItemHead(context.file, entry.codeOffset);
     if (!code) {
-        out += ")\r\n    {\r\n";
+        OpenBody(out);
         context.BadData("code_item", entry.codeOffset, out);
-        out += "    }\r\n\r\n";
+        CloseBody(out);
         return;
     }
 
     regs.ResetToPlainNames();
     if (known)
         NameRegisters(*code, entry.accessFlags, m, out);
-    out += ")\r\n    {\r\n";
+    OpenBody(out);
     if (dir && known)
         WriteMethodAnnotations(*dir, m, out);
 
-    const TranslationResult body = translator.TranslateMethodBody(regs, *code, classIndex, out);
+    const TranslationResult body = translator.TranslateMethodBody(regs, *code, classIndex, m, out);
     context.stats.instructions += body.instructions;
     context.stats.damaged += body.damaged;
-    out += "    }\r\n\r\n";
+    CloseBody(out);
+}
+
+// The end of a method's head and the brace that opens its body.
+void ListingWriter::OpenBody(std::string& out)
+{
+    out += ")\r\n";
+    context.Mark(RowRole::MethodBrace, out);
+    out += "    {\r\n";
+}
+
+// The brace that closes a method's body, and an empty line.
+void ListingWriter::CloseBody(std::string& out)
+{
+    context.Mark(RowRole::MethodBrace, out);
+    out += "    }\r\n";
+    context.Mark(RowRole::Blank, out);
+    out += "\r\n";
+}
+
+// An empty line, then the title of a list of members.
+void ListingWriter::WriteSectionTitle(const char* title, std::string& out)
+{
+    context.Mark(RowRole::Blank, out);
+    out += "\r\n";
+    context.Mark(RowRole::Section, out);
+    out += title;
 }
 
 // The method's own annotation sets, then those of its parameters.
@@ -357,7 +408,9 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
                 nameIndex = NO_INDEX;
             }
         }
-        if (nameIndex != NO_INDEX && nameIndex < model.strings.size())
+        if (const std::string* told = context.names.ParameterName(methodIndex, uint32_t(k)))
+            name = OnOneLine(*told);
+        else if (nameIndex != NO_INDEX && nameIndex < model.strings.size())
             name = OnOneLine(model.strings[nameIndex].data);
         else
             name = "p" + std::to_string(k + 1);
@@ -366,7 +419,7 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
             store(r + 1, name);
         if (k > 0)
             out += ", ";
-        out += model.types[type].name;
+        out += context.names.TypeName(type);
         out += ' ';
         out += name;
         r += IsWideType(model, type) ? 2 : 1;

@@ -16,12 +16,13 @@
 #include "listing/AnnotationWriter.h"
 #include "listing/ListingContext.h"
 #include "translator/MethodTranslator.h"
-#include "translator/ReferenceRecorder.h"
+#include "translator/RowRecorder.h"
 #include "translator/RegisterTable.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ struct MemberDefinitions {
 class ListingWriter {
 public:
     // Writers that share a file share its budget; without one, a writer has
-    // a budget of its own sized by the file.
+    // a budget of its own sized by the file. Names are asked for every name
+    // written; without them, the file's own stand.
+    ListingWriter(ByteView file, const Names& names, WorkBudget* budget = nullptr);
     ListingWriter(ByteView file, const DexModel& model, WorkBudget* budget = nullptr);
     // The translator records into this writer's recorder: a writer stays where it was made.
     ListingWriter(const ListingWriter&) = delete;
@@ -70,7 +73,11 @@ public:
     void RecordReferences() { references.SwitchOn(context.file.size / 24); }
     // Records only the rows where the class and its members are defined.
     void RecordDefinitions() { references.SwitchOnDefinitions(context.file.size / 192); }
-    const ReferenceRecorder& recorder() const { return references; }
+    // Records everything of each class, row by row; TakeRows hands over the
+    // rows of the class last written.
+    void RecordRows() { references.SwitchOnRows(); }
+    ClassRows TakeRows() { return references.TakeRows(); }
+    const RowRecorder& recorder() const { return references; }
     // Where the references of the class last written stand in the recorder's.
     const ClassReferenceSpan& lastClassReferences() const { return lastReferences; }
 
@@ -92,6 +99,7 @@ public:
     static constexpr int kMaxValueDepth = AnnotationWriter::kMaxValueDepth;
 
 private:
+    ListingWriter(ByteView file, const Names& names, std::unique_ptr<const Names> own, WorkBudget* budget);
     void WriteClassLine(const ClassEntry& c, std::string& out);
     void AppendInterfaces(uint32_t offset, size_t lineStart, std::string& out);
     const AnnotationsDirectory* ReadDirectory(const ClassEntry& c, AnnotationsDirectory& storage, std::string& out);
@@ -107,16 +115,20 @@ private:
     void WriteMethod(const EncodedMethod& entry, uint32_t classIndex, const AnnotationsDirectory* dir,
                      std::string& out);
     void WriteMethodAnnotations(const AnnotationsDirectory& dir, uint32_t methodIndex, std::string& out);
+    void OpenBody(std::string& out);
+    void CloseBody(std::string& out);
+    void WriteSectionTitle(const char* title, std::string& out);
     // Counts the text against the budget, and hands it to the spill sink when
     // it has grown large.
     void MaybeSpill(std::string& out);
 
+    std::unique_ptr<const Names> ownNames;
     WorkBudget ownBudget;
     ListingContext context;
     AnnotationWriter annotations;
     RegisterTable regs;
     MethodTranslator translator;
-    ReferenceRecorder references;
+    RowRecorder references;
     ClassReferenceSpan lastReferences;
     MemberDefinitions defined;
     std::function<void(std::string&)> spill;

@@ -9,7 +9,7 @@
 
 #include "dex/DexModel.h"
 #include "dex/References.h"
-#include "translator/ReferenceRecorder.h"
+#include "translator/RowRecorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +18,21 @@
 
 namespace corvane {
 
+// A class of one DEX file of the app: the DEX file in the app's order, and
+// the class's index in its class_defs.
+struct ClassRef {
+    size_t dex = 0;
+    uint32_t classIndex = 0;
+    bool operator==(const ClassRef& other) const { return dex == other.dex && classIndex == other.classIndex; }
+    bool operator!=(const ClassRef& other) const { return !(*this == other); }
+};
+
 // A row of a class listing of one DEX file of the app.
 struct Location {
     size_t dex = 0;
     uint32_t classIndex = 0;
     uint32_t row = 0;
+    ClassRef classRef() const { return {dex, classIndex}; }
     bool operator==(const Location& other) const
     {
         return dex == other.dex && classIndex == other.classIndex && row == other.row;

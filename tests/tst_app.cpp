@@ -6,10 +6,10 @@
 
 #include "app/AppFile.h"
 #include "gui/ClassTreeModel.h"
-#include "gui/DexDocument.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/StructureDialog.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
@@ -194,15 +194,15 @@ void tst_App::dialogsShowTheDexFileOfTheCurrentItem()
     StructureDialog* header = window.structureDialog(StructureTableId::Header);
     QCOMPARE(header->windowTitle(), QStringLiteral("header_item (classes.dex)"));
     const auto checksum = [&] { return header->rows().text(1, 1); };
-    QCOMPARE(checksum(), QStringLiteral("0x") + QString::number(window.app().dexFiles[0].model->header.checksum, 16)
+    QCOMPARE(checksum(), QStringLiteral("0x") + QString::number(window.openApp()->dex(0).model().header.checksum, 16)
                                                     .rightJustified(8, '0').toUpper());
 
     // A class of another DEX file: the open dialog follows it.
     const ClassTreeModel& tree = window.classTree();
     window.findChild<QTreeView*>("fileView")->setCurrentIndex(tree.index(0, 0, tree.index(2, 0)));
     QCOMPARE(header->windowTitle(), QStringLiteral("header_item (classes3.dex)"));
-    QCOMPARE(window.dexModel().header.checksum, window.app().dexFiles[2].model->header.checksum);
-    QVERIFY(checksum().endsWith(QString::number(window.app().dexFiles[2].model->header.checksum, 16).toUpper()));
+    QCOMPARE(window.dexModel().header.checksum, window.openApp()->dex(2).model().header.checksum);
+    QVERIFY(checksum().endsWith(QString::number(window.openApp()->dex(2).model().header.checksum, 16).toUpper()));
 }
 
 // Two DEX files that define the same classes: Android runs the first one's.
@@ -238,13 +238,13 @@ void tst_App::openReportsReadingThenWriting()
     std::vector<Report> reports;
     const QThread* const window = QThread::currentThread();
     bool elsewhere = false;
-    DexDocument document;
-    const Expected<OpenReport> opened =
-        document.Open(copy("uiatest.apk"), [&](OpenStep step, uint32_t done, uint32_t total) {
-            elsewhere |= QThread::currentThread() != window;
-            reports.push_back({step, done, total});
-        });
+    const OpenStepProgress progress = [&](OpenStep step, uint32_t done, uint32_t total) {
+        elsewhere |= QThread::currentThread() != window;
+        reports.push_back({step, done, total});
+    };
+    Expected<std::unique_ptr<AppSession>> opened = AppSession::Open(copy("uiatest.apk").toStdString(), progress);
     QVERIFY2(opened.ok(), opened.error().c_str());
+    (*opened)->WriteListings(ListingPlace::NamesOnly(), RowIndex::Record, progress);
     QVERIFY(!elsewhere);
     const auto writing = std::find_if(reports.begin(), reports.end(),
                                       [](const Report& r) { return r.step == OpenStep::WritingListings; });

@@ -25,13 +25,17 @@ namespace {
 
 const QString kCompare = QStringLiteral(CORVANE_FIXTURES "/compare/");
 
+std::unique_ptr<AppSession> open(const QString& path)
+{
+    Expected<std::unique_ptr<AppSession>> opened = AppSession::Open(path.toStdString());
+    if (!opened)
+        qFatal("cannot open %s", qPrintable(path));
+    return std::move(*opened);
+}
+
 AppComparison compare(const QString& before, const QString& after)
 {
-    const Expected<AppFile> old = OpenApp(before.toStdString());
-    const Expected<AppFile> now = OpenApp(after.toStdString());
-    if (!old || !now)
-        qFatal("cannot open %s or %s", qPrintable(before), qPrintable(after));
-    return CompareApps(*old, *now);
+    return CompareApps(*open(before), *open(after));
 }
 
 QString changeText(Change change)
@@ -69,7 +73,6 @@ private slots:
     void craftedPairShowsItsFourChanges();
     void releasesAgreeWithDexdump_data();
     void releasesAgreeWithDexdump();
-    void labelNamesAreLeftOut_data();
     void labelNamesAreLeftOut();
     void dumpToolTextJsonAndRefusal();
     void linesAlign_data();
@@ -91,8 +94,8 @@ void tst_Compare::craftedPairShowsItsFourChanges()
     QCOMPARE(comparison.classCounts.removed, 1u);
     QCOMPARE(comparison.classCounts.changed, 2u);
     QVERIFY(!comparison.classes[0].headerChanged);
-    QCOMPARE(comparison.classes[0].oldDex, 0);
-    QCOMPARE(comparison.classes[2].oldDex, -1);  // added: only on the new side
+    QVERIFY(comparison.classes[0].older && comparison.classes[0].older->dex == 0);
+    QVERIFY(!comparison.classes[2].older);  // added: only on the new side
 }
 
 void tst_Compare::releasesAgreeWithDexdump_data()
@@ -123,21 +126,23 @@ void tst_Compare::releasesAgreeWithDexdump()
     QVERIFY(lines(comparison).contains("~ field Lio/appium/settings/BuildConfig;->VERSION_NAME"));
 }
 
-void tst_Compare::labelNamesAreLeftOut_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("compared");
-    QTest::newRow("goto and label") << "        goto _1a;\n    _1a:\n" << "        goto _;\n    _:\n";
-    QTest::newRow("switch") << "case 0x3: goto _ff0;" << "case 0x3: goto _;";
-    QTest::newRow("names stay") << "v0 = this_1a; my_ab(); _zz; a_1;" << "v0 = this_1a; my_ab(); _zz; a_1;";
-    QTest::newRow("hex in a longer word") << "_1abg" << "_1abg";
-}
-
+// Exactly the label names that the writer put on a row become "_": the
+// label of pick's "if" and the jump to it, nothing else.
 void tst_Compare::labelNamesAreLeftOut()
 {
-    QFETCH(QString, text);
-    QFETCH(QString, compared);
-    QCOMPARE(QString::fromStdString(WithoutLabelNames(text.toStdString())), compared);
+    const std::unique_ptr<AppSession> app = open(kCompare + "old.dex");
+    const std::optional<ClassRef> moved = app->FindClass("Lc/Moved;");
+    QVERIFY(moved);
+    const RenderedClass rendered = app->RenderClass(moved->dex, moved->classIndex);
+    const std::vector<std::string> compared = LinesWithoutLabelNames(rendered);
+    const QStringList lines = QString::fromStdString(rendered.text).split('\n');
+    QCOMPARE(int(compared.size()), lines.size());
+    QStringList changed;
+    for (int r = 0; r < lines.size(); ++r) {
+        if (lines[r].toStdString() != compared[size_t(r)])
+            changed << QString::fromStdString(compared[size_t(r)]).trimmed();
+    }
+    QCOMPARE(changed, (QStringList{"goto _;", "_:"}));
 }
 
 void tst_Compare::dumpToolTextJsonAndRefusal()
@@ -263,7 +268,8 @@ void tst_Compare::olderSideLeadsWithinTheOlderVersion()
     const int call = rowHolding("c.Moved->twice(");
     QVERIFY(call >= 0);
     dialog->GoToOlderDefinition(call);
-    QVERIFY(dialog->shownPair().oldDex == 0 && dialog->shownPair().newDex == 0);
+    QVERIFY(dialog->shownPair().older && dialog->shownPair().older->dex == 0);
+    QVERIFY(dialog->shownPair().newer && dialog->shownPair().newer->dex == 0);
     const int heading = rowHolding("public static int twice(int p1)");
     QVERIFY(heading >= 0);
     QCOMPARE(dialog->findChild<QTableView*>("sideBySideView")->currentIndex().row(), heading);

@@ -236,11 +236,12 @@ void tst_Desktop::searchEverywhere()
     }
     QVERIFY(finished.wait(10000));
     QList<Location> expected;
-    for (const QString& path : window.app().dexFiles[0].listingPaths) {
-        const std::vector<ListingRow> rows = ParseListing(readAll(path));
+    const std::vector<std::string>& paths = window.openApp()->dex(0).listings.paths;
+    for (uint32_t c = 0; c < paths.size(); ++c) {
+        const std::vector<ListingRow> rows = ParseListing(readAll(QString::fromStdString(paths[c])));
         for (size_t r = 0; r < rows.size(); ++r) {
             if (regular ? expression.match(rows[r].text).hasMatch() : rows[r].text.contains(pattern, Qt::CaseInsensitive))
-                expected << Location{0, uint32_t(&path - window.app().dexFiles[0].listingPaths.data()), uint32_t(r)};
+                expected << Location{0, c, uint32_t(r)};
         }
     }
     QVERIFY(expected.size() > 2);

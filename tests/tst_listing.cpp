@@ -547,7 +547,8 @@ void tst_Listing::filesMatchOneWriterInClassOrder()
     QTemporaryDir dir;
     ListingFolder folder;
     QVERIFY(folder.UseFolder(dir.path().toStdString()).ok());
-    const ClassListingsResult written = WriteClassListings(l.view(), l.model(), folder);
+    const Names names(l.model());
+    const ClassListingsResult written = WriteClassListings(l.view(), names, folder);
     QCOMPARE(written.unwritten, 0u);
     QCOMPARE(written.paths.size(), l.model().classes.size());
 

@@ -5,6 +5,7 @@
 #include "gui/ListingModel.h"
 #include "gui/StructureTableModel.h"
 #include "listing/ListingSearch.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QBrush>
@@ -105,21 +106,54 @@ void tst_ListingModel::headingsNameTheirRows()
 
 void tst_ListingModel::labelRowFor_data()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("label");  // -1: none
-    QTest::newRow("goto below") << 8 << 10;
-    QTest::newRow("goto above") << 9 << 6;
-    QTest::newRow("no goto in the row") << 7 << -1;
-    QTest::newRow("label in another method") << 16 << -1;
+    // Which row of t.Ops jumps: the first whose text, trimmed, starts so, after a row that starts so.
+    QTest::addColumn<QString>("jump");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("goto") << "goto _" << QString();
+    QTest::newRow("if") << "goto _" << "if (";
+    QTest::newRow("switch case") << "case " << QString();
+    QTest::newRow("catch") << "goto _" << "catch (";
+    QTest::newRow("catch-all") << "goto _" << "catch-all";
 }
 
+// A jump leads to the row of its label in the same method, as the writer
+// recorded both; a row that jumps nowhere leads nowhere.
 void tst_ListingModel::labelRowFor()
 {
-    QFETCH(int, row);
-    QFETCH(int, label);
+    QFETCH(QString, jump);
+    QFETCH(QString, after);
+    Expected<std::unique_ptr<AppSession>> app =
+        AppSession::Open(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex").toStdString());
+    QVERIFY(app.ok());
+    const std::optional<ClassRef> ops = (*app)->FindClass("Lt/Ops;");
+    QVERIFY(ops);
+    const RenderedClass rendered = (*app)->RenderClass(ops->dex, ops->classIndex);
     ListingModel model;
-    model.SetListing(kListing, "A");
-    QCOMPARE(model.LabelRowFor(row).value_or(-1), label);
+    model.SetListing(QByteArray::fromStdString(rendered.text), "t.Ops", [&] { return rendered.rows; });
+
+    int row = -1;
+    for (int r = 1; r < model.rowCount() && row < 0; ++r) {
+        const QString before = model.RowText(r - 1).trimmed();
+        const bool follows = after.isEmpty() ? !before.startsWith("if (") && !before.startsWith("catch")
+                                             : before.startsWith(after);
+        if (model.RowText(r).trimmed().startsWith(jump) && follows)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    const QString text = model.RowText(row);
+    const QString name = text.mid(text.indexOf('_')).section(';', 0, 0);
+    const std::optional<int> label = model.LabelRowFor(row);
+    QVERIFY(label);
+    QCOMPARE(model.RowText(*label), "    " + name + ":");
+    const auto methodOf = [&](int r) {
+        int head = -1;
+        for (const ListingModel::Heading& heading : model.headings())
+            head = heading.row <= r ? heading.row : head;
+        return head;
+    };
+    QCOMPARE(methodOf(*label), methodOf(row));
+    QVERIFY(!model.LabelRowFor(methodOf(row)));
+    QVERIFY(!model.LabelRowFor(*label));
 }
 
 void tst_ListingModel::findWraps_data()

@@ -112,7 +112,12 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(horSplitter->frameShape(), QFrame::NoFrame);
     QCOMPARE(horSplitter->frameShadow(), QFrame::Plain);
     QCOMPARE(horSplitter->count(), 2);
-    QCOMPARE(horSplitter->widget(0), child<QTableView>("disasmView"));
+    // The listing with the line of the selected row's extra comment under it, above the log.
+    auto* listingPane = child<QWidget>("listingPane");
+    QCOMPARE(horSplitter->widget(0), listingPane);
+    QCOMPARE(listingPane->layout()->itemAt(0)->widget(), child<QTableView>("disasmView"));
+    QCOMPARE(listingPane->layout()->itemAt(1)->widget(), child<QLineEdit>("extraCommentLine"));
+    QVERIFY(child<QLineEdit>("extraCommentLine")->isReadOnly());
     QCOMPARE(horSplitter->widget(1), child<QPlainTextEdit>("infoView"));
 }
 
@@ -312,7 +317,8 @@ void tst_MainWindow::menusAndToolbar()
 }
 
 // One selection change first brings the current row into view and only then
-// replaces the log with that row's extra comment.
+// shows that row's extra comment on the line under the listing; the log keeps
+// what it holds.
 void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
 {
     window->resize(800, 600);
@@ -327,7 +333,8 @@ void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
     QVERIFY(!ops.isEmpty());
     tree->setCurrentIndex(ops.first());
     auto* table = child<QTableView>("disasmView");
-    auto* log = child<QPlainTextEdit>("infoView");
+    auto* comment = child<QLineEdit>("extraCommentLine");
+    const QString logged = child<QPlainTextEdit>("infoView")->toPlainText();
     QApplication::processEvents();  // let the table lay out its rows
     int row = window->listing().rowCount() - 1;
     while (window->listing().ExtraComment(row).isEmpty())
@@ -337,13 +344,14 @@ void tst_MainWindow::selectionScrollsBeforeShowingTheComment()
     QStringList events;
     QObject scope;  // the recording ends with this test
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, &scope, [&] { events << "scroll"; });
-    connect(log, &QPlainTextEdit::textChanged, &scope, [&] { events << "log"; });
+    connect(comment, &QLineEdit::textChanged, &scope, [&] { events << "comment"; });
     table->setCurrentIndex(table->model()->index(row, 0));
 
     QVERIFY(!events.isEmpty());
     QCOMPARE(events.first(), QStringLiteral("scroll"));
-    QVERIFY(events.contains("log"));
-    QCOMPARE(log->toPlainText(), window->listing().ExtraComment(row));
+    QVERIFY(events.contains("comment"));
+    QCOMPARE(comment->text(), window->listing().ExtraComment(row));
+    QCOMPARE(child<QPlainTextEdit>("infoView")->toPlainText(), logged);
 }
 
 void tst_MainWindow::aboutBox()

@@ -320,8 +320,8 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QCOMPARE(manifest.item(0, 1)->text(), QStringLiteral("io.appium.settings"));
     const QStandardItem* components = manifest.findItems("Components").value(0);
     QVERIFY(components);
-    QCOMPARE(components->rowCount(), int(window.app().isArchive ? components->rowCount() : 0));
-    QCOMPARE(components->child(0)->data(ClassLinkRole).toString(), QStringLiteral("io.appium.settings.Settings"));
+    QCOMPARE(components->rowCount(), int(window.openApp()->isArchive() ? components->rowCount() : 0));
+    QCOMPARE(components->child(0)->data(ClassLinkRole).toByteArray(), QByteArray("Lio/appium/settings/Settings;"));
 
     // The folded weight of "kotlin" is that of every package under it.
     const QStandardItemModel& weight = dialog->codeWeight();
@@ -338,7 +338,7 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QCOMPARE(int(bars.size()), WeightChart::kBars);
     QVERIFY(std::is_sorted(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.share > b.share; }));
 
-    emit dialog->ClassChosen("io.appium.settings.Settings");
+    emit dialog->ClassChosen("Lio/appium/settings/Settings;");
     QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("io.appium.settings.Settings"));
     emit dialog->PackageChosen("kotlin.collections");
     const QModelIndex folder = window.findChild<QTreeView*>("fileView")->currentIndex();

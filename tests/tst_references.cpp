@@ -6,10 +6,8 @@
 #include "TestSupport.h"
 #include "ZipSupport.h"
 
-#include "app/AppFile.h"
 #include "base/ListingFormat.h"
-#include "listing/ClassListings.h"
-#include "refs/AppReferences.h"
+#include "session/AppSession.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -26,40 +24,33 @@ const QString kRefs2Dex = QStringLiteral(CORVANE_FIXTURES "/refs/refs2.dex");
 
 // An app opened and written as the window does it, with its references.
 struct WrittenApp {
-    explicit WrittenApp(const QByteArray& bytes)
+    explicit WrittenApp(const QByteArray& fileBytes)
+        : bytes(fileBytes)
     {
-        Expected<AppFile> opened = OpenAppBytes(viewOf(bytes), "app.apk");
+        Expected<std::unique_ptr<AppSession>> opened = AppSession::OpenBytes(viewOf(bytes), "app.apk");
         if (!opened)
             qFatal("%s", opened.error().c_str());
         app = std::move(*opened);
-        if (!folder.UseFolder(dir.path().toStdString()))
+        if (!app->WriteListings(ListingPlace::InFolder(dir.path().toStdString()), RowIndex::Record)
+                 .listingsNowhere.empty())
             qFatal("cannot write listings");
-        std::vector<ListingJob> jobs;
-        for (const AppDex& dex : app.dexFiles)
-            jobs.push_back({dex.bytes(), &dex.model(),
-                            app.isArchive ? folder.AddSubfolder(dex.name) : ListingFolder::kRoot, true});
-        listings = WriteListings(jobs, folder);
-        std::vector<DexReferences> dexFiles;
-        for (size_t k = 0; k < app.dexFiles.size(); ++k)
-            dexFiles.push_back({&app.dexFiles[k].model(), &listings[k].references});
-        references = AppReferences(std::move(dexFiles));
     }
+
+    const AppReferences& references() const { return app->references(); }
 
     // The text of a row, without its markers' meaning: the raw line.
     QString Row(const Location& at)
     {
-        const QString path = QString::fromStdString(listings[at.dex].paths[at.classIndex]);
+        const QString path = QString::fromStdString(app->dex(at.dex).listings.paths[at.classIndex]);
         if (!lines.contains(path))
             lines.insert(path, QString::fromUtf8(readAll(path)).split('\n'));
         const QStringList& all = lines[path];
         return int(at.row) < all.size() ? all[int(at.row)] : QString();
     }
 
+    QByteArray bytes;
     QTemporaryDir dir;
-    AppFile app;
-    ListingFolder folder;
-    std::vector<ClassListingsResult> listings;
-    AppReferences references;
+    std::unique_ptr<AppSession> app;
     QMap<QString, QStringList> lines;
 };
 
@@ -173,16 +164,16 @@ void tst_References::definitionsAndUsages()
     WrittenApp written(refsApp());
     const std::optional<TargetText> text = ParseTargetDescriptor(reference.toStdString());
     QVERIFY(text);
-    QCOMPARE(int(written.references.Usages(*text).size()), uses);
+    QCOMPARE(int(written.references().Usages(*text).size()), uses);
 
-    const auto id = firstId(written.references, *text);
+    const auto id = firstId(written.references(), *text);
     QVERIFY(id);
-    const std::optional<Location> found = written.references.Definition(id->first, id->second);
+    const std::optional<Location> found = written.references().Definition(id->first, id->second);
     QCOMPARE(found.has_value(), !definition.isEmpty());
     if (!found)
         return;
-    const DexModel& model = written.references.model(found->dex);
-    const QString where = QString::fromStdString(written.app.dexFiles[found->dex].name) + " "
+    const DexModel& model = written.references().model(found->dex);
+    const QString where = QString::fromStdString(written.app->dex(found->dex).name()) + " "
         + QString::fromStdString(*TypeDescriptor(model, model.classes[found->classIndex].class_idx)) + ": ";
     const QString row = written.Row(*found);
     QVERIFY2(definition.startsWith(where) && row.contains(definition.mid(where.size())),
@@ -195,11 +186,11 @@ void tst_References::definitionsAndUsages()
 void tst_References::everyRecordStandsOnItsRow()
 {
     WrittenApp written(readAll(realFixture("uiatest.apk")));
-    const AppReferences& refs = written.references;
+    const AppReferences& refs = written.references();
     int checked = 0;
     for (size_t dex = 0; dex < refs.dexCount(); ++dex) {
         const DexModel& model = refs.model(dex);
-        const ListingReferences& recorded = written.listings[dex].references;
+        const ListingReferences& recorded = written.app->dex(dex).listings.references;
         for (uint32_t c = 0; c < model.classes.size(); ++c) {
             for (const RowTarget& use : recorded.uses(c)) {
                 const QString row = written.Row({dex, c, use.row});
@@ -252,7 +243,7 @@ void tst_References::usageCountsAgreeWithDexdump()
     QVERIFY(text);
     const int expected = dexdumpCount(*text);
     QVERIFY(expected > 0);
-    QCOMPARE(int(written.references.Usages(*text).size()), expected);
+    QCOMPARE(int(written.references().Usages(*text).size()), expected);
 }
 
 void tst_References::headlessUsages_data()

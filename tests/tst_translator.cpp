@@ -59,7 +59,8 @@ struct Harness {
         file += code + after;
         const ByteView bytes = viewOf(file);
         WorkBudget budget(WorkBudget::ForFile(bytes.size));
-        MethodTranslator translator(bytes, loaded.model(), &budget);
+        const Names names(loaded.model());
+        MethodTranslator translator(bytes, names, &budget);
         RegisterTable regs;
         for (int r = 0; r < 256; ++r)
             regs[size_t(r)].name = "v" + std::to_string(r);
@@ -70,7 +71,7 @@ struct Harness {
         head.debug_info_off = debugInfo;
         head.insns_size = quint32(units.size());
         std::string out;
-        const TranslationResult r = translator.TranslateMethodBody(regs, head, classIndex, out);
+        const TranslationResult r = translator.TranslateMethodBody(regs, head, classIndex, NO_INDEX, out);
         if (result)
             *result = r;
         return QByteArray::fromStdString(out);

@@ -66,6 +66,7 @@ private:
     QTreeView* tree() const { return window->findChild<QTreeView*>("fileView"); }
     QComboBox* combo() const { return window->findChild<QComboBox*>("methodCombo"); }
     QPlainTextEdit* log() const { return window->findChild<QPlainTextEdit*>("infoView"); }
+    QString extraComment() const { return window->findChild<QLineEdit*>("extraCommentLine")->text(); }
     int currentRow() const { return table()->currentIndex().row(); }
     void select(int row) { table()->setCurrentIndex(listing().index(row, 0)); }
     void doubleClick(int row)
@@ -249,13 +250,13 @@ void tst_Viewer::searchEdgeCases()
     search("", false);
     QCOMPARE(currentRow(), 4);
 
-    // Not found: the log says so and the current row stays.
+    // Not found: the log says so, after what it said before, and the current row stays.
     select(7);
     search("no such text anywhere", true);
-    QCOMPARE(log()->toPlainText(), QStringLiteral("Text not found..."));
+    QVERIFY(log()->toPlainText().endsWith("fully loaded\nText not found..."));
     QCOMPARE(currentRow(), 7);
     search("no such text anywhere", false);
-    QCOMPARE(log()->toPlainText(), QStringLiteral("Text not found..."));
+    QVERIFY(log()->toPlainText().endsWith("fully loaded\nText not found...\nText not found..."));
 
     // Return in the search field searches forward.
     window->findChild<QLineEdit*>("searchEdit")->setText("v0 = 0x1;");
@@ -268,15 +269,17 @@ void tst_Viewer::selectionShowsExtraComment()
     openAndShow("t.Ops");
     const int example = rowOf("    public static int example()");
     select(example + 2);
-    QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
+    QCOMPARE(extraComment(), QStringLiteral("const/4"));
     // A field instruction's comment names the field's type and class.
     const int fields = rowOf("    public static void fields(t.Ops p1)");
     select(fields + 2);
-    QCOMPARE(log()->toPlainText(), QStringLiteral("iget: int  t.Ops"));
-    // A row without a comment empties the log, whatever it showed.
+    QCOMPARE(extraComment(), QStringLiteral("iget: int  t.Ops"));
+    // A row without a comment empties the line; the log keeps every message.
     log()->appendPlainText("[INFO] something");
     select(example);
-    QVERIFY(log()->toPlainText().isEmpty());
+    QVERIFY(extraComment().isEmpty());
+    QVERIFY(log()->toPlainText().contains("fully loaded"));
+    QVERIFY(log()->toPlainText().endsWith("[INFO] something"));
 }
 
 // A member item shows its row in its class's listing; the method box still leads to the methods.
@@ -342,10 +345,10 @@ void tst_Viewer::anotherClassKeepsTheSelectedComment()
     select(example + 2);
     openAndShow("t.Modern");
     QCOMPARE(title(), QStringLiteral("t.Modern"));
-    QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
-    // With no row selected the log is empty after a load.
+    QCOMPARE(extraComment(), QStringLiteral("const/4"));
+    // With no row selected the line is empty after a load.
     openAndShow("t.Base");
-    QVERIFY(log()->toPlainText().isEmpty());
+    QVERIFY(extraComment().isEmpty());
 }
 
 void tst_Viewer::anotherFileShowsItsFirstClass_data()
@@ -357,20 +360,22 @@ void tst_Viewer::anotherFileShowsItsFirstClass_data()
 }
 
 // Another file replaces the listing with its first class, wherever the focus
-// was: no row selected, and the log holds the open's lines only.
+// was: no row selected, no extra comment, and the log ends with the open's line.
 void tst_Viewer::anotherFileShowsItsFirstClass()
 {
     QFETCH(QString, focus);
     openAndShow("t.Ops");
     select(rowOf("    public static int example()") + 2);
-    QCOMPARE(log()->toPlainText(), QStringLiteral("const/4"));
+    QCOMPARE(extraComment(), QStringLiteral("const/4"));
     window->findChild<QWidget*>(focus)->setFocus();
     QVERIFY(window->OpenFile(dir->filePath("translator.dex")));
     QCOMPARE(title(), QStringLiteral("t.Base"));
     QVERIFY(listing().rowCount() > 1);
     QCOMPARE(combo()->count(), 1 + int(readAll(dir->filePath("ulk/t.Base.ulk")).count("<DEF_METHOD>")));
     QVERIFY(currentRow() < 0);
-    QVERIFY(log()->toPlainText().startsWith("\n[INFO] File "));
+    QVERIFY(extraComment().isEmpty());
+    QCOMPARE(log()->toPlainText().count("[INFO] File "), 2);
+    QVERIFY(log()->toPlainText().endsWith("translator.dex fully loaded"));
 }
 
 void tst_Viewer::dropAndCommandLineOpen()

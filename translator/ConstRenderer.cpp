@@ -22,7 +22,7 @@ void renderMethodType(StatementWriter& w)
     const uint32_t index = w.insn.index;
     w.Assign([&] { w.Register(w.insn.a); }, [&] {
         out += "method_type(\"";
-        if (!AppendProtoText(w.model, index, out))
+        if (!w.names.AppendProtoText(index, out))
             w.Damaged("proto index", index);
         out += "\")";
     });

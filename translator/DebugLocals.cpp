@@ -29,11 +29,24 @@ void appendRegister(const MethodState& m, uint32_t reg)
         m.out += "v" + std::to_string(reg);
 }
 
+// The name a local is shown by: the one told for it, else its debug
+// information's; nullptr when it has neither.
+const std::string* localName(const Names& names, const MethodState& m, const DebugLocal& local)
+{
+    if (const std::string* told = names.LocalName(m.methodIndex, local.registerNumber, m.debugAddress))
+        return told;
+    const DexModel& model = names.model();
+    return local.nameIndex != NO_INDEX && local.nameIndex < model.strings.size() ? &model.strings[local.nameIndex].data
+                                                                                 : nullptr;
+}
+
 // "<type> <name> = <register>;" and, for a local with a generic signature, an
 // extra comment that names it. The register is then known by the local's name.
-void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& local)
+void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local)
 {
+    const DexModel& model = names.model();
     std::string& out = m.out;
+    m.Mark(RowRole::Local, m.debugAddress);
     if (local.signatureIndex != NO_INDEX) {
         out += kExtraCommentOpen;
         const size_t commentStart = out.size();
@@ -45,13 +58,13 @@ void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& lo
     }
     AppendIndent(out, m.level);
     if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size())
-        out += model.types[local.typeIndex].name;
+        out += names.TypeName(local.typeIndex);
     else
         out += "unknown_type";
-    const bool named = local.nameIndex != NO_INDEX && local.nameIndex < model.strings.size();
+    const std::string* name = localName(names, m, local);
     out += ' ';
-    if (named)
-        AppendOnOneLine(out, model.strings[local.nameIndex].data);
+    if (name)
+        AppendOnOneLine(out, *name);
     else
         out += "unknown_name";
     out += " = ";
@@ -61,14 +74,15 @@ void writeStartLocal(const DexModel& model, MethodState& m, const DebugLocal& lo
         RegisterEntry& entry = m.regs[local.registerNumber];
         entry.savedName = entry.name;
         // A local without a name keeps the register's current name.
-        if (named)
-            entry.name = OnOneLine(model.strings[local.nameIndex].data);
+        if (name)
+            entry.name = OnOneLine(*name);
     }
 }
 
 // "<local> = <register>;": a local comes back into scope under its own name.
 void writeRestartLocal(MethodState& m, uint32_t reg)
 {
+    m.Mark(RowRole::Local, m.debugAddress);
     AppendIndent(m.out, m.level);
     if (reg < 256) {
         RegisterEntry& entry = m.regs[reg];
@@ -84,7 +98,7 @@ void writeRestartLocal(MethodState& m, uint32_t reg)
 
 } // namespace
 
-void WriteDebugLocals(ByteView file, const DexModel& model, MethodState& m, uint32_t address)
+void WriteDebugLocals(ByteView file, const Names& names, MethodState& m, uint32_t address)
 {
     if (!m.debugActive)
         return;
@@ -121,7 +135,7 @@ void WriteDebugLocals(ByteView file, const DexModel& model, MethodState& m, uint
             // Every local that starts at this address is declared before its
             // instruction, so the state machine goes on.
             if (d.ok())
-                writeStartLocal(model, m, local);
+                writeStartLocal(names, m, local);
             break;
         }
         case DebugOpcode::EndLocal: {

@@ -72,12 +72,12 @@ void RenderFieldAccess(StatementWriter& w)
         out += " = ";
         w.Register(insn.b);
         out += "->";
-        w.String(f.name_idx);
+        w.FieldName(insn.index);
         w.ForgetName(insn.a);
     } else if (isInstancePut(insn.op)) {
         w.Register(insn.b);
         out += "->";
-        w.String(f.name_idx);
+        w.FieldName(insn.index);
         out += " = ";
         w.Register(insn.a);
     } else if (!isStaticPut(insn.op)) {
@@ -90,9 +90,9 @@ void RenderFieldAccess(StatementWriter& w)
             w.TypeName(f.class_idx);
             out += "->";
         }
-        w.String(f.name_idx);
+        w.FieldName(insn.index);
     } else {
-        w.String(f.name_idx);
+        w.FieldName(insn.index);
         out += " = ";
         if (insn.op == Op::SPUT_WIDE)
             w.RegisterPair(insn.a);

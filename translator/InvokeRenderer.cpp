@@ -1,6 +1,7 @@
 // Calls: invoke-virtual, -super, -direct, -static and -interface with their
 // range forms, invoke-polymorphic (read like invoke-virtual) and invoke-custom
 // (read like invoke-static, with the call site as its target).
+#include "dex/References.h"
 #include "translator/StatementWriter.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ public:
     void Name()
     {
         if (method)
-            w.String(method->name_idx);
+            w.MethodName(w.insn.index);
     }
     // The proto whose parameters the argument registers hold: the call's own
     // for invoke-polymorphic, else the method's.
@@ -43,10 +44,12 @@ public:
         const uint32_t index = w.insn.protoIndex;
         return index < w.model.protos.size() ? &w.model.protos[index] : nullptr;
     }
+    // Known by the return type's descriptor: every descriptor that starts
+    // with V reads as void, and a class named "void" does not.
     bool ReturnsVoid() const
     {
-        return proto && proto->return_type_idx < w.model.types.size()
-            && w.model.types[proto->return_type_idx].name == "void";
+        const std::string* returned = proto ? TypeDescriptor(w.model, proto->return_type_idx) : nullptr;
+        return returned && !returned->empty() && returned->front() == 'V';
     }
 
     // "<return type> <class>-><name>(<parameter types>)", and for

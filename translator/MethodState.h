@@ -8,6 +8,7 @@
 #include "bytecode/CodeUnits.h"
 #include "dex/CodeItem.h"
 #include "translator/RegisterTable.h"
+#include "translator/RowRecorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +26,18 @@ struct MethodState {
     // inside the method.
     static constexpr int kBaseLevel = 2;
 
-    MethodState(RegisterTable& regs, const CodeItemHead& code, uint32_t classIndex, std::string& out,
-                CodeUnits units)
-        : regs(regs), code(code), classIndex(classIndex), out(out), units(units), bodyStart(out.size()) {}
+    MethodState(RegisterTable& regs, const CodeItemHead& code, uint32_t classIndex, uint32_t methodIndex,
+                std::string& out, CodeUnits units, RowRecorder* recorder)
+        : regs(regs), code(code), classIndex(classIndex), methodIndex(methodIndex), out(out), units(units),
+          recorder(recorder), bodyStart(out.size()) {}
 
     RegisterTable& regs;
     const CodeItemHead& code;
     uint32_t classIndex;
+    uint32_t methodIndex;
     std::string& out;
     CodeUnits units;
+    RowRecorder* recorder;  // what each row is and names; none when nothing is recorded
     int level = kBaseLevel;
     TryItems tries;
     bool debugActive = false;
@@ -45,6 +49,19 @@ struct MethodState {
     TranslationResult result;
 
     bool OverOutputCap() const { return out.size() - bodyStart > outputCap; }
+
+    // The rows from here on have this role, until the next mark.
+    void Mark(RowRole role, uint32_t address = kNoCodeAddress)
+    {
+        if (recorder)
+            recorder->Mark(role, out.size(), address);
+    }
+    // A label name is written next: a jump to target, or target's own label.
+    void MentionLabel(uint32_t target, size_t at, bool definition)
+    {
+        if (recorder)
+            recorder->MentionLabel(target, at, out.size() - at, definition);
+    }
 
     // Counts the damage and writes it on a line of its own at the current depth.
     void BadLine(const char* what, uint64_t fileOffset);

@@ -18,8 +18,11 @@ void MethodState::BadLine(const char* what, uint64_t fileOffset)
     ++result.damaged;
     if (!out.empty() && out.back() != '\n')
         out += kLineEnd;
+    const size_t lineStart = out.size();
     AppendIndent(out, level);
     AppendBadDataLine(out, what, fileOffset);
+    if (recorder)
+        recorder->MarkOneRow(RowRole::Damage, lineStart, out.size());
 }
 
 void RenderInstruction(StatementWriter& w)
@@ -37,9 +40,10 @@ void RenderInstruction(StatementWriter& w)
     }
 }
 
-MethodTranslator::MethodTranslator(ByteView file, const DexModel& model, WorkBudget* budget)
+MethodTranslator::MethodTranslator(ByteView file, const Names& names, WorkBudget* budget)
     : file(file)
-    , model(model)
+    , names(names)
+    , model(names.model())
     , budget(budget)
 {
 }
@@ -69,16 +73,21 @@ void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
 {
     std::string& out = m.out;
     if (marks.labelAt[a] == int32_t(a)) {
-        out += "    _";
+        m.Mark(RowRole::Label, a);
+        out += "    ";
+        const size_t name = out.size();
+        out += '_';
         AppendSignedHex(out, 2 * int64_t(a));
+        m.MentionLabel(a, name, true);
         out += ":\r\n";
     }
     if (marks.tryStart[a] >= 0) {
+        m.Mark(RowRole::TryStart, a);
         AppendIndent(out, m.level);
         out += "try {\r\n";
         ++m.level;
     }
-    WriteDebugLocals(file, model, m, a);
+    WriteDebugLocals(file, names, m, a);
 }
 
 // invoke-polymorphic also names a proto, which is no target of its own;
@@ -99,10 +108,11 @@ void MethodTranslator::RecordReference(const Instruction& insn, size_t statement
 }
 
 TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers, const CodeItemHead& code,
-                                                        uint32_t classIndex, std::string& out)
+                                                        uint32_t classIndex, uint32_t methodIndex,
+                                                        std::string& out)
 {
     const CodeUnits units(file.data + code.offset + 16, code.insns_size);
-    MethodState m(registers, code, classIndex, out, units);
+    MethodState m(registers, code, classIndex, methodIndex, out, units, references);
     m.outputCap = size_t(std::clamp<int64_t>(budget->Remaining(), 0, int64_t(kMaxMethodOutput)));
     ReadTriesAndDebugHead(m);
     marks.Scan(file, units, m.tries);
@@ -130,17 +140,22 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
         WriteBefore(m, a);
         const Instruction insn = DecodeInstruction(units, a);
         const size_t statementStart = out.size();
-        StatementWriter statement(m, model, marks, insn);
+        // An instruction that the one before it shows (a move-result) writes
+        // no row: its mark gives way to the next row's own.
+        m.Mark(RowRole::Statement, a);
+        StatementWriter statement(m, names, marks, insn);
         RenderInstruction(statement);
         if (references)
             RecordReference(insn, statementStart);
         if (marks.tryEnd[a] >= 0)
-            WriteTryEnd(file, model, m, uint32_t(marks.tryEnd[a]));
+            WriteTryEnd(file, names, m, uint32_t(marks.tryEnd[a]));
         ++m.result.instructions;
         ++counts[op];
         a += size;
     }
     // Try blocks whose end was never met close with the method.
+    if (m.level > MethodState::kBaseLevel)
+        m.Mark(RowRole::TryEnd);
     while (m.level > MethodState::kBaseLevel) {
         --m.level;
         AppendIndent(out, m.level);

@@ -12,9 +12,10 @@
 #include "bytecode/Instruction.h"
 #include "dex/CodeItem.h"
 #include "dex/DexModel.h"
+#include "dex/Names.h"
 #include "translator/CodeMarks.h"
 #include "translator/MethodState.h"
-#include "translator/ReferenceRecorder.h"
+#include "translator/RowRecorder.h"
 #include "translator/RegisterTable.h"
 
 #include <array>
@@ -26,19 +27,21 @@ namespace corvane {
 
 class MethodTranslator {
 public:
-    MethodTranslator(ByteView file, const DexModel& model, WorkBudget* budget);
+    MethodTranslator(ByteView file, const Names& names, WorkBudget* budget);
 
     // Most text one method may produce; a longer body is cut short.
     static constexpr size_t kMaxMethodOutput = size_t(64) << 20;
 
-    // Appends the body lines of the method whose code_item head is given; the
-    // caller has checked that the instructions lie inside the file.
+    // Appends the body lines of method id methodIndex of class classIndex,
+    // whose code_item head is given; the caller has checked that the
+    // instructions lie inside the file.
     TranslationResult TranslateMethodBody(RegisterTable& registers, const CodeItemHead& code, uint32_t classIndex,
-                                          std::string& out);
+                                          uint32_t methodIndex, std::string& out);
 
     // Each instruction that names a method, field, type or string is recorded
-    // here from now on, at the line its statement starts.
-    void RecordReferencesIn(ReferenceRecorder* recorder) { references = recorder; }
+    // here from now on, at the line its statement starts, and so is what each
+    // row of a body is.
+    void RecordReferencesIn(RowRecorder* recorder) { references = recorder; }
 
     // How often each opcode has been translated so far.
     const std::array<uint64_t, 256>& opcodeCounts() const { return counts; }
@@ -50,10 +53,11 @@ private:
     void RecordReference(const Instruction& insn, size_t statementStart);
 
     ByteView file;
+    const Names& names;
     const DexModel& model;
     WorkBudget* budget;
     CodeMarks marks;
-    ReferenceRecorder* references = nullptr;
+    RowRecorder* references = nullptr;
     std::array<uint64_t, 256> counts{};
 };
 

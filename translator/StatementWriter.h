@@ -7,6 +7,7 @@
 #include "base/TextFormat.h"
 #include "bytecode/Instruction.h"
 #include "dex/DexModel.h"
+#include "dex/Names.h"
 #include "translator/CodeMarks.h"
 #include "translator/MethodState.h"
 
@@ -17,10 +18,11 @@ namespace corvane {
 
 class StatementWriter {
 public:
-    StatementWriter(MethodState& m, const DexModel& model, const CodeMarks& marks, const Instruction& insn)
-        : m(m), model(model), marks(marks), insn(insn), out(m.out) {}
+    StatementWriter(MethodState& m, const Names& names, const CodeMarks& marks, const Instruction& insn)
+        : m(m), names(names), model(names.model()), marks(marks), insn(insn), out(m.out) {}
 
     MethodState& m;
+    const Names& names;
     const DexModel& model;
     const CodeMarks& marks;
     const Instruction& insn;
@@ -96,10 +98,14 @@ public:
     void TypeName(uint32_t index)
     {
         if (index < model.types.size())
-            out += model.types[index].name;
+            out += names.TypeName(index);
         else
             Damaged("type index", index);
     }
+    // The name of a method or field id below its table's size; a name index
+    // outside the string table is marked as a string's would be.
+    void MethodName(uint32_t method) { Name(names.MethodName(method), model.methods[method].name_idx); }
+    void FieldName(uint32_t field) { Name(names.FieldName(field), model.fields[field].name_idx); }
     void String(uint32_t index)
     {
         if (index < model.strings.size())
@@ -107,11 +113,22 @@ public:
         else
             Damaged("string index", index);
     }
+    void Name(const std::string* name, uint32_t nameIndex)
+    {
+        if (name)
+            AppendOnOneLine(out, *name);
+        else
+            Damaged("string index", nameIndex);
+    }
     // "_<hex>", the label of a code-unit address: its byte offset in hex.
+    // A jump that lands outside any code has no label row to name.
     void Label(int64_t address)
     {
+        const size_t at = out.size();
         out += '_';
         AppendSignedHex(out, 2 * address);
+        if (address >= 0 && address <= int64_t(UINT32_MAX))
+            m.MentionLabel(uint32_t(address), at, false);
     }
     void LiteralHex(int64_t value, bool upper)
     {

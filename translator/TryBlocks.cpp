@@ -8,11 +8,15 @@ namespace corvane {
 namespace {
 
 // "goto _<label>;" inside the catch block, then its closing brace.
-void writeHandlerJump(std::string& out, int level, uint32_t address)
+void writeHandlerJump(MethodState& m, int level, uint32_t address)
 {
+    std::string& out = m.out;
     AppendIndent(out, level);
-    out += "goto _";
+    out += "goto ";
+    const size_t label = out.size();
+    out += '_';
     AppendSignedHex(out, 2 * int64_t(address));
+    m.MentionLabel(address, label, false);
     out += ";\r\n";
     AppendIndent(out, level - 1);
     out += "}\r\n";
@@ -20,12 +24,15 @@ void writeHandlerJump(std::string& out, int level, uint32_t address)
 
 } // namespace
 
-void WriteTryEnd(ByteView file, const DexModel& model, MethodState& m, uint32_t tryIndex)
+void WriteTryEnd(ByteView file, const Names& names, MethodState& m, uint32_t tryIndex)
 {
+    const DexModel& model = names.model();
     const int level = m.level;
     std::string& out = m.out;
+    m.Mark(RowRole::TryEnd);
     AppendIndent(out, level - 1);
     out += "}\r\n";
+    m.Mark(RowRole::Catch);
     CatchHandlerReader handlers(file, m.tries.handlersOffset + m.tries.items[tryIndex].handler_off);
     for (uint32_t i = 0; i < handlers.typedCount() && handlers.ok(); ++i) {
         if (m.OverOutputCap()) {
@@ -38,19 +45,19 @@ void WriteTryEnd(ByteView file, const DexModel& model, MethodState& m, uint32_t 
         AppendIndent(out, level - 1);
         out += "catch (";
         if (handler->typeIndex < model.types.size()) {
-            out += model.types[handler->typeIndex].name;
+            out += names.TypeName(handler->typeIndex);
         } else {
             ++m.result.damaged;
             AppendBadValue(out, "type index", handler->typeIndex);
         }
         out += ") {\r\n";
-        writeHandlerJump(out, level, handler->address);
+        writeHandlerJump(m, level, handler->address);
     }
     if (handlers.ok() && handlers.hasCatchAll()) {
         if (const auto address = handlers.CatchAllAddress()) {
             AppendIndent(out, level - 1);
             out += "catch-all {\r\n";
-            writeHandlerJump(out, level, *address);
+            writeHandlerJump(m, level, *address);
         }
     }
     m.level = level - 1;

@@ -4,10 +4,11 @@
 
 #include "base/ByteReader.h"
 #include "dex/DexModel.h"
+#include "dex/Names.h"
 #include "translator/MethodState.h"
 
 namespace corvane {
 
-void WriteTryEnd(ByteView file, const DexModel& model, MethodState& m, uint32_t tryIndex);
+void WriteTryEnd(ByteView file, const Names& names, MethodState& m, uint32_t tryIndex);
 
 } // namespace corvane

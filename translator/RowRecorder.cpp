@@ -1,6 +1,7 @@
-#include "translator/ReferenceRecorder.h"
+#include "translator/RowRecorder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,51 +35,113 @@ uint32_t linesIn(const std::string& text, size_t from, size_t to)
 
 } // namespace
 
-void ReferenceRecorder::SwitchOn(size_t expectedUses)
+void RowRecorder::SwitchOn(size_t expectedUses)
 {
     on = true;
     taken->uses.reserve(expectedUses);
     taken->definitions.reserve(expectedUses / 8);
 }
 
-void ReferenceRecorder::SwitchOnDefinitions(size_t expectedDefinitions)
+void RowRecorder::SwitchOnDefinitions(size_t expectedDefinitions)
 {
     on = true;
     usesToo = false;
     taken->definitions.reserve(expectedDefinitions);
 }
 
-void ReferenceRecorder::StartClass(size_t textOffset)
+void RowRecorder::SwitchOnRows()
+{
+    on = true;
+    rowsToo = true;
+}
+
+void RowRecorder::StartClass(size_t textOffset)
 {
     pending.clear();
+    if (rowsToo) {
+        // Each class's rows hold their own uses and definitions.
+        taken->uses.clear();
+        taken->definitions.clear();
+    }
     current = ClassReferenceSpan{uint32_t(taken->uses.size()), uint32_t(taken->uses.size()),
                                  uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size())};
     countedTo = textOffset;
+    lineStart = textOffset;
     rowsCounted = 0;
+    lastMark = markedRow = RowFacts{};
+    rows = ClassRows{};
 }
 
-void ReferenceRecorder::Settle(const std::string& text, bool textLeaves)
+void RowRecorder::FillRowsTo(uint32_t rowCount)
+{
+    if (rows.rows.size() < rowCount)
+        rows.rows.resize(rowCount, markedRow);
+}
+
+// A mark holds from its row on; of two marks in one row the later holds.
+void RowRecorder::SettleRow(const Pending& p, const std::string& text)
+{
+    switch (p.entry) {
+    case Entry::Mark:
+        FillRowsTo(rowsCounted);
+        markedRow = {RowRole(p.kind), p.value};
+        return;
+    case Entry::Label:
+    case Entry::LabelDefinition: {
+        const size_t at = std::min(p.offset, text.size());
+        rows.labels.push_back({rowsCounted, p.value, uint32_t(at >= lineStart ? at - lineStart : 0), p.length,
+                               p.entry == Entry::LabelDefinition});
+        return;
+    }
+    case Entry::Use:
+    case Entry::Definition: return;
+    }
+}
+
+void RowRecorder::Settle(const std::string& text, bool textLeaves)
 {
     if (!on)
         return;
     for (const Pending& p : pending) {
         const size_t at = std::clamp(p.offset, countedTo, text.size());
-        rowsCounted += linesIn(text, countedTo, at);
+        if (const uint32_t lines = linesIn(text, countedTo, at); lines > 0) {
+            rowsCounted += lines;
+            if (rowsToo)
+                lineStart = size_t(static_cast<const char*>(::memrchr(text.data() + countedTo, '\n', at - countedTo))
+                                   - text.data()) + 1;
+        }
         countedTo = at;
-        (p.definition ? taken->definitions : taken->uses).emplace_back(rowsCounted, p.target);
+        const Target target{TargetKind(p.kind), p.value};
+        if (p.entry == Entry::Use)
+            taken->uses.emplace_back(rowsCounted, target);
+        else if (p.entry == Entry::Definition)
+            taken->definitions.emplace_back(rowsCounted, target);
+        else
+            SettleRow(p, text);
     }
     pending.clear();
     if (textLeaves) {
         rowsCounted += linesIn(text, std::min(countedTo, text.size()), text.size());
         countedTo = 0;
+        lineStart = 0;
     }
 }
 
-ClassReferenceSpan ReferenceRecorder::FinishClass(const std::string& text)
+ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
 {
     Settle(text, false);
     current.usesEnd = uint32_t(taken->uses.size());
     current.definitionsEnd = uint32_t(taken->definitions.size());
+    if (rowsToo) {
+        // The last line has no line end of its own.
+        FillRowsTo(rowsCounted + linesIn(text, std::min(countedTo, text.size()), text.size()) + 1);
+        for (uint32_t u = current.usesBegin; u < current.usesEnd; ++u)
+            rows.uses.push_back({taken->uses[u].row, taken->uses[u].target()});
+        for (uint32_t d = current.definitionsBegin; d < current.definitionsEnd; ++d)
+            rows.definitions.push_back({taken->definitions[d].row, taken->definitions[d].target()});
+        lastRows = std::move(rows);
+        rows = ClassRows{};
+    }
     return current;
 }
 

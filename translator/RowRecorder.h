@@ -1,11 +1,12 @@
-// Where class listings refer to methods, fields, types and strings, and where
-// they define their classes and members, row by row. Recorded while the
-// listings are written, from the decoded instruction or item, so that no text
-// is ever searched for a name.
+// Where class listings refer to methods, fields, types and strings, where
+// they define their classes and members, and what each row is, row by row.
+// Recorded while the listings are written, from the decoded instruction or
+// item, so that no text is ever searched for a name or a structure.
 #pragma once
 
 #include "base/LargeAllocator.h"
 #include "dex/References.h"
+#include "translator/ListingRows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,17 +47,21 @@ struct ClassReferenceSpan {
     uint32_t definitionsEnd = 0;
 };
 
-// Collects the references of the classes one writer writes, while it is
-// switched on. Offsets are where a line starts in the text being written;
-// they become rows when the text is settled, which must happen before the
-// writer hands the text on and empties it.
-class ReferenceRecorder {
+// Collects what the rows of the classes one writer writes refer to and
+// define, while it is switched on; in the rows mode also each row's role,
+// code address and label names, one class at a time. Offsets are where a
+// line starts (or a label name stands) in the text being written; they
+// become rows when the text is settled, which must happen before the writer
+// hands the text on and empties it.
+class RowRecorder {
 public:
     // expectedUses: about how many uses the classes will record, so that room
     // for them is made once.
     void SwitchOn(size_t expectedUses);
     // Only where members are defined: for cutting a listing into its members.
     void SwitchOnDefinitions(size_t expectedDefinitions);
+    // Everything of each class, row by row: what TakeRows hands over.
+    void SwitchOnRows();
     bool isOn() const { return on; }
 
     // The class's text starts at this offset of the text being written.
@@ -64,35 +69,76 @@ public:
     void Use(Target target, size_t lineStart)
     {
         if (on && usesToo && target.index <= RowTarget::kMostIndex)
-            pending.push_back({lineStart, target, false});
+            pending.push_back({lineStart, target.index, 0, Entry::Use, uint8_t(target.kind)});
     }
     void Define(Target target, size_t lineStart)
     {
         if (on && target.index <= RowTarget::kMostIndex)
-            pending.push_back({lineStart, target, true});
+            pending.push_back({lineStart, target.index, 0, Entry::Definition, uint8_t(target.kind)});
     }
+    // The rows from the one that holds offset on have this role and address,
+    // up to the next mark.
+    void Mark(RowRole role, size_t offset, uint32_t address = kNoCodeAddress)
+    {
+        if (rowsToo) {
+            pending.push_back({offset, address, 0, Entry::Mark, uint8_t(role)});
+            lastMark = {role, address};
+        }
+    }
+    // Only the row from lineStart to lineEnd has the role; the rows after it
+    // go on as before it.
+    void MarkOneRow(RowRole role, size_t lineStart, size_t lineEnd)
+    {
+        if (rowsToo) {
+            const RowFacts before = lastMark;
+            Mark(role, lineStart);
+            Mark(before.role, lineEnd, before.address);
+        }
+    }
+    // A label name of length bytes at offset: a jump to target, or where
+    // target's label stands.
+    void MentionLabel(uint32_t target, size_t offset, size_t length, bool definition)
+    {
+        if (rowsToo)
+            pending.push_back({offset, target, uint32_t(length), definition ? Entry::LabelDefinition : Entry::Label, 0});
+    }
+
     // Turns what was recorded in text into rows; textLeaves: the text is
     // handed on and emptied next, so its remaining lines are counted too.
     void Settle(const std::string& text, bool textLeaves);
     // Settles the class and tells where its entries stand.
     ClassReferenceSpan FinishClass(const std::string& text);
+    // In the rows mode, the rows of the class last finished.
+    ClassRows TakeRows() { return std::move(lastRows); }
 
     // Everything taken down so far, shared with whoever keeps it.
     const std::shared_ptr<RecordedReferences>& recorded() const { return taken; }
 
 private:
+    enum class Entry : uint8_t { Use, Definition, Mark, Label, LabelDefinition };
     struct Pending {
         size_t offset;
-        Target target;
-        bool definition;
+        uint32_t value;   // a target's index, a row's address, a label's target
+        uint32_t length;  // of a label name
+        Entry entry;
+        uint8_t kind;     // a target's TargetKind or a mark's RowRole
     };
+    void SettleRow(const Pending& p, const std::string& text);
+    void FillRowsTo(uint32_t rowCount);
+
     bool on = false;
     bool usesToo = true;
+    bool rowsToo = false;
     std::vector<Pending> pending;
     std::shared_ptr<RecordedReferences> taken = std::make_shared<RecordedReferences>();
     ClassReferenceSpan current;
     size_t countedTo = 0;      // offset in the current text up to which lines are counted
     uint32_t rowsCounted = 0;  // lines that end before countedTo, in this class
+    size_t lineStart = 0;      // where the line that holds countedTo starts
+    RowFacts lastMark;         // the mark in force while marks are pushed
+    RowFacts markedRow;        // the mark in force while rows are settled
+    ClassRows rows;            // the class being settled, in the rows mode
+    ClassRows lastRows;
 };
 
 // The references of one DEX file's class listings, by class index, kept in

@@ -1,0 +1,140 @@
+#include "dex/Names.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+uint64_t pairKey(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }
+
+const std::string* descriptorOf(const DexModel& model, uint32_t type)
+{
+    const uint32_t index = model.types[type].descriptor_idx;
+    return index < model.strings.size() ? &model.strings[index].data : nullptr;
+}
+
+template <typename Table, typename Key> const std::string* toldIn(const Table& table, Key key)
+{
+    const auto given = table.find(key);
+    return given == table.end() ? nullptr : &given->second;
+}
+
+} // namespace
+
+Names::Names(const DexModel& model)
+    : dex(&model)
+{
+}
+
+bool Names::AppendProtoText(uint32_t proto, std::string& out) const
+{
+    if (proto >= dex->protos.size())
+        return false;
+    const ProtoEntry& p = dex->protos[proto];
+    if (p.return_type_idx < dex->types.size())
+        out += TypeName(p.return_type_idx);
+    out += '(';
+    if (const std::string* parameters = ParameterTypes(proto))
+        out += *parameters;
+    out += ')';
+    return true;
+}
+
+const std::string* Names::ParameterName(uint32_t method, uint32_t k) const
+{
+    return parameterNames.empty() ? nullptr : toldIn(parameterNames, pairKey(method, k));
+}
+
+const std::string* Names::LocalName(uint32_t method, uint32_t reg, uint32_t startAddress) const
+{
+    if (localNames.empty())
+        return nullptr;
+    const auto ofMethod = localNames.find(method);
+    return ofMethod == localNames.end() ? nullptr : toldIn(ofMethod->second, pairKey(reg, startAddress));
+}
+
+void Names::SetClassName(uint32_t type, std::string name)
+{
+    if (type >= dex->types.size())
+        return;
+    typeNames[type] = std::move(name);
+    RenameArraysOf(type);
+    RewriteParameterTypes();
+}
+
+// "[Lcom/x/Y;" and deeper arrays read "Array of " once per dimension before
+// the element's name, the told one now.
+void Names::RenameArraysOf(uint32_t type)
+{
+    const std::string* element = descriptorOf(*dex, type);
+    if (!element)
+        return;
+    for (uint32_t t = 0; t < dex->types.size(); ++t) {
+        const std::string* descriptor = descriptorOf(*dex, t);
+        if (t == type || !descriptor || descriptor->size() <= element->size())
+            continue;
+        const size_t dimensions = descriptor->size() - element->size();
+        if (descriptor->compare(dimensions, std::string::npos, *element) != 0
+            || !std::all_of(descriptor->begin(), descriptor->begin() + std::ptrdiff_t(dimensions),
+                            [](char c) { return c == '['; }))
+            continue;
+        std::string name;
+        for (size_t d = 0; d < dimensions; ++d)
+            name += "Array of ";
+        typeNames[t] = name + typeNames[type];
+    }
+}
+
+// The parameter lists that name a renamed type are written anew; the others
+// stay the file's.
+void Names::RewriteParameterTypes()
+{
+    parameterTypeTexts.clear();
+    for (uint32_t p = 0; p < dex->protos.size(); ++p) {
+        const ProtoEntry& proto = dex->protos[p];
+        const bool renamed = std::any_of(proto.parameterTypes.begin(), proto.parameterTypes.end(),
+                                         [&](uint16_t type) { return typeNames.count(type) != 0; });
+        if (!proto.parameterText || !renamed)
+            continue;
+        std::string text;
+        for (size_t k = 0; k < proto.parameterTypes.size(); ++k) {
+            if (k > 0)
+                text += ", ";
+            text += TypeName(proto.parameterTypes[k]);
+        }
+        parameterTypeTexts[p] = std::move(text);
+    }
+}
+
+void Names::SetMethodName(uint32_t method, std::string name)
+{
+    if (method < dex->methods.size())
+        methodNames[method] = std::move(name);
+}
+
+void Names::SetFieldName(uint32_t field, std::string name)
+{
+    if (field < dex->fields.size())
+        fieldNames[field] = std::move(name);
+}
+
+void Names::SetParameterName(uint32_t method, uint32_t k, std::string name)
+{
+    if (method < dex->methods.size())
+        parameterNames[pairKey(method, k)] = std::move(name);
+}
+
+void Names::SetLocalName(uint32_t method, uint32_t reg, uint32_t startAddress, std::string name)
+{
+    if (method < dex->methods.size())
+        localNames[method][pairKey(reg, startAddress)] = std::move(name);
+}
+
+bool Names::anyTold() const
+{
+    return !typeNames.empty() || !methodNames.empty() || !fieldNames.empty() || !parameterNames.empty()
+        || !localNames.empty();
+}
+
+} // namespace corvane

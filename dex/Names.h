@@ -1,0 +1,100 @@
+// The names one DEX file's classes, methods, fields, parameters and locals
+// are shown by. Listings, the tree, the lists and the dialogs all ask here.
+// By default the answer is the file's own; a name told here (the user's
+// rename, a mapping file) takes the place of the file's everywhere at once.
+// Names are bytes as the file stores them (MUTF-8); what is told must be
+// written the same way. Targets are ids of this file, never display text.
+#pragma once
+
+#include "dex/DexModel.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace corvane {
+
+class Names {
+public:
+    explicit Names(const DexModel& model);
+
+    const DexModel& model() const { return *dex; }
+
+    // The readable name of a type: "int", "com.x.Y", "Array of com.x.Y".
+    // type must be below the type table's size.
+    const std::string& TypeName(uint32_t type) const
+    {
+        if (!typeNames.empty()) {
+            if (const auto given = typeNames.find(type); given != typeNames.end())
+                return given->second;
+        }
+        return dex->types[type].name;
+    }
+    // The file's own readable name of a type, whatever was told since: what
+    // listing files are named after, so that a rename moves no file.
+    const std::string& FileTypeName(uint32_t type) const { return dex->types[type].name; }
+
+    // The name of method id method (field id field), below its table's size;
+    // nullptr when the file's name index lies outside the string table.
+    const std::string* MethodName(uint32_t method) const
+    {
+        return nameOf(methodNames, method, dex->methods[method].name_idx);
+    }
+    const std::string* FieldName(uint32_t field) const { return nameOf(fieldNames, field, dex->fields[field].name_idx); }
+
+    // A proto's parameter types as a list reads them, "int, java.lang.String";
+    // nullptr when the proto has no type list. proto must be below the table's size.
+    const std::string* ParameterTypes(uint32_t proto) const
+    {
+        if (!parameterTypeTexts.empty()) {
+            if (const auto given = parameterTypeTexts.find(proto); given != parameterTypeTexts.end())
+                return &given->second;
+        }
+        const std::optional<std::string>& text = dex->protos[proto].parameterText;
+        return text ? &*text : nullptr;
+    }
+    // "<return type>(<parameter types>)" of proto index; false, with nothing
+    // written, when the index names no proto.
+    bool AppendProtoText(uint32_t proto, std::string& out) const;
+
+    // The name told for parameter k of method, or for the local that starts
+    // at a code address in a register; nullptr when none was told, and the
+    // file's own (its debug information, or "p<k>") stands.
+    const std::string* ParameterName(uint32_t method, uint32_t k) const;
+    const std::string* LocalName(uint32_t method, uint32_t reg, uint32_t startAddress) const;
+
+    // Telling names. A class's new name ("com.x.Payment") also names every
+    // array of it. Indices past their tables are ignored.
+    void SetClassName(uint32_t type, std::string name);
+    void SetMethodName(uint32_t method, std::string name);
+    void SetFieldName(uint32_t field, std::string name);
+    void SetParameterName(uint32_t method, uint32_t k, std::string name);
+    void SetLocalName(uint32_t method, uint32_t reg, uint32_t startAddress, std::string name);
+    // Whether any name was told: until then every answer is the file's.
+    bool anyTold() const;
+
+private:
+    using NameTable = std::unordered_map<uint32_t, std::string>;
+    using KeyedNames = std::unordered_map<uint64_t, std::string>;
+
+    const std::string* nameOf(const NameTable& told, uint32_t id, uint32_t nameIndex) const
+    {
+        if (!told.empty()) {
+            if (const auto given = told.find(id); given != told.end())
+                return &given->second;
+        }
+        return nameIndex < dex->strings.size() ? &dex->strings[nameIndex].data : nullptr;
+    }
+    void RenameArraysOf(uint32_t type);
+    void RewriteParameterTypes();
+
+    const DexModel* dex;
+    NameTable typeNames;
+    NameTable methodNames;
+    NameTable fieldNames;
+    NameTable parameterTypeTexts;  // per proto whose parameter types were renamed
+    KeyedNames parameterNames;     // by method and parameter
+    std::unordered_map<uint32_t, KeyedNames> localNames;  // by method, then register and start address
+};
+
+} // namespace corvane

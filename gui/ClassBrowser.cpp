@@ -1,0 +1,186 @@
+#include "gui/ClassBrowser.h"
+
+#include "gui/CodeNames.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeView>
+
+namespace corvane {
+
+ClassBrowser::ClassBrowser(QTreeView* tree, QLineEdit* treeFilter, ClassTreeModel& classes, ListingPane& listing,
+                           QAction* back, QAction* forward, QObject* parent)
+    : QObject(parent)
+    , tree(tree)
+    , treeFilter(treeFilter)
+    , classes(classes)
+    , listing(listing)
+    , back(back)
+    , forward(forward)
+{
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { ShowTreeItem(current); });
+    connect(tree, &QAbstractItemView::activated, this, &ClassBrowser::FollowMemberItem);
+    connect(&listing, &ListingPane::Leaving, this, &ClassBrowser::RememberRow);
+    UpdateHistoryActions();
+}
+
+// After an open the first class is shown, however the open began and
+// wherever the keyboard focus was. It is where the user starts, not a jump.
+void ClassBrowser::SetApp(const AppSession& opened)
+{
+    app = &opened;
+    shown.reset();
+    currentDex = 0;
+    navigation.Clear();
+    UpdateHistoryActions();
+    classes.SetApp(opened);
+    listing.Clear();
+    emit DexShown(0);
+    const QModelIndex first = classes.FirstClassItem();
+    if (!first.isValid())
+        return;
+    if (const std::optional<ClassRef> firstClass = classes.ItemAt(first).classRef())
+        ShowClass(*firstClass);
+    SelectInTree(first);
+    tree->scrollToTop();
+}
+
+std::optional<Location> ClassBrowser::here() const
+{
+    if (!shown)
+        return std::nullopt;
+    return Location{shown->dex, shown->classIndex, uint32_t(listing.currentRow())};
+}
+
+// A class item shows its listing from the top; a member item shows its
+// class's listing at the member's row, where the class defines it. A DEX
+// file's or a package's folder leaves the listing on screen. Another class
+// chosen in the tree is a jump of its own.
+void ClassBrowser::ShowTreeItem(const QModelIndex& index)
+{
+    const TreeItem item = classes.ItemAt(index);
+    if (item.kind == TreeItem::Kind::None)
+        return;
+    FollowDex(item.dex);
+    const std::optional<ClassRef> chosen = item.classRef();
+    if (!chosen || followingJump)
+        return;
+    const bool another = shown != chosen;
+    if (another || !item.isMember()) {
+        const std::optional<Location> from = here();
+        if (ShowClass(*chosen) && another && from) {
+            navigation.Leave(*from);
+            UpdateHistoryActions();
+        }
+    }
+    if (item.isMember() && item.target && shown == chosen) {
+        if (const auto row = app->references().DefinitionRow(chosen->dex, chosen->classIndex, *item.target))
+            listing.SelectCentred(int(*row));
+    }
+}
+
+// Enter or a double-click on a member that its class does not define goes to
+// where the app defines it.
+void ClassBrowser::FollowMemberItem(const QModelIndex& index)
+{
+    const TreeItem item = classes.ItemAt(index);
+    if (!item.isMember() || !item.target || !item.classIndex || !app)
+        return;
+    if (!app->references().DefinitionRow(item.dex, *item.classIndex, *item.target))
+        emit DefinitionWanted(item.dex, *item.target);
+}
+
+bool ClassBrowser::ShowClass(ClassRef next)
+{
+    if (!app || next.dex >= app->dexCount())
+        return false;
+    const SessionDex& dex = app->dex(next.dex);
+    const std::vector<std::string>& paths = dex.listings.paths;
+    const QString path = next.classIndex < paths.size() ? QString::fromStdString(paths[next.classIndex]) : QString();
+    const AppSession* from = app;
+    listing.ShowListing(path, ClassName(dex.names, next.classIndex),
+                        [from, next] { return from->RenderClass(next.dex, next.classIndex).rows; });
+    if (path.isEmpty())
+        return false;
+    shown = next;
+    return true;
+}
+
+// The class's listing and the row; the tree follows.
+void ClassBrowser::ShowLocation(const Location& at)
+{
+    if (!classes.ClassItem(at.dex, at.classIndex).isValid() && !classes.filter().isEmpty())
+        treeFilter->clear();  // the filter hides where the jump goes
+    const QModelIndex item = classes.ClassItem(at.dex, at.classIndex);
+    if (!item.isValid())
+        return;
+    if (shown != at.classRef() && !ShowClass(at.classRef()))
+        return;
+    SelectInTree(item);
+    listing.SelectCentred(int(at.row));
+}
+
+void ClassBrowser::FollowDex(size_t dex)
+{
+    if (dex == currentDex || !app || dex >= app->dexCount())
+        return;
+    currentDex = dex;
+    emit DexShown(dex);
+}
+
+void ClassBrowser::SelectInTree(const QModelIndex& item)
+{
+    followingJump = true;
+    tree->setCurrentIndex(item);
+    tree->scrollTo(item);
+    followingJump = false;
+}
+
+void ClassBrowser::KeepShownClassInTree()
+{
+    if (!shown)
+        return;
+    if (const QModelIndex item = classes.ClassItem(shown->dex, shown->classIndex); item.isValid())
+        SelectInTree(item);
+}
+
+void ClassBrowser::GoTo(const Location& to)
+{
+    if (const std::optional<Location> from = here())
+        navigation.Leave(*from);
+    ShowLocation(to);
+    UpdateHistoryActions();
+}
+
+void ClassBrowser::Back()
+{
+    const std::optional<Location> from = here();
+    if (const std::optional<Location> to = from ? navigation.Back(*from) : std::nullopt)
+        ShowLocation(*to);
+    UpdateHistoryActions();
+}
+
+void ClassBrowser::Forward()
+{
+    const std::optional<Location> from = here();
+    if (const std::optional<Location> to = from ? navigation.Forward(*from) : std::nullopt)
+        ShowLocation(*to);
+    UpdateHistoryActions();
+}
+
+void ClassBrowser::RememberRow(int row)
+{
+    if (!shown)
+        return;
+    navigation.Leave({shown->dex, shown->classIndex, uint32_t(row)});
+    UpdateHistoryActions();
+}
+
+void ClassBrowser::UpdateHistoryActions()
+{
+    back->setEnabled(navigation.canGoBack());
+    forward->setEnabled(navigation.canGoForward());
+}
+
+} // namespace corvane

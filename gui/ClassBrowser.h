@@ -1,0 +1,83 @@
+// Browsing the classes of the open app: the class tree beside the listing
+// pane, which class is on screen, and the history of jumps. Choosing a tree
+// item shows its class (a member item, its class at the member's row); a
+// jump shows its class and row directly, and the tree follows it without
+// counting as a jump of its own. Every jump remembers where it left, for
+// Back and Forward.
+#pragma once
+
+#include "gui/ClassTreeModel.h"
+#include "gui/ListingPane.h"
+#include "gui/NavigationHistory.h"
+#include "session/AppSession.h"
+
+#include <QtCore/QObject>
+
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QTreeView;
+
+namespace corvane {
+
+class ClassBrowser : public QObject {
+    Q_OBJECT
+
+public:
+    // back and forward are enabled while there is somewhere to go.
+    ClassBrowser(QTreeView* tree, QLineEdit* treeFilter, ClassTreeModel& classes, ListingPane& listing,
+                 QAction* back, QAction* forward, QObject* parent = nullptr);
+
+    // Another app is open, which outlives it here until the next: the tree
+    // shows it, the history starts anew, its first class is on screen.
+    void SetApp(const AppSession& app);
+
+    // The class on screen; nothing before one is shown.
+    std::optional<ClassRef> shownClass() const { return shown; }
+    // The DEX file of the tree's current item, which the dialogs show.
+    size_t shownDex() const { return currentDex; }
+    // The listing row on screen: its class and selected row.
+    std::optional<Location> here() const;
+    const NavigationHistory& history() const { return navigation; }
+
+    void GoTo(const Location& to);
+    void Back();
+    void Forward();
+    // The tree was arranged anew (by package, filtered): the class on screen
+    // is its current item again.
+    void KeepShownClassInTree();
+
+signals:
+    // Another DEX file's item became current.
+    void DexShown(size_t dex);
+    // A member item whose class does not define it asks for its definition.
+    void DefinitionWanted(size_t dex, corvane::Target target);
+
+private:
+    void ShowTreeItem(const QModelIndex& index);
+    void FollowMemberItem(const QModelIndex& index);
+    // Shows the class's listing; false when it has none to show.
+    bool ShowClass(ClassRef shownNext);
+    void ShowLocation(const Location& at);
+    void FollowDex(size_t dex);
+    // Makes the class's item current and brings it into view, as the
+    // consequence of a jump rather than a jump of its own.
+    void SelectInTree(const QModelIndex& item);
+    void RememberRow(int row);
+    void UpdateHistoryActions();
+
+    QTreeView* tree;
+    QLineEdit* treeFilter;
+    ClassTreeModel& classes;
+    ListingPane& listing;
+    QAction* back;
+    QAction* forward;
+    const AppSession* app = nullptr;
+    std::optional<ClassRef> shown;
+    size_t currentDex = 0;
+    bool followingJump = false;  // the tree's current item changes because of a jump
+    NavigationHistory navigation;
+};
+
+} // namespace corvane

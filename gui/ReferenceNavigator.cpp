@@ -1,0 +1,144 @@
+#include "gui/ReferenceNavigator.h"
+
+#include "gui/CodeNames.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QCursor>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTableView>
+
+#include <algorithm>
+
+namespace corvane {
+
+ReferenceNavigator::ReferenceNavigator(ClassBrowser& browser, ListingPane& listing, QDockWidget* usagesDock,
+                                       QTableView* usagesView, QWidget* menuParent, QObject* parent)
+    : QObject(parent)
+    , browser(browser)
+    , listing(listing)
+    , usagesDock(usagesDock)
+    , usagesView(usagesView)
+    , menuParent(menuParent)
+{
+    usagesView->setModel(&usageResults);
+    connect(usagesView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { GoToUsage(index.row()); });
+}
+
+void ReferenceNavigator::SetApp(const AppSession& opened)
+{
+    app = &opened;
+    usageResults.Clear();
+    usagesDock->hide();
+}
+
+QString ReferenceNavigator::DescriptorText(size_t dex, Target target) const
+{
+    return TargetDescriptorText(app->dex(dex).model(), target);
+}
+
+QString ReferenceNavigator::RowReferencesText(int row) const
+{
+    const std::optional<Location> here = browser.here();
+    if (!app || !here || row < 0)
+        return {};
+    const Location at{here->dex, here->classIndex, uint32_t(row)};
+    std::vector<Target> targets = app->references().UsesAt(at);
+    if (targets.empty()) {
+        if (const std::optional<Target> defined = app->references().DefinedAt(at))
+            targets.push_back(*defined);
+    }
+    QStringList texts;
+    for (const Target& target : targets)
+        texts << DescriptorText(at.dex, target);
+    return texts.join(QLatin1Char('\n'));
+}
+
+std::optional<Target> ReferenceNavigator::ChooseTarget(size_t dex, const std::vector<Target>& targets)
+{
+    if (targets.size() <= 1)
+        return targets.empty() ? std::nullopt : std::optional<Target>(targets.front());
+    QMenu menu(menuParent);
+    for (size_t k = 0; k < targets.size(); ++k)
+        menu.addAction(DescriptorText(dex, targets[k]))->setData(int(k));
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? std::optional<Target>(targets[size_t(chosen->data().toInt())]) : std::nullopt;
+}
+
+// Strings are not defined anywhere; a goto row without a reference still follows its goto.
+void ReferenceNavigator::GoToDefinition(int row)
+{
+    const std::optional<ClassRef> shown = browser.shownClass();
+    if (!app || !shown || row < 0)
+        return;
+    std::vector<Target> targets = app->references().UsesAt({shown->dex, shown->classIndex, uint32_t(row)});
+    targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                 [](const Target& t) { return t.kind == TargetKind::String; }),
+                  targets.end());
+    if (targets.empty()) {
+        listing.FollowGoto(row);
+        return;
+    }
+    if (const std::optional<Target> target = ChooseTarget(shown->dex, targets))
+        GoToDefinitionOf(shown->dex, *target);
+}
+
+void ReferenceNavigator::GoToDefinitionOf(size_t dex, Target target)
+{
+    if (!app || dex >= app->dexCount())
+        return;
+    if (const std::optional<Location> definition = app->references().Definition(dex, target))
+        browser.GoTo(*definition);
+    else
+        emit Said(tr("[INFO] %1 is not defined in this app").arg(DescriptorText(dex, target)));
+}
+
+void ReferenceNavigator::FindUsages(size_t dex, Target target)
+{
+    if (!app || dex >= app->dexCount())
+        return;
+    std::vector<Location> uses = app->references().Usages(dex, target);
+    const size_t count = uses.size();
+    usageResults.SetUses(std::move(uses), *app);
+    usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
+    usagesDock->show();
+    usagesView->scrollToTop();
+}
+
+// What the row defines (its class, field or method), or else what it refers to.
+void ReferenceNavigator::FindUsagesOfRow(int row)
+{
+    const std::optional<ClassRef> shown = browser.shownClass();
+    if (!app || !shown || row < 0)
+        return;
+    const Location at{shown->dex, shown->classIndex, uint32_t(row)};
+    std::optional<Target> target = app->references().DefinedAt(at);
+    if (!target)
+        target = ChooseTarget(at.dex, app->references().UsesAt(at));
+    if (target)
+        FindUsages(at.dex, *target);
+}
+
+void ReferenceNavigator::GoToUsage(int row)
+{
+    if (row >= 0 && row < usageResults.rowCount())
+        browser.GoTo(usageResults.location(row));
+}
+
+StructureRows ReferenceNavigator::UsageRows(Target target) const
+{
+    StructureRows rows{2, {}};
+    if (!app)
+        return rows;
+    const QDir folder(QString::fromStdString(app->listingFolder().path()));
+    for (const Location& use : app->references().Usages(browser.shownDex(), target)) {
+        const std::vector<std::string>& paths = app->dex(use.dex).listings.paths;
+        const QString path = use.classIndex < paths.size() ? QString::fromStdString(paths[use.classIndex]) : QString();
+        rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
+        rows.cells.push_back(QString::number(use.row));
+    }
+    return rows;
+}
+
+} // namespace corvane

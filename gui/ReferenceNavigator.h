@@ -1,0 +1,70 @@
+// Following references from what is on screen: the definition of what a
+// listing row, a tree item or a dialog's row names, and every use of it in
+// the usages pane. Each jump goes through the class browser, so it is
+// remembered for Back.
+#pragma once
+
+#include "gui/ClassBrowser.h"
+#include "gui/StructureTableModel.h"
+#include "gui/UsageResultsModel.h"
+#include "session/AppSession.h"
+
+#include <QtCore/QObject>
+
+#include <optional>
+#include <vector>
+
+class QDockWidget;
+class QTableView;
+class QWidget;
+
+namespace corvane {
+
+class ReferenceNavigator : public QObject {
+    Q_OBJECT
+
+public:
+    // Uses are listed in usagesView inside usagesDock; a row that names
+    // several targets asks which one in a menu over menuParent.
+    ReferenceNavigator(ClassBrowser& browser, ListingPane& listing, QDockWidget* usagesDock, QTableView* usagesView,
+                       QWidget* menuParent, QObject* parent = nullptr);
+
+    // Another app is open: the uses listed go.
+    void SetApp(const AppSession& app);
+    const UsageResultsModel& usages() const { return usageResults; }
+
+    // What the listing row refers to in descriptor form, one per line, or else what it defines.
+    QString RowReferencesText(int row) const;
+    // The definition of what the listing row refers to; a goto's label when it names nothing.
+    void GoToDefinition(int row);
+    // Where the app defines target, an id of DEX file dex.
+    void GoToDefinitionOf(size_t dex, Target target);
+    // Every use of target, an id of DEX file dex, in the usages pane.
+    void FindUsages(size_t dex, Target target);
+    // What the listing row defines or refers to, in the usages pane.
+    void FindUsagesOfRow(int row);
+    // The use in row of the usages pane.
+    void GoToUsage(int row);
+    // The listing lines that use target, an id of the DEX file shown: each
+    // listing file relative to the listing folder, and the row there.
+    StructureRows UsageRows(Target target) const;
+
+signals:
+    // A message for the log.
+    void Said(const QString& message);
+
+private:
+    // One target of several on a row, chosen from a menu; the only one without asking.
+    std::optional<Target> ChooseTarget(size_t dex, const std::vector<Target>& targets);
+    QString DescriptorText(size_t dex, Target target) const;
+
+    ClassBrowser& browser;
+    ListingPane& listing;
+    QDockWidget* usagesDock;
+    QTableView* usagesView;
+    QWidget* menuParent;
+    const AppSession* app = nullptr;
+    UsageResultsModel usageResults;
+};
+
+} // namespace corvane

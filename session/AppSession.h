@@ -1,0 +1,136 @@
+// session/: an opened app as every front end uses it: the window, the
+// headless tool, both sides of a comparison and the tests.
+//
+// One opened app: its DEX files read and loaded, the names they are shown
+// by, their class listings written (to a folder, or only named) with what
+// every row refers to, and what follows from those: definitions, usages and
+// any class's rows. Opening only reads; writing the listings is a step of its
+// own, so that a window removes the previous file's listings only once the
+// next file has opened.
+#pragma once
+
+#include "apk/AppOverview.h"
+#include "app/AppFile.h"
+#include "base/Expected.h"
+#include "dex/Names.h"
+#include "listing/ClassListings.h"
+#include "listing/ClassRendering.h"
+#include "listing/ListingFolder.h"
+#include "refs/AppReferences.h"
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// What an open is busy with, for a progress display.
+enum class OpenStep { ReadingDexFiles, WritingListings };
+using OpenStepProgress = std::function<void(OpenStep step, uint32_t done, uint32_t total)>;
+
+// Where listings go: "ulk" beside the opened file (or a folder next to it),
+// removed again with the session; a folder of the caller's, where they stay;
+// or nowhere, each only given the name it would have in a folder.
+struct ListingPlace {
+    enum class Kind { BesideFile, Folder, NamesOnly };
+    Kind kind = Kind::NamesOnly;
+    std::string folder;  // for Kind::Folder
+
+    static ListingPlace BesideFile() { return {Kind::BesideFile, {}}; }
+    static ListingPlace InFolder(std::string folder) { return {Kind::Folder, std::move(folder)}; }
+    static ListingPlace NamesOnly() { return {Kind::NamesOnly, {}}; }
+};
+
+// Whether writing the listings records what every row refers to and defines,
+// which definitions and usages are answered from.
+enum class RowIndex { Record, Skip };
+
+// What writing the listings has to say, besides that it happened.
+struct WriteReport {
+    std::string listingsElsewhere;  // the folder, when it is not "ulk" beside the file
+    std::string listingsNowhere;    // why no listing could be written at all
+    uint32_t unwritten = 0;         // listing files that could not be written
+    ListingStats stats;             // of all DEX files together
+};
+
+// One DEX file of the open app.
+struct SessionDex {
+    explicit SessionDex(const AppDex& file) : file(&file), names(file.model()) {}
+
+    const AppDex* file;
+    Names names;
+    ClassListingsResult listings;  // once written: per class its file, what it defines and refers to
+    std::string folder;            // where its listings are; empty when nowhere
+
+    const std::string& name() const { return file->name; }
+    const DexModel& model() const { return file->model(); }
+    ByteView bytes() const { return file->bytes(); }
+};
+
+class AppSession {
+public:
+    // Reads the file at path (a DEX file or an archive, told apart by its
+    // contents) and loads its DEX files; writes nothing. The error says why
+    // it cannot be opened.
+    static Expected<std::unique_ptr<AppSession>> Open(const std::string& path, const OpenStepProgress& progress = {});
+    // The same for bytes that the caller keeps while the session lives.
+    static Expected<std::unique_ptr<AppSession>> OpenBytes(ByteView bytes, const std::string& name,
+                                                          uint64_t memoryBudget = kArchiveMemoryBudget);
+
+    // Removes listings written beside the file; a folder of the caller's keeps them.
+    ~AppSession();
+    AppSession(const AppSession&) = delete;
+    AppSession& operator=(const AppSession&) = delete;
+
+    // Writes every class's listing, replacing what this session wrote before.
+    WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {});
+    // Deletes the listings this session wrote, and their folders when that leaves them empty.
+    void RemoveListings();
+    // Records what every row refers to, for a session whose listings were
+    // not written with it: they are written again, only named.
+    void IndexRows();
+    bool rowsIndexed() const { return indexed; }
+
+    const std::string& path() const { return filePath; }
+    bool isArchive() const { return app->isArchive; }
+    const AppFile& file() const { return *app; }
+    size_t dexCount() const { return dexFiles.size(); }
+    const SessionDex& dex(size_t dex) const { return *dexFiles[dex]; }
+    // The names a DEX file is shown by, to tell it others.
+    Names& names(size_t dex) { return dexFiles[dex]->names; }
+    size_t classCount() const { return app->classCount(); }
+    const ListingFolder& listingFolder() const { return folder; }
+    // Definitions and usages across the DEX files, once rows are indexed.
+    const AppReferences& references() const { return appReferences; }
+
+    // The listing of class classIndex of DEX file dex, with its rows, through
+    // the names told so far; nothing for an index past the tables.
+    RenderedClass RenderClass(size_t dex, uint32_t classIndex) const;
+    // Where a DEX file of the app defines the class of descriptor ("Lcom/x/Y;"):
+    // the first that does; nothing when none does.
+    std::optional<ClassRef> FindClass(const std::string& descriptor) const;
+
+    // What the app says of itself (manifest, signers, contents, code weight),
+    // made on another thread from StartOverview on, or here when first asked.
+    void StartOverview();
+    const AppOverview& overview() const;
+
+private:
+    AppSession(std::string path, std::shared_ptr<const AppFile> app);
+    void IndexReferences();
+
+    std::string filePath;
+    std::shared_ptr<const AppFile> app;  // shared with the thread that makes the overview
+    std::vector<std::unique_ptr<SessionDex>> dexFiles;
+    ListingFolder folder;
+    bool removesListings = false;  // they were written beside the file, as a cache of this session
+    bool indexed = false;
+    AppReferences appReferences;
+    mutable std::future<AppOverview> pendingOverview;
+    mutable std::unique_ptr<AppOverview> madeOverview;
+};
+
+} // namespace corvane
