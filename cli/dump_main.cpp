@@ -9,12 +9,16 @@
 // contents, code weight) as one JSON object.
 // corvane-dump --compare OLD NEW [--json]: prints what changed between two
 // versions of an app.
+// Options stand anywhere among the paths; --help lists them, --version
+// names the version. A line none of the forms takes exits with status 2.
 #include "base/TextFormat.h"
 #include "base/Utf.h"
 #include "cli/CompareOutput.h"
 #include "cli/SummaryJson.h"
 #include "diff/AppComparison.h"
 #include "session/AppSession.h"
+
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <memory>
@@ -175,23 +179,177 @@ int printComparison(const std::string& before, const std::string& after, bool js
     return 0;
 }
 
+// The four forms, told apart by their option.
+enum class Form { Listings, Usages, Summary, Compare };
+
+// What a command line asks for, as CLI11 fills it in.
+struct Request {
+    Form form = Form::Listings;
+    std::string reference; // of --usages
+    bool json = false;
+    std::string firstPath;  // FILE, or OLD with --compare
+    std::string secondPath; // OUTDIR, or NEW with --compare
+};
+
+// One declaration per option, with the line --help shows for it; the forms
+// they make up close the help. Options stand anywhere on the line, and after
+// "--" every argument is a path, so that a file named "-x" can be given.
+void declareOptions(CLI::App& app, Request& request)
+{
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", "corvane-dump " CORVANE_VERSION, "print the version and exit");
+    CLI::Option* usages =
+        app.add_option("--usages", request.reference, "print every use of REFERENCE in FILE's code, then their count")
+            ->type_name("REFERENCE");
+    CLI::Option* summary = app.add_flag("--summary", "print what FILE is as one JSON object");
+    CLI::Option* compare = app.add_flag("--compare", "print what changed from OLD to NEW");
+    app.add_flag("--json", request.json, "print the changes as one JSON object")->needs(compare);
+    usages->excludes(summary)->excludes(compare);
+    summary->excludes(compare);
+    // The forms at the end say which options go together; listed beside
+    // each option as well, they would push its line onto a second one.
+    usages->option_text("REFERENCE");
+    summary->option_text(" ");
+    compare->option_text(" ");
+    app.add_option("FILE", request.firstPath, "a DEX file or an app; OLD with --compare")->type_name("");
+    app.add_option("OUTDIR", request.secondPath, "the folder the listings go to; NEW with --compare")->type_name("");
+    app.footer("Forms:\n"
+               "  corvane-dump FILE OUTDIR\n"
+               "  corvane-dump --usages REFERENCE FILE\n"
+               "  corvane-dump --summary FILE\n"
+               "  corvane-dump --compare OLD NEW [--json]\n"
+               "A REFERENCE is written as DEX descriptors are: 'Lcom/x/Y;->name(I)V' (method),\n"
+               "'Lcom/x/Y;->name:I' (field), 'Lcom/x/Y;' (class) or '\"text\"' (string).");
+    // What CLI11 does not know is left to whatIsWrong, to be named in one line.
+    app.allow_extras();
+}
+
+Form formOf(const CLI::App& app)
+{
+    if (app.count("--usages") > 0)
+        return Form::Usages;
+    if (app.count("--summary") > 0)
+        return Form::Summary;
+    if (app.count("--compare") > 0)
+        return Form::Compare;
+    return Form::Listings;
+}
+
+// How a form's messages start, and the paths it takes as the help names them.
+struct FormShape {
+    std::string prefix;
+    std::vector<std::string> paths;
+};
+
+FormShape shapeOf(Form form)
+{
+    switch (form) {
+    case Form::Listings:
+        return {"", {"FILE", "OUTDIR"}};
+    case Form::Usages:
+        return {"--usages: ", {"FILE"}};
+    case Form::Summary:
+        return {"--summary: ", {"FILE"}};
+    case Form::Compare:
+        return {"--compare: ", {"OLD", "NEW"}};
+    }
+    return {};
+}
+
+// What CLI11 did not take, in order: options it does not know, and paths
+// beyond the two it has places for. It keeps them with the "--" that made
+// every later argument a path; before that, a word starting with '-' was
+// taken for an option.
+struct Leftovers {
+    std::vector<std::string> options;
+    std::vector<std::string> paths;
+};
+
+Leftovers leftoversOf(const CLI::App& app)
+{
+    Leftovers leftovers;
+    bool pathsOnly = false;
+    for (const std::string& left : app.remaining()) {
+        if (left == "--" && !pathsOnly)
+            pathsOnly = true;
+        else if (!pathsOnly && left.size() > 1 && left[0] == '-')
+            leftovers.options.push_back(left);
+        else
+            leftovers.paths.push_back(left);
+    }
+    return leftovers;
+}
+
+// What CLI11 lets through but no form takes: an option it does not know, a
+// path missing or one too many. Empty when the line is right.
+std::string whatIsWrong(const CLI::App& app, const Request& request)
+{
+    const Leftovers leftovers = leftoversOf(app);
+    if (!leftovers.options.empty())
+        return "unknown option " + leftovers.options.front();
+    std::vector<std::string> paths;
+    if (app.count("FILE") > 0)
+        paths.push_back(request.firstPath);
+    if (app.count("OUTDIR") > 0)
+        paths.push_back(request.secondPath);
+    paths.insert(paths.end(), leftovers.paths.begin(), leftovers.paths.end());
+
+    const FormShape shape = shapeOf(request.form);
+    if (paths.size() < shape.paths.size())
+        return shape.prefix + "missing " + shape.paths[paths.size()];
+    std::string extra;
+    for (size_t k = shape.paths.size(); k < paths.size(); ++k)
+        extra += " " + paths[k];
+    return extra.empty() ? std::string() : shape.prefix + "too many arguments:" + extra;
+}
+
+// A line the tool does not take: what is wrong, then the help, on stderr.
+int refuse(const CLI::App& app, const std::string& wrong)
+{
+    if (!wrong.empty())
+        std::fprintf(stderr, "corvane-dump: %s\n", wrong.c_str());
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+}
+
+int run(const Request& request)
+{
+    switch (request.form) {
+    case Form::Listings:
+        return dumpListings(request.firstPath, request.secondPath);
+    case Form::Usages:
+        return printUsages(request.reference, request.firstPath);
+    case Form::Summary:
+        return printSummary(request.firstPath);
+    case Form::Compare:
+        return printComparison(request.firstPath, request.secondPath, request.json);
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // Arguments are the file system's bytes, used as they are.
-    const std::vector<std::string> args(argv, argv + argc);
-    if (args.size() == 4 && args.at(1) == "--usages")
-        return printUsages(args.at(2), args.at(3));
-    if (args.size() == 3 && args.at(1) == "--summary")
-        return printSummary(args.at(2));
-    if ((args.size() == 4 || (args.size() == 5 && args.at(4) == "--json")) && args.at(1) == "--compare")
-        return printComparison(args.at(2), args.at(3), args.size() == 5);
-    if (args.size() != 3 || args.at(1).rfind("--", 0) == 0) {
-        std::fprintf(stderr, "usage: corvane-dump FILE OUTDIR\n       corvane-dump --usages REFERENCE FILE\n"
-                             "       corvane-dump --summary FILE\n"
-                             "       corvane-dump --compare OLD NEW [--json]\n");
-        return 2;
+    CLI::App app("Android apps and DEX files read without a window.", "corvane-dump");
+    Request request;
+    declareOptions(app, request);
+    if (argc < 2)
+        return refuse(app, "");
+    // Arguments are the file system's bytes: CLI11 takes them as they are.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return refuse(app, error.what());
     }
-    return dumpListings(args.at(1), args.at(2));
+    request.form = formOf(app);
+    if (const std::string wrong = whatIsWrong(app, request); !wrong.empty())
+        return refuse(app, wrong);
+    return run(request);
 }
