@@ -289,10 +289,16 @@ QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+// A listing that its file's work budget cut short when all were written can
+// read longer when its class is written alone: rows that do not fit the
+// listing on screen are not used, rather than lead to the wrong row.
 const ClassRows& ListingModel::classRows() const
 {
-    if (!recordedRows)
+    if (!recordedRows) {
         recordedRows = std::make_unique<ClassRows>(rowsSource ? rowsSource() : ClassRows{});
+        if (recordedRows->rowCount() != rows.size())
+            *recordedRows = ClassRows{};
+    }
     return *recordedRows;
 }
 

@@ -3,12 +3,14 @@
 // is either refused with a reason or loaded with its damage marked; none may
 // crash, hang or read outside the file (the sanitizer build checks that).
 #include "DexSupport.h"
+#include "RowSupport.h"
 #include "TestSupport.h"
 
 #include "app/AppFile.h"
 #include "dex/DexLoader.h"
 #include "dex/Integrity.h"
 #include "listing/ListingFolder.h"
+#include "listing/ClassRendering.h"
 #include "listing/ListingWriter.h"
 
 #include <QtCore/QCryptographicHash>
@@ -27,6 +29,7 @@ struct Outcome {
     QString error;
     QMap<QString, QByteArray> listings;  // by class name
     bool referencesOutside = false;      // a recorded reference stands past its listing's rows
+    std::string rowsDisagree;            // how a class rendered with its rows disagrees with its listing
     uint64_t damaged = 0;
 };
 
@@ -61,11 +64,15 @@ Outcome open(const QByteArray& bytes)
     const DexModel& model = loaded.model();
     ListingWriter writer(loaded.view(), model);
     writer.RecordReferences();
+    const Names names(model);
     for (uint32_t k = 0; k < model.classes.size(); ++k) {
         std::string out;
         writer.WriteClass(k, out);
         if (!referencesStayInside(writer, out))
             o.referencesOutside = true;
+        const RenderedClass rendered = RenderClass(loaded.view(), names, k);
+        if (o.rowsDisagree.empty())
+            o.rowsDisagree = rendered.text != out && !CutShort(out) ? "another text" : RowsDisagreement(rendered);
         const uint32_t type = model.classes[k].class_idx;
         const QString name = type < model.types.size() ? QString::fromStdString(model.types[type].name)
                                                        : QStringLiteral("#%1").arg(k);
@@ -300,6 +307,7 @@ void tst_Hostile::mutations()
     static const Outcome clean = open(readAll(realFixture(kBase)));
     const Outcome o = open(bytes);
     QVERIFY(!o.referencesOutside);
+    QVERIFY2(o.rowsDisagree.empty(), o.rowsDisagree.c_str());
     if (expect.startsWith("refused:")) {
         QVERIFY2(!o.loaded, "loaded, but should be refused");
         QVERIFY2(o.error.contains(expect.mid(8)), qPrintable(o.error));
@@ -407,11 +415,15 @@ void tst_Hostile::fuzzRegressions()
     for (const AppDex& dex : app->dexFiles) {
         ListingWriter writer(dex.bytes(), dex.model());
         writer.RecordReferences();
+        const Names names(dex.model());
         for (uint32_t k = 0; k < dex.model().classes.size(); ++k) {
             std::string out;
             writer.WriteClass(k, out);
             QVERIFY(QByteArray::fromStdString(out).endsWith("<DEF_CLASS_END>}\r"));
             QVERIFY(referencesStayInside(writer, out));
+            const RenderedClass rendered = RenderClass(dex.bytes(), names, k);
+            QVERIFY(rendered.text == out || CutShort(out));
+            QVERIFY2(RowsDisagreement(rendered).empty(), RowsDisagreement(rendered).c_str());
         }
     }
 }

@@ -120,15 +120,15 @@ public:
         else
             Damaged("string index", nameIndex);
     }
-    // "_<hex>", the label of a code-unit address: its byte offset in hex.
-    // A jump that lands outside any code has no label row to name.
+    // "_<hex>", the label of a code-unit address: its byte offset in hex. A
+    // jump that lands before the code, or past any code, has no label row.
     void Label(int64_t address)
     {
         const size_t at = out.size();
         out += '_';
         AppendSignedHex(out, 2 * address);
-        if (address >= 0 && address <= int64_t(UINT32_MAX))
-            m.MentionLabel(uint32_t(address), at, false);
+        const bool inCodeRange = address >= 0 && address < int64_t(kNoCodeAddress);
+        m.MentionLabel(inCodeRange ? uint32_t(address) : kNoCodeAddress, at, false);
     }
     void LiteralHex(int64_t value, bool upper)
     {

@@ -1,10 +1,14 @@
 // libFuzzer target: the core of opening a file on one input, as a DEX file
 // or as an archive. Find and load its DEX files, write every class listing
-// with its references, read each listing back as the viewer does, and follow
-// some references. Crashes, hangs, sanitizer reports and runaway memory are
-// findings.
+// with its references, write the first classes again with their rows and
+// hold the rows against the text, read each listing back as the viewer
+// does, and follow some references. Crashes, hangs, sanitizer reports,
+// runaway memory and rows that disagree with their text are findings.
+#include "RowSupport.h"
+
 #include "apk/AppOverview.h"
 #include "app/AppFile.h"
+#include "listing/ClassRendering.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
@@ -25,6 +29,8 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 // Entries inflated at once get less than the program's budget: the limits
 // are exercised all the same, and executions stay fast.
 constexpr uint64_t kFuzzMemoryBudget = uint64_t(256) << 20;
+// Rendering a class with its rows writes it again: a few per file are enough here.
+constexpr uint32_t kClassesWithRows = 8;
 
 } // namespace
 
@@ -57,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const corvane::DexModel& model = dex.model();
         const int subfolder = app->isArchive ? listings.AddSubfolder(dex.name) : corvane::ListingFolder::kRoot;
         corvane::WorkBudget budget(int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20));
-        corvane::ListingWriter writer(dex.bytes(), model, &budget);
+        const corvane::Names names(model);
+        corvane::ListingWriter writer(dex.bytes(), names, &budget);
         writer.RecordReferences();
         corvane::ListingReferences& references = recorded.emplace_back();
         references.Resize(model.classes.size(), 1);
@@ -70,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             listing.clear();
             writer.WriteClass(k, listing);
             references.SetClass(k, 0, writer.lastClassReferences());
+            // The first classes again with their rows, which must agree with the text.
+            if (k < kClassesWithRows) {
+                const corvane::RenderedClass rendered = corvane::RenderClass(dex.bytes(), names, k);
+                if ((rendered.text != listing && !testsupport::CutShort(listing))
+                    || !testsupport::RowsDisagreement(rendered).empty())
+                    __builtin_trap();
+            }
             corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
                                   [](corvane::ListingRow&&) {});
         }
