@@ -3,6 +3,7 @@
 // Usage: corvane-gui-timing FILE   (a DEX file or an app; QT_QPA_PLATFORM=offscreen works)
 #include "gui/AppOverviewDialog.h"
 #include "gui/ListingModel.h"
+#include "gui/UsageResultsModel.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/MainWindow.h"
 #include "gui/StructureDialog.h"

@@ -11,10 +11,8 @@
 #pragma once
 
 #include "gui/ClassTreeModel.h"
-#include "gui/NavigationHistory.h"
 #include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
-#include "gui/UsageResultsModel.h"
 #include "gui/WindowSettings.h"
 #include "session/AppSession.h"
 
@@ -34,11 +32,13 @@ class ClassBrowser;
 class ComparisonDialog;
 class ListingModel;
 class ListingPane;
+class NavigationHistory;
 class QuickOpenDialog;
 class ReferenceNavigator;
 class SearchEverywherePane;
 class StructureDialog;
 class StructureDialogs;
+class UsageResultsModel;
 } // namespace corvane
 
 class Corvane : public QMainWindow {

@@ -214,7 +214,8 @@ void Corvane::SetUpListingAndLog()
     extraCommentLine->setFont(QFont(QStringLiteral("Courier New"), 10));
     extraCommentLine->setPalette(darkPalette(extraCommentLine->palette()));
     extraCommentLine->setStyleSheet(QStringLiteral(
-        "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
+        "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);\n"
+        "border: none;\nborder-top: 1px solid rgb(64, 64, 64);"));
     listingLayout->addWidget(extraCommentLine);
     listingSplitter->addWidget(listingPane);
 

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
+#include "gui/NavigationHistory.h"
+#include "gui/UsageResultsModel.h"
 #include "gui/SearchEverywherePane.h"
 #include "listing/ListingText.h"
 #include "gui/WindowSettings.h"

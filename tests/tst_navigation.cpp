@@ -6,6 +6,8 @@
 
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
+#include "gui/NavigationHistory.h"
+#include "gui/UsageResultsModel.h"
 #include "gui/StructureDialog.h"
 
 #include <QtCore/QTemporaryDir>
