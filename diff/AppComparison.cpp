@@ -147,12 +147,12 @@ AppDigest digestApp(const AppSession& app)
         const DexModel& model = dex.model();
         ListingWriter writer(dex.bytes(), dex.names);
         writer.RecordRows();
-        RenderedClass rendered;
         for (uint32_t k = 0; k < model.classes.size(); ++k) {
             const std::string* descriptor = TypeDescriptor(model, model.classes[k].class_idx);
             if (!descriptor || digests.count(*descriptor))
                 continue;  // Android runs the first DEX file's class
-            rendered.text.clear();
+            // Each class's text goes once digested: the largest need not stay.
+            RenderedClass rendered;
             writer.WriteClass(k, rendered.text);
             rendered.rows = writer.TakeRows();
             ClassDigest digest = digestClass(rendered, model);

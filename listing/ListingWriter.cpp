@@ -51,6 +51,10 @@ void ListingWriter::MaybeSpill(std::string& out)
         references.Settle(out, true);
         spill(out);
         context.StartCounting(out);
+    } else if (references.recordsRows()) {
+        // What a member's rows are is settled after the member, so that a
+        // large class never holds all of its marks at once.
+        references.Settle(out, false);
     }
 }
 

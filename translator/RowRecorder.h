@@ -63,6 +63,7 @@ public:
     // Everything of each class, row by row: what TakeRows hands over.
     void SwitchOnRows();
     bool isOn() const { return on; }
+    bool recordsRows() const { return rowsToo; }
 
     // The class's text starts at this offset of the text being written.
     void StartClass(size_t textOffset);
