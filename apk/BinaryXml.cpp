@@ -56,7 +56,7 @@ const char* knownName(uint32_t id)
 std::string hex(uint32_t value)
 {
     std::string text = "0x";
-    AppendHexDigits(text, value, false, 8);
+    AppendHexDigits(text, value, HexCase::Lower, 8);
     return text;
 }
 

@@ -63,7 +63,7 @@ inline void AppendBadDataAt(std::string& out, std::string_view what, uint64_t of
     out += ": ";
     out += what;
     out += " at 0x";
-    AppendHexDigits(out, offset, false);
+    AppendHexDigits(out, offset, HexCase::Lower);
 }
 
 // "// bad data: <what> at 0x<offset>" and the line end: damage on a line of its own.
@@ -90,7 +90,7 @@ inline void AppendBadValue(std::string& out, std::string_view what, uint64_t val
     out += ": ";
     out += what;
     out += " 0x";
-    AppendHexDigits(out, value, false);
+    AppendHexDigits(out, value, HexCase::Lower);
     out += " */";
 }
 

@@ -21,10 +21,12 @@ inline void AppendUnsigned(std::string& out, uint64_t value)
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
+enum class HexCase { Lower, Upper };
+
 // Hexadecimal digits without prefix, at least minDigits of them.
-inline void AppendHexDigits(std::string& out, uint64_t value, bool upper, int minDigits = 1)
+inline void AppendHexDigits(std::string& out, uint64_t value, HexCase letters, int minDigits = 1)
 {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char buffer[16];
     int n = 0;
     do {
@@ -37,9 +39,9 @@ inline void AppendHexDigits(std::string& out, uint64_t value, bool upper, int mi
 }
 
 // A negative value shows as the 16 digits of its 64-bit two's complement.
-inline void AppendSignedHex(std::string& out, int64_t value, bool upper = false)
+inline void AppendSignedHex(std::string& out, int64_t value, HexCase letters = HexCase::Lower)
 {
-    AppendHexDigits(out, uint64_t(value), upper);
+    AppendHexDigits(out, uint64_t(value), letters);
 }
 
 // Four blanks per level of nesting.
@@ -67,7 +69,7 @@ inline std::string PrintableText(const std::string& text)
             continue;
         }
         shown += "\\x";
-        AppendHexDigits(shown, byte, false, 2);
+        AppendHexDigits(shown, byte, HexCase::Lower, 2);
     }
     return shown;
 }

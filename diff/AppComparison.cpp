@@ -82,8 +82,10 @@ std::pair<LabelIterator, LabelIterator> labelsOnRow(LabelIterator& at, LabelIter
 // FNV-1a over rows from to to. Blank lines and section titles come and go
 // with the members, so they are no change of their own; label names are
 // left out when asked.
+enum class LabelNames { Kept, LeftOut };
+
 uint64_t digestRows(const RenderedClass& rendered, const std::vector<std::string_view>& lines, uint32_t from,
-                    uint32_t to, bool leaveOutLabels)
+                    uint32_t to, LabelNames labels)
 {
     uint64_t hash = 0xcbf29ce484222325ull;
     LabelIterator label = rendered.rows.labels.begin();
@@ -95,7 +97,7 @@ uint64_t digestRows(const RenderedClass& rendered, const std::vector<std::string
             continue;
         std::string_view line = lines[r];
         const auto [first, last] = labelsOnRow(label, end, r);
-        if (leaveOutLabels && first != last) {
+        if (labels == LabelNames::LeftOut && first != last) {
             compared = withoutLabels(line, first, last);
             line = compared;
         }
@@ -126,14 +128,14 @@ ClassDigest digestClass(const RenderedClass& rendered, const DexModel& model)
     const std::vector<std::string_view> lines = splitLines(rendered.text);
     ClassDigest digest;
     digest.header =
-        digestRows(rendered, lines, 0, members.empty() ? uint32_t(lines.size()) : members.front().row, false);
+        digestRows(rendered, lines, 0, members.empty() ? uint32_t(lines.size()) : members.front().row, LabelNames::Kept);
     for (size_t m = 0; m < members.size(); ++m) {
         MemberDigest member;
         member.target = members[m].target;
         member.nameKey = std::hash<std::string>{}(MemberName(model, member.target));
         member.digest = digestRows(rendered, lines, members[m].row,
                                    m + 1 < members.size() ? members[m + 1].row : uint32_t(lines.size()),
-                                   member.isMethod());
+                                   member.isMethod() ? LabelNames::LeftOut : LabelNames::Kept);
         digest.members.push_back(std::move(member));
     }
     return digest;

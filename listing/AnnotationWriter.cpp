@@ -166,7 +166,7 @@ bool AnnotationWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::
     // 0x01, 0x05, 0x07 to 0x0F, 0x12 to 0x14: no value has such a type, and
     // where the value ends cannot be known.
     std::string what = "encoded_value of unknown type 0x";
-    AppendHexDigits(what, head.type, false, 2);
+    AppendHexDigits(what, head.type, HexCase::Lower, 2);
     context.BadData(what.c_str(), valueAt, out);
     return false;
 }

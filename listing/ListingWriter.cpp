@@ -48,13 +48,13 @@ void ListingWriter::MaybeSpill(std::string& out)
 {
     context.Account(out);
     if (spill && out.size() >= spillThreshold) {
-        references.Settle(out, true);
+        references.Settle(out, RowRecorder::Text::Leaves);
         spill(out);
         context.StartCounting(out);
     } else if (references.recordsRows()) {
         // What a member's rows are is settled after the member, so that a
         // large class never holds all of its marks at once.
-        references.Settle(out, false);
+        references.Settle(out, RowRecorder::Text::Stays);
     }
 }
 

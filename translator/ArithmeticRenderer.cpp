@@ -131,11 +131,11 @@ void renderFloatingTwoAddress(StatementWriter& w)
 void renderLiteralOperation(StatementWriter& w)
 {
     const Instruction& insn = w.insn;
-    const bool upper = insn.info->format == Format::k22b;
+    const HexCase letters = insn.info->format == Format::k22b ? HexCase::Upper : HexCase::Lower;
     const bool reverse = insn.op == Op::RSUB_INT_LIT16 || insn.op == Op::RSUB_INT_LIT8;
     w.Assign([&] { w.Register(insn.a); }, [&] {
         if (reverse) {
-            w.LiteralHex(insn.literal, upper);
+            w.LiteralHex(insn.literal, letters);
             w.out += " - ";
             w.Register(insn.b);
             return;
@@ -144,7 +144,7 @@ void renderLiteralOperation(StatementWriter& w)
         w.out += ' ';
         w.out += binaryOperator(insn.op);
         w.out += ' ';
-        w.LiteralHex(insn.literal, upper);
+        w.LiteralHex(insn.literal, letters);
     });
 }
 

@@ -39,14 +39,14 @@ void RenderConst(StatementWriter& w)
         w.Assign([&] { w.Register(insn.a); }, [&] {
             const uint64_t value = uint64_t(insn.literal);
             out += "0x";
-            AppendHexDigits(out, value >> 32, true);
-            AppendHexDigits(out, value & 0xFFFFFFFFu, true, 8);
+            AppendHexDigits(out, value >> 32, HexCase::Upper);
+            AppendHexDigits(out, value & 0xFFFFFFFFu, HexCase::Upper, 8);
         });
         return;
     case Op::CONST_WIDE_HIGH16:
         w.Assign([&] { w.Register(insn.a); }, [&] {
             out += "0x";
-            AppendHexDigits(out, uint64_t(insn.literal), true);
+            AppendHexDigits(out, uint64_t(insn.literal), HexCase::Upper);
         });
         return;
     case Op::CONST_STRING:
@@ -71,7 +71,7 @@ void RenderConst(StatementWriter& w)
         renderMethodType(w);
         return;
     default:  // const/4, const/16, const, const/high16, const-wide/16, const-wide/32
-        w.Assign([&] { w.Register(insn.a); }, [&] { w.LiteralHex(insn.literal, true); });
+        w.Assign([&] { w.Register(insn.a); }, [&] { w.LiteralHex(insn.literal, HexCase::Upper); });
         return;
     }
 }

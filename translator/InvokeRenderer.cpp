@@ -10,6 +10,11 @@ namespace corvane {
 
 namespace {
 
+// Whether a call's extra comment starts with its mnemonic.
+enum class Mnemonic { Shown, LeftOut };
+// Whether argument registers without a name show.
+enum class Unnamed { Shown, LeftOut };
+
 // The method and proto a call names, looked up once; a bad method index shows
 // where the class would stand and counts as damage once.
 class CallTarget {
@@ -54,12 +59,12 @@ public:
 
     // "<return type> <class>-><name>(<parameter types>)", and for
     // invoke-polymorphic "; proto: " and the proto of the call itself.
-    void Comment(bool withMnemonic)
+    void Comment(Mnemonic mnemonic)
     {
         std::string& out = w.out;
         out += kExtraCommentOpen;
         const size_t commentStart = out.size();
-        if (withMnemonic) {
+        if (mnemonic == Mnemonic::Shown) {
             out += w.insn.info->mnemonic;
             out += ": ";
         }
@@ -133,7 +138,7 @@ Op callKind(Op op)
 // registers whose name is empty.
 template <typename RegisterAt>
 void writeArguments(StatementWriter& w, const ProtoEntry* proto, uint32_t count, RegisterAt registerAt,
-                    bool leaveOutUnnamed)
+                    Unnamed unnamed)
 {
     bool any = false;
     size_t parameter = 0;
@@ -143,7 +148,7 @@ void writeArguments(StatementWriter& w, const ProtoEntry* proto, uint32_t count,
             && IsWideType(w.model, proto->parameterTypes[parameter]);
         ++parameter;
         i += wide ? 2 : 1;
-        if (leaveOutUnnamed && r < 256 && w.m.regs[r].name.empty())
+        if (unnamed == Unnamed::LeftOut && r < 256 && w.m.regs[r].name.empty())
             continue;
         if (any)
             w.out += ", ";
@@ -163,7 +168,7 @@ void renderCall(StatementWriter& w)
     const bool isStatic = kind == Op::INVOKE_STATIC;
     CallTarget target(w);
     const int32_t result = w.ResultRegister();
-    target.Comment(true);
+    target.Comment(Mnemonic::Shown);
     w.Indent();
     if (result >= 0) {
         if (isStatic)
@@ -185,7 +190,7 @@ void renderCall(StatementWriter& w)
     const uint32_t count = std::min<uint32_t>(insn.argumentCount, 5);
     if (count > first) {
         writeArguments(w, target.ArgumentProto(), count - first,
-                       [&](uint32_t i) { return uint32_t(insn.arguments[first + i]); }, false);
+                       [&](uint32_t i) { return uint32_t(insn.arguments[first + i]); }, Unnamed::Shown);
     }
     out += ");\r\n";
 }
@@ -199,7 +204,7 @@ void renderRangeCall(StatementWriter& w)
     const Op kind = callKind(insn.op);
     CallTarget target(w);
     const int32_t result = w.ResultRegister();
-    target.Comment(false);
+    target.Comment(Mnemonic::LeftOut);
     w.Indent();
     const bool assigns = result >= 0 && (kind != Op::INVOKE_STATIC_RANGE || !target.ReturnsVoid());
     if (assigns) {
@@ -225,7 +230,8 @@ void renderRangeCall(StatementWriter& w)
     out += '(';
     if (insn.argumentCount > skipped) {
         writeArguments(w, target.ArgumentProto(), insn.argumentCount - skipped,
-                       [&](uint32_t i) { return uint32_t(uint64_t(insn.firstRegister) + skipped + i); }, true);
+                       [&](uint32_t i) { return uint32_t(uint64_t(insn.firstRegister) + skipped + i); },
+                       Unnamed::LeftOut);
     }
     out += ");\r\n";
 }

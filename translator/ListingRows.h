@@ -37,6 +37,9 @@ enum class RowRole : uint8_t {
 
 inline constexpr uint32_t kNoCodeAddress = ~0u;
 
+// A label name where the label stands, or where a jump leads to it.
+enum class LabelMentionKind : uint8_t { Jump, Definition };
+
 struct RowFacts {
     RowRole role = RowRole::Text;
     uint32_t address = kNoCodeAddress;  // in code units: the instruction a label, local or statement row stands at

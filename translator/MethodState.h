@@ -56,11 +56,11 @@ struct MethodState {
         if (recorder)
             recorder->Mark(role, out.size(), address);
     }
-    // A label name is written next: a jump to target, or target's own label.
-    void MentionLabel(uint32_t target, size_t at, bool definition)
+    // A label name was written from at on: a jump to target, or target's own label.
+    void MentionLabel(uint32_t target, size_t at, LabelMentionKind kind)
     {
         if (recorder)
-            recorder->MentionLabel(target, at, out.size() - at, definition);
+            recorder->MentionLabel(target, at, out.size() - at, kind);
     }
 
     // Counts the damage and writes it on a line of its own at the current depth.

@@ -78,7 +78,7 @@ void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
         const size_t name = out.size();
         out += '_';
         AppendSignedHex(out, 2 * int64_t(a));
-        m.MentionLabel(a, name, true);
+        m.MentionLabel(a, name, LabelMentionKind::Definition);
         out += ":\r\n";
     }
     if (marks.tryStart[a] >= 0) {

@@ -64,7 +64,7 @@ void renderFillArrayData(StatementWriter& w)
     out += "] = {";
     for (uint32_t i = 0; i < count; ++i) {
         out += "0x";
-        AppendHexDigits(out, data.element(i), false);
+        AppendHexDigits(out, data.element(i), HexCase::Lower);
         if (i + 1 < count)
             out += ", ";
     }

@@ -98,7 +98,7 @@ void RowRecorder::SettleRow(const Pending& p, const std::string& text)
     }
 }
 
-void RowRecorder::Settle(const std::string& text, bool textLeaves)
+void RowRecorder::Settle(const std::string& text, Text afterwards)
 {
     if (!on)
         return;
@@ -120,7 +120,7 @@ void RowRecorder::Settle(const std::string& text, bool textLeaves)
             SettleRow(p, text);
     }
     pending.clear();
-    if (textLeaves) {
+    if (afterwards == Text::Leaves) {
         rowsCounted += linesIn(text, std::min(countedTo, text.size()), text.size());
         countedTo = 0;
         lineStart = 0;
@@ -129,7 +129,7 @@ void RowRecorder::Settle(const std::string& text, bool textLeaves)
 
 ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
 {
-    Settle(text, false);
+    Settle(text, Text::Stays);
     current.usesEnd = uint32_t(taken->uses.size());
     current.definitionsEnd = uint32_t(taken->definitions.size());
     if (rowsToo) {

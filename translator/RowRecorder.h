@@ -98,15 +98,17 @@ public:
     }
     // A label name of length bytes at offset: a jump to target, or where
     // target's label stands.
-    void MentionLabel(uint32_t target, size_t offset, size_t length, bool definition)
+    void MentionLabel(uint32_t target, size_t offset, size_t length, LabelMentionKind kind)
     {
         if (rowsToo)
-            pending.push_back({offset, target, uint32_t(length), definition ? Entry::LabelDefinition : Entry::Label, 0});
+            pending.push_back({offset, target, uint32_t(length),
+                               kind == LabelMentionKind::Definition ? Entry::LabelDefinition : Entry::Label, 0});
     }
 
-    // Turns what was recorded in text into rows; textLeaves: the text is
-    // handed on and emptied next, so its remaining lines are counted too.
-    void Settle(const std::string& text, bool textLeaves);
+    // Turns what was recorded in text into rows. When the text leaves (it is
+    // handed on and emptied next) its remaining lines are counted too.
+    enum class Text { Stays, Leaves };
+    void Settle(const std::string& text, Text afterwards);
     // Settles the class and tells where its entries stand.
     ClassReferenceSpan FinishClass(const std::string& text);
     // In the rows mode, the rows of the class last finished.

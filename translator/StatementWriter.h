@@ -128,12 +128,12 @@ public:
         out += '_';
         AppendSignedHex(out, 2 * address);
         const bool inCodeRange = address >= 0 && address < int64_t(kNoCodeAddress);
-        m.MentionLabel(inCodeRange ? uint32_t(address) : kNoCodeAddress, at, false);
+        m.MentionLabel(inCodeRange ? uint32_t(address) : kNoCodeAddress, at, LabelMentionKind::Jump);
     }
-    void LiteralHex(int64_t value, bool upper)
+    void LiteralHex(int64_t value, HexCase letters)
     {
         out += "0x";
-        AppendSignedHex(out, value, upper);
+        AppendSignedHex(out, value, letters);
     }
 
     // The register of the move-result that follows this instruction, or -1.

@@ -16,7 +16,7 @@ void writeHandlerJump(MethodState& m, int level, uint32_t address)
     const size_t label = out.size();
     out += '_';
     AppendSignedHex(out, 2 * int64_t(address));
-    m.MentionLabel(address, label, false);
+    m.MentionLabel(address, label, LabelMentionKind::Jump);
     out += ";\r\n";
     AppendIndent(out, level - 1);
     out += "}\r\n";
