@@ -3,6 +3,7 @@
 // "bad data" words that mark damage. Nothing else spells them.
 #pragma once
 
+#include "base/EscapedText.h"
 #include "base/TextFormat.h"
 
 #include <cstdint>
@@ -23,19 +24,6 @@ inline constexpr std::string_view kExtraCommentClose = "<_DEF_EXTRA_COMMENT>";
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Text of the file on a listing line: a line feed shows as \n, so that no
-// string of the file can start a line of its own, and with it a row, a method
-// or a class that the file does not define.
-inline void AppendOnOneLine(std::string& out, std::string_view text)
-{
-    size_t from = 0;
-    for (size_t feed; (feed = text.find('\n', from)) != std::string_view::npos; from = feed + 1) {
-        out.append(text.data() + from, feed - from);
-        out += "\\n";
-    }
-    out.append(text.data() + from, text.size() - from);
-}
-
 // Ends the extra comment whose text starts at textStart. The file's names in
 // that text could hold the closing marker, which would end the comment early
 // and move the rest into the row; such a marker gets a backslash after its "<".
@@ -44,13 +32,6 @@ inline void CloseExtraComment(std::string& out, size_t textStart)
     for (size_t at = textStart; (at = out.find(kExtraCommentClose, at)) != std::string::npos; at += 2)
         out.insert(at + 1, 1, '\\');
     out += kExtraCommentClose;
-}
-
-inline std::string OnOneLine(std::string_view text)
-{
-    std::string line;
-    AppendOnOneLine(line, text);
-    return line;
 }
 
 // What a user searches the listings for to find every damaged item.

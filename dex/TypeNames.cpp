@@ -1,5 +1,7 @@
 #include "dex/TypeNames.h"
 
+#include "base/EscapedText.h"
+
 namespace corvane {
 
 const char* PrimitiveTypeName(char descriptor)
@@ -20,16 +22,17 @@ const char* PrimitiveTypeName(char descriptor)
 
 void AppendClassName(std::string& out, const char* descriptor, size_t length)
 {
-    out.reserve(out.size() + length);
+    std::string dotted;
+    dotted.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         const char c = descriptor[i];
         if (c == '/')
-            out += '.';
-        else if (c == '\n')  // a readable name stays on one line
-            out += "\\n";
+            dotted += '.';
         else if (c != ';')
-            out += c;
+            dotted += c;
     }
+    // A readable name stays on one line and shows no invisible character.
+    AppendEscaped(out, dotted);
 }
 
 std::string DescriptorToName(const char* d, size_t length)

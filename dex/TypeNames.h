@@ -9,7 +9,7 @@ namespace corvane {
 
 const char* PrimitiveTypeName(char descriptor);
 // The class name of a descriptor without its 'L': slashes become dots, every
-// ';' is dropped and a line feed shows as \n.
+// ';' is dropped, and control characters are escaped as listings escape them.
 void AppendClassName(std::string& out, const char* descriptor, size_t length);
 std::string DescriptorToName(const char* descriptor, size_t length);
 inline std::string DescriptorToName(const std::string& descriptor)

@@ -421,7 +421,7 @@ QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberR
     case Qt::ToolTipRole: {
         const std::string* name = isField ? names.FieldName(id) : names.MethodName(id);
         const uint32_t nameIndex = isField ? model.fields[id].name_idx : model.methods[id].name_idx;
-        QString text = name ? DecodeMutf8(*name) : badValue("string index", nameIndex);
+        QString text = name ? ShownText(*name) : badValue("string index", nameIndex);
         const uint32_t proto = isField ? NO_INDEX : model.methods[id].proto_idx;
         const bool knownProto = proto < model.protos.size();
         const uint32_t type = isField ? model.fields[id].type_idx : knownProto ? model.protos[proto].return_type_idx

@@ -1,5 +1,6 @@
 #include "gui/CodeNames.h"
 
+#include "base/EscapedText.h"
 #include "base/ListingFormat.h"
 #include "base/Mutf8.h"
 #include "base/TextFormat.h"
@@ -14,6 +15,11 @@ QString badValue(const char* what, uint32_t value)
 }
 
 } // namespace
+
+QString ShownText(const std::string& bytes)
+{
+    return DecodeMutf8(Escaped(bytes));
+}
 
 QString TypeName(const Names& names, uint32_t type)
 {
@@ -37,7 +43,7 @@ QString MethodName(const Names& names, uint32_t method)
     const std::string* name = method < model.methods.size() ? names.MethodName(method) : nullptr;
     if (!name)
         return QStringLiteral("<bad method %1>").arg(method);
-    QString text = DecodeMutf8(*name) + QLatin1Char('(');
+    QString text = ShownText(*name) + QLatin1Char('(');
     const uint32_t proto = model.methods[method].proto_idx;
     if (const std::string* parameters = proto < model.protos.size() ? names.ParameterTypes(proto) : nullptr)
         text += DecodeMutf8(*parameters);

@@ -11,6 +11,9 @@
 
 namespace corvane {
 
+// Text of the file as lists show it: escaped as listings write it, then
+// decoded for display.
+QString ShownText(const std::string& bytes);
 // "com.x.Y" for class_defs index classIndex; a placeholder for a bad index.
 QString ClassName(const Names& names, uint32_t classIndex);
 // "name(int, java.lang.String)" for method id method.

@@ -230,7 +230,7 @@ void StructureDialog::SearchUsages(int row)
 }
 
 // The string's text as shown, without blanks at either end, searched in every
-// listing: case counts, and a line feed is searched as backslash and n.
+// listing: case counts, and the text is searched escaped as listings write it.
 void StructureDialog::SearchText(int row)
 {
     if (!usageModel)

@@ -165,7 +165,7 @@ StructureRows mapListRows(const SessionDex& dex)
     });
 }
 
-// A line feed shows as backslash and n, so every string keeps to one row.
+// Strings show escaped as listings write them, so every string keeps to one row.
 StructureRows stringRows(const SessionDex& dex)
 {
     const DexModel& m = dex.model();
@@ -174,7 +174,7 @@ StructureRows stringRows(const SessionDex& dex)
                         const StringEntry& s = m.strings[r];
                         cells.push_back(hex8(s.string_data_off));
                         cells.push_back(hex8(s.length));
-                        cells.push_back(text(s.data).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+                        cells.push_back(ShownText(s.data));
                     });
 }
 
@@ -213,7 +213,7 @@ StructureRows fieldRows(const SessionDex& dex)
                         cells.push_back(hex8(f.class_idx));
                         cells.push_back(hex8(f.type_idx));
                         const std::string* name = dex.names.FieldName(uint32_t(r));
-                        cells.push_back(name ? text(*name) : badIndex(f.name_idx));
+                        cells.push_back(name ? ShownText(*name) : badIndex(f.name_idx));
                     });
 }
 
@@ -225,7 +225,7 @@ StructureRows methodRows(const SessionDex& dex)
                     [&](size_t r, std::vector<QString>& cells) {
                         const MethodEntry& method = m.methods[r];
                         const std::string* told = dex.names.MethodName(uint32_t(r));
-                        const QString name = told ? text(*told) : badIndex(method.name_idx);
+                        const QString name = told ? ShownText(*told) : badIndex(method.name_idx);
                         cells.push_back(typeName(dex.names, method.class_idx));
                         cells.push_back(name);
                         if (method.proto_idx >= m.protos.size()) {

@@ -72,7 +72,7 @@ public:
     void AppendString(uint32_t index, std::string& out)
     {
         if (index < model.strings.size()) {
-            AppendOnOneLine(out, model.strings[index].data);
+            AppendEscaped(out, model.strings[index].data);
             return;
         }
         ++stats.damaged;
@@ -128,7 +128,7 @@ private:
     void AppendName(const std::string* name, uint32_t nameIndex, std::string& out)
     {
         if (name) {
-            AppendOnOneLine(out, *name);
+            AppendEscaped(out, *name);
             return;
         }
         ++stats.damaged;

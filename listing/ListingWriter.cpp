@@ -413,9 +413,9 @@ void ListingWriter::NameRegisters(const CodeItemHead& code, uint32_t accessFlags
             }
         }
         if (const std::string* told = context.names.ParameterName(methodIndex, uint32_t(k)))
-            name = OnOneLine(*told);
+            name = Escaped(*told);
         else if (nameIndex != NO_INDEX && nameIndex < model.strings.size())
-            name = OnOneLine(model.strings[nameIndex].data);
+            name = Escaped(model.strings[nameIndex].data);
         else
             name = "p" + std::to_string(k + 1);
         store(r, name);

@@ -52,7 +52,7 @@ void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local
         const size_t commentStart = out.size();
         out += "Local variable signature: \"";
         if (local.signatureIndex < model.strings.size())
-            AppendOnOneLine(out, model.strings[local.signatureIndex].data);
+            AppendEscaped(out, model.strings[local.signatureIndex].data);
         out += '"';
         CloseExtraComment(out, commentStart);
     }
@@ -64,7 +64,7 @@ void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local
     const std::string* name = localName(names, m, local);
     out += ' ';
     if (name)
-        AppendOnOneLine(out, *name);
+        AppendEscaped(out, *name);
     else
         out += "unknown_name";
     out += " = ";
@@ -75,7 +75,7 @@ void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local
         entry.savedName = entry.name;
         // A local without a name keeps the register's current name.
         if (name)
-            entry.name = OnOneLine(*name);
+            entry.name = Escaped(*name);
     }
 }
 

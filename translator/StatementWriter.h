@@ -109,14 +109,14 @@ public:
     void String(uint32_t index)
     {
         if (index < model.strings.size())
-            AppendOnOneLine(out, model.strings[index].data);
+            AppendEscaped(out, model.strings[index].data);
         else
             Damaged("string index", index);
     }
     void Name(const std::string* name, uint32_t nameIndex)
     {
         if (name)
-            AppendOnOneLine(out, *name);
+            AppendEscaped(out, *name);
         else
             Damaged("string index", nameIndex);
     }
