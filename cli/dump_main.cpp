@@ -118,16 +118,18 @@ std::string describe(const corvane::DexModel& model, corvane::Target target)
 }
 
 // One line per use: its class, its method (none on a class line), the
-// listing file relative to a listing folder and the line there (from 1).
-void printUsage(const corvane::Location& use, const corvane::AppSession& app)
+// listing file relative to a listing folder, the line there (from 1), and
+// how it uses the target.
+void printUsage(const corvane::Use& use, const corvane::AppSession& app)
 {
-    const corvane::SessionDex& dex = app.dex(use.dex);
+    const corvane::Location& at = use.at;
+    const corvane::SessionDex& dex = app.dex(at.dex);
     const corvane::DexModel& model = dex.model();
-    const std::optional<uint32_t> method = app.references().MethodAt(use);
-    std::printf("%s\t%s\t%s\t%u\n",
-                describe(model, {corvane::TargetKind::Type, model.classes[use.classIndex].class_idx}).c_str(),
+    const std::optional<uint32_t> method = app.references().MethodAt(at);
+    std::printf("%s\t%s\t%s\t%u\t%s\n",
+                describe(model, {corvane::TargetKind::Type, model.classes[at.classIndex].class_idx}).c_str(),
                 method ? describe(model, {corvane::TargetKind::Method, *method}).c_str() : "",
-                dex.listings.paths[use.classIndex].c_str(), use.row + 1);
+                dex.listings.paths[at.classIndex].c_str(), at.row + 1, corvane::UseKindWord(use.kind));
 }
 
 int printUsages(const std::string& reference, const std::string& path)
@@ -143,8 +145,8 @@ int printUsages(const std::string& reference, const std::string& path)
     if (!app)
         return 1;
     app->WriteListings(corvane::ListingPlace::NamesOnly(), corvane::RowIndex::Record);
-    const std::vector<corvane::Location> uses = app->references().Usages(*target);
-    for (const corvane::Location& use : uses)
+    const std::vector<corvane::Use> uses = app->references().Usages(*target);
+    for (const corvane::Use& use : uses)
         printUsage(use, *app);
     std::printf("%zu %s of %s\n", uses.size(), uses.size() == 1 ? "use" : "uses",
                 corvane::PrintableText(corvane::TargetDescriptor(*target)).c_str());

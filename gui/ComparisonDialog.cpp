@@ -225,9 +225,9 @@ void ComparisonDialog::FindOlderUsages(int pairRow)
     olderUses = references.Usages(pair.older->dex, *target);
     olderUsagesModel->clear();
     olderUsagesModel->setHorizontalHeaderLabels({tr("Class"), tr("Line")});
-    for (const Location& use : olderUses) {
-        auto* name = new QStandardItem(ClassName(session->side(Side::Older).dex(use.dex).names, use.classIndex));
-        auto* line = new QStandardItem(QString::number(use.row + 1));
+    for (const Use& use : olderUses) {
+        auto* name = new QStandardItem(ClassName(session->side(Side::Older).dex(use.at.dex).names, use.at.classIndex));
+        auto* line = new QStandardItem(QString::number(use.at.row + 1));
         olderUsagesModel->appendRow({name, line});
     }
     SayOnPair(tr("%n use(s) of %1 in the older version, listed in the comparison", nullptr, int(olderUses.size()))
@@ -239,7 +239,7 @@ void ComparisonDialog::GoToOlderUsage(int row)
 {
     if (row < 0 || size_t(row) >= olderUses.size())
         return;
-    const Location& use = olderUses[size_t(row)];
+    const Location& use = olderUses[size_t(row)].at;
     ShowOlderClass(use.classRef(), int(use.row));
 }
 

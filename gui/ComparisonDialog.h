@@ -76,7 +76,7 @@ private:
     QLabel* pairStatus;
     QTableView* olderUsagesView;
     std::unique_ptr<QStandardItemModel> olderUsagesModel;
-    std::vector<Location> olderUses;
+    std::vector<Use> olderUses;
     QComboBox* kinds;
     QTreeView* changesView;
     QTableView* sizesView;

@@ -66,7 +66,8 @@ Corvane::Corvane(QWidget* parent)
     listingPane = new corvane::ListingPane(ui->listingView, methodCombo, searchEdit, ui->extraCommentLine, this);
     browser = new corvane::ClassBrowser(ui->classTreeView, ui->treeFilter, classes, *listingPane, ui->actionBack,
                                         ui->actionForward, this);
-    navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usagesView, this, this);
+    navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usageKinds, ui->usagesView,
+                                                this, this);
     dialogs = new corvane::StructureDialogs(this);
     dialogs->setUsageRows([this](Target target) { return navigator->UsageRows(target); });
     searchPane = new corvane::SearchEverywherePane(ui->searchDock, this);

@@ -6,6 +6,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QPalette>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -250,7 +251,16 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesDock->setObjectName(QStringLiteral("usagesDock"));
     usagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     usagesDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    usagesView = new QTableView(usagesDock);
+    // The uses, narrowed to one kind by the box above them.
+    auto* usagesPane = new QWidget(usagesDock);
+    auto* usagesLayout = new QVBoxLayout(usagesPane);
+    usagesLayout->setContentsMargins(0, 0, 0, 0);
+    usagesLayout->setSpacing(2);
+    usageKinds = new QComboBox(usagesPane);
+    usageKinds->setObjectName(QStringLiteral("usageKinds"));
+    usageKinds->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    usagesLayout->addWidget(usageKinds, 0, Qt::AlignLeft);
+    usagesView = new QTableView(usagesPane);
     usagesView->setObjectName(QStringLiteral("usagesView"));
     usagesView->setFont(QFont(QStringLiteral("Courier New"), 10));
     usagesView->setPalette(darkPalette(usagesView->palette()));
@@ -264,7 +274,8 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView->verticalHeader()->setVisible(false);
     usagesView->verticalHeader()->setDefaultSectionSize(16);
     usagesView->horizontalHeader()->setStretchLastSection(true);
-    usagesDock->setWidget(usagesView);
+    usagesLayout->addWidget(usagesView);
+    usagesDock->setWidget(usagesPane);
     window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);
     usagesDock->hide();
 }

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 
 class QAction;
+class QComboBox;
 class QDockWidget;
 class QMainWindow;
 class QLineEdit;
@@ -59,6 +60,7 @@ public:
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for
+    QComboBox* usageKinds = nullptr;       // which kind of use shows
     QTableView* usagesView = nullptr;      // the uses found
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QCursor>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
@@ -13,15 +14,21 @@
 namespace corvane {
 
 ReferenceNavigator::ReferenceNavigator(ClassBrowser& browser, ListingPane& listing, QDockWidget* usagesDock,
-                                       QTableView* usagesView, QWidget* menuParent, QObject* parent)
+                                       QComboBox* usageKinds, QTableView* usagesView, QWidget* menuParent,
+                                       QObject* parent)
     : QObject(parent)
     , browser(browser)
     , listing(listing)
     , usagesDock(usagesDock)
+    , usageKinds(usageKinds)
     , usagesView(usagesView)
     , menuParent(menuParent)
 {
     usagesView->setModel(&usageResults);
+    connect(usageKinds, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QVariant kind = this->usageKinds->itemData(index);
+        usageResults.ShowOnly(kind.isValid() ? std::optional<UseKind>(UseKind(kind.toInt())) : std::nullopt);
+    });
     connect(usagesView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { GoToUsage(index.row()); });
 }
@@ -30,7 +37,16 @@ void ReferenceNavigator::SetApp(const AppSession& opened)
 {
     app = &opened;
     usageResults.Clear();
+    usageKinds->clear();
     usagesDock->hide();
+}
+
+void ReferenceNavigator::FillUsageKinds()
+{
+    usageKinds->clear();
+    usageKinds->addItem(tr("All uses (%1)").arg(usageResults.rowCount()));
+    for (const auto& [kind, count] : usageResults.kindCounts())
+        usageKinds->addItem(QStringLiteral("%1 (%2)").arg(UseKindText(kind)).arg(count), int(kind));
 }
 
 QString ReferenceNavigator::DescriptorText(size_t dex, Target target) const
@@ -98,9 +114,10 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
 {
     if (!app || dex >= app->dexCount())
         return;
-    std::vector<Location> uses = app->references().Usages(dex, target);
+    std::vector<Use> uses = app->references().Usages(dex, target);
     const size_t count = uses.size();
     usageResults.SetUses(std::move(uses), *app);
+    FillUsageKinds();
     usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
     usagesDock->show();
     usagesView->scrollToTop();
@@ -132,11 +149,12 @@ StructureRows ReferenceNavigator::UsageRows(Target target) const
     if (!app)
         return rows;
     const QDir folder(QString::fromStdString(app->listingFolder().path()));
-    for (const Location& use : app->references().Usages(browser.shownDex(), target)) {
-        const std::vector<std::string>& paths = app->dex(use.dex).listings.paths;
-        const QString path = use.classIndex < paths.size() ? QString::fromStdString(paths[use.classIndex]) : QString();
+    for (const Use& use : app->references().Usages(browser.shownDex(), target)) {
+        const std::vector<std::string>& paths = app->dex(use.at.dex).listings.paths;
+        const uint32_t classIndex = use.at.classIndex;
+        const QString path = classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString();
         rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
-        rows.cells.push_back(QString::number(use.row));
+        rows.cells.push_back(QString::number(use.at.row));
     }
     return rows;
 }

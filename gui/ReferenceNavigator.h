@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class QDockWidget;
 class QTableView;
 class QWidget;
@@ -26,8 +27,8 @@ class ReferenceNavigator : public QObject {
 public:
     // Uses are listed in usagesView inside usagesDock; a row that names
     // several targets asks which one in a menu over menuParent.
-    ReferenceNavigator(ClassBrowser& browser, ListingPane& listing, QDockWidget* usagesDock, QTableView* usagesView,
-                       QWidget* menuParent, QObject* parent = nullptr);
+    ReferenceNavigator(ClassBrowser& browser, ListingPane& listing, QDockWidget* usagesDock, QComboBox* usageKinds,
+                       QTableView* usagesView, QWidget* menuParent, QObject* parent = nullptr);
 
     // Another app is open: the uses listed go.
     void SetApp(const AppSession& app);
@@ -57,10 +58,13 @@ private:
     // One target of several on a row, chosen from a menu; the only one without asking.
     std::optional<Target> ChooseTarget(size_t dex, const std::vector<Target>& targets);
     QString DescriptorText(size_t dex, Target target) const;
+    // The kinds the uses listed have, with their counts, to choose one from.
+    void FillUsageKinds();
 
     ClassBrowser& browser;
     ListingPane& listing;
     QDockWidget* usagesDock;
+    QComboBox* usageKinds;
     QTableView* usagesView;
     QWidget* menuParent;
     const AppSession* app = nullptr;

@@ -4,24 +4,41 @@
 
 namespace corvane {
 
+QString UseKindText(UseKind kind)
+{
+    switch (kind) {
+    case UseKind::NamesType: return QObject::tr("names the class");
+    case UseKind::CallsMethod: return QObject::tr("call");
+    case UseKind::AccessesField: return QObject::tr("field access");
+    case UseKind::FieldOfType: return QObject::tr("field of the class");
+    case UseKind::Signature: return QObject::tr("signature");
+    case UseKind::Catches: return QObject::tr("catch");
+    case UseKind::Supertype: return QObject::tr("extends or implements");
+    case UseKind::LoadsString: return QObject::tr("string");
+    }
+    return {};
+}
+
 UsageResultsModel::UsageResultsModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
-void UsageResultsModel::SetUses(std::vector<Location> uses, const AppSession& app)
+void UsageResultsModel::SetUses(std::vector<Use> uses, const AppSession& app)
 {
     beginResetModel();
     entries.clear();
     entries.reserve(uses.size());
+    shown.clear();
     rows.Clear();
-    for (const Location& use : uses) {
-        const SessionDex& dex = app.dex(use.dex);
-        const std::optional<uint32_t> method = app.references().MethodAt(use);
+    for (const Use& use : uses) {
+        const SessionDex& dex = app.dex(use.at.dex);
+        const std::optional<uint32_t> method = app.references().MethodAt(use.at);
         const std::vector<std::string>& paths = dex.listings.paths;
-        entries.push_back({use, ClassName(dex.names, use.classIndex),
-                           method ? MethodName(dex.names, *method) : QString(),
-                           use.classIndex < paths.size() ? QString::fromStdString(paths[use.classIndex]) : QString()});
+        const uint32_t classIndex = use.at.classIndex;
+        shown.push_back(entries.size());
+        entries.push_back({use, ClassName(dex.names, classIndex), method ? MethodName(dex.names, *method) : QString(),
+                           classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString()});
     }
     endResetModel();
 }
@@ -30,13 +47,38 @@ void UsageResultsModel::Clear()
 {
     beginResetModel();
     entries.clear();
+    shown.clear();
     rows.Clear();
     endResetModel();
 }
 
+void UsageResultsModel::ShowOnly(std::optional<UseKind> kind)
+{
+    beginResetModel();
+    shown.clear();
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (!kind || entries[k].use.kind == *kind)
+            shown.push_back(k);
+    }
+    endResetModel();
+}
+
+std::vector<std::pair<UseKind, int>> UsageResultsModel::kindCounts() const
+{
+    std::vector<std::pair<UseKind, int>> counts;
+    for (int k = 0; k <= int(UseKind::LoadsString); ++k) {
+        const UseKind kind = UseKind(k);
+        const auto count = std::count_if(entries.begin(), entries.end(),
+                                         [&](const Entry& entry) { return entry.use.kind == kind; });
+        if (count > 0)
+            counts.emplace_back(kind, int(count));
+    }
+    return counts;
+}
+
 int UsageResultsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(entries.size());
+    return parent.isValid() ? 0 : int(shown.size());
 }
 
 int UsageResultsModel::columnCount(const QModelIndex& parent) const
@@ -46,13 +88,14 @@ int UsageResultsModel::columnCount(const QModelIndex& parent) const
 
 QVariant UsageResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= entries.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || size_t(index.row()) >= shown.size() || role != Qt::DisplayRole)
         return {};
-    const Entry& entry = entries[size_t(index.row())];
+    const Entry& entry = entries[shown[size_t(index.row())]];
     switch (index.column()) {
     case ClassColumn: return entry.className;
     case MethodColumn: return entry.methodName;
-    case RowColumn: return rows.RowText(entry.listingPath, entry.where.row);
+    case KindColumn: return UseKindText(entry.use.kind);
+    case RowColumn: return rows.RowText(entry.listingPath, entry.use.at.row);
     default: return {};
     }
 }
@@ -64,6 +107,7 @@ QVariant UsageResultsModel::headerData(int section, Qt::Orientation orientation,
     switch (section) {
     case ClassColumn: return tr("Class");
     case MethodColumn: return tr("Method");
+    case KindColumn: return tr("Use");
     case RowColumn: return tr("Row");
     default: return {};
     }

@@ -1,7 +1,8 @@
 // The uses of one method, field, class or string, as a table: the class and
-// the method each stands in, and the text of its row. Classes and methods are
-// named when the uses are set; row texts are read from the listings only for
-// the rows on screen.
+// the method each stands in, how it uses the target, and the text of its
+// row. Classes and methods are named when the uses are set; row texts are
+// read from the listings only for the rows on screen. The list can be
+// narrowed to one kind of use.
 #pragma once
 
 #include "listing/ListingRowReader.h"
@@ -9,23 +10,31 @@
 
 #include <QtCore/QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 namespace corvane {
+
+// How a person reads a kind of use: "call", "catch", "extends or implements" ...
+QString UseKindText(UseKind kind);
 
 class UsageResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { ClassColumn, MethodColumn, RowColumn, ColumnCount };
+    enum Column { ClassColumn, MethodColumn, KindColumn, RowColumn, ColumnCount };
 
     explicit UsageResultsModel(QObject* parent = nullptr);
 
-    // Replaces the list with uses of app.
-    void SetUses(std::vector<Location> uses, const AppSession& app);
+    // Replaces the list with uses of app; every kind shows.
+    void SetUses(std::vector<Use> uses, const AppSession& app);
     void Clear();
+    // Only the uses of kind; all of them with none.
+    void ShowOnly(std::optional<UseKind> kind);
+    // The kinds the uses have, each with how many there are, in the order of UseKind.
+    std::vector<std::pair<UseKind, int>> kindCounts() const;
 
-    const Location& location(int row) const { return entries[size_t(row)].where; }
+    const Location& location(int row) const { return entries[shown[size_t(row)]].use.at; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -34,12 +43,13 @@ public:
 
 private:
     struct Entry {
-        Location where;
+        Use use;
         QString className;
         QString methodName;
         QString listingPath;
     };
     std::vector<Entry> entries;
+    std::vector<size_t> shown;  // the entries of the kind shown
     mutable ListingRowReader rows;
 };
 

@@ -24,6 +24,18 @@ std::vector<uint32_t> idsFor(const DexModel& model, const TargetText& text)
     return {};
 }
 
+// How the uses of a method, field, type or string use it.
+UseKind kindOfUse(TargetKind kind)
+{
+    switch (kind) {
+    case TargetKind::Method: return UseKind::CallsMethod;
+    case TargetKind::Field: return UseKind::AccessesField;
+    case TargetKind::Type: return UseKind::NamesType;
+    case TargetKind::String: return UseKind::LoadsString;
+    }
+    return UseKind::NamesType;
+}
+
 } // namespace
 
 const ListingReferences* AppReferences::listingsOf(size_t dex) const
@@ -35,10 +47,11 @@ std::vector<Target> AppReferences::UsesAt(const Location& at) const
 {
     std::vector<Target> targets;
     if (const ListingReferences* listings = listingsOf(at.dex)) {
-        const ListingReferences::Range uses = listings->uses(at.classIndex);
-        for (auto it = std::lower_bound(uses.begin(), uses.end(), at.row, byRow); it != uses.end() && it->row == at.row;
-             ++it)
-            targets.push_back(it->target());
+        for (const ListingReferences::Range named : {listings->uses(at.classIndex), listings->catches(at.classIndex)}) {
+            for (auto it = std::lower_bound(named.begin(), named.end(), at.row, byRow);
+                 it != named.end() && it->row == at.row; ++it)
+                targets.push_back(it->target());
+        }
     }
     return targets;
 }
@@ -141,31 +154,146 @@ std::optional<Location> AppReferences::Definition(size_t dex, Target target) con
     return std::nullopt;
 }
 
-std::vector<Location> AppReferences::Usages(size_t dex, Target target) const
+std::vector<Use> AppReferences::Usages(size_t dex, Target target) const
 {
     if (dex >= dexFiles.size())
         return {};
     const std::optional<TargetText> text = DescribeTarget(*dexFiles[dex].model, target);
-    return text ? Usages(*text) : std::vector<Location>{};
+    return text ? Usages(*text) : std::vector<Use>{};
 }
 
-std::vector<Location> AppReferences::Usages(const TargetText& text) const
+std::vector<Use> AppReferences::Usages(const TargetText& text) const
 {
-    std::vector<Location> found;
+    std::vector<Use> found;
+    const bool isClass = text.kind == TargetKind::Type && !text.owner.empty() && text.owner.front() == 'L';
     for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
-        const std::vector<uint32_t> ids = idsFor(*dexFiles[dex].model, text);
-        const ListingReferences* listings = dexFiles[dex].listings;
-        if (ids.empty() || !listings)
-            continue;
-        for (uint32_t c = 0; c < listings->classCount(); ++c) {
-            for (const RowTarget& use : listings->uses(c)) {
-                const Target target = use.target();
-                if (target.kind == text.kind && std::find(ids.begin(), ids.end(), target.index) != ids.end())
-                    found.push_back({dex, c, use.row});
-            }
-        }
+        if (isClass)
+            ClassUsages(dex, text.owner, found);
+        else
+            TargetUsages(dex, text, found);
     }
     return found;
+}
+
+void AppReferences::TargetUsages(size_t dex, const TargetText& text, std::vector<Use>& found) const
+{
+    const std::vector<uint32_t> ids = idsFor(*dexFiles[dex].model, text);
+    const ListingReferences* listings = dexFiles[dex].listings;
+    if (ids.empty() || !listings)
+        return;
+    const UseKind kind = kindOfUse(text.kind);
+    for (uint32_t c = 0; c < listings->classCount(); ++c) {
+        for (const RowTarget& use : listings->uses(c)) {
+            const Target target = use.target();
+            if (target.kind == text.kind && std::find(ids.begin(), ids.end(), target.index) != ids.end())
+                found.push_back({{dex, c, use.row}, kind});
+        }
+    }
+}
+
+// Which ids of one DEX file belong to a class, by what they are.
+struct AppReferences::ClassIds {
+    std::vector<bool> types;         // the class and arrays of it
+    std::vector<bool> methodsOf;     // its methods
+    std::vector<bool> fieldsOf;      // its fields
+    std::vector<bool> fieldsTyped;   // fields declared with it
+    std::vector<bool> signatures;    // methods whose signature names it
+};
+
+AppReferences::ClassIds AppReferences::IdsOfClass(const DexModel& model, const std::string& descriptor)
+{
+    ClassIds ids;
+    ids.types.assign(model.types.size(), false);
+    for (uint32_t t : TypeAndArraysOf(model, descriptor))
+        ids.types[t] = true;
+    const auto isType = [&](uint32_t type) { return type < ids.types.size() && ids.types[type]; };
+    ids.fieldsOf.resize(model.fields.size());
+    ids.fieldsTyped.resize(model.fields.size());
+    for (size_t f = 0; f < model.fields.size(); ++f) {
+        ids.fieldsOf[f] = isType(model.fields[f].class_idx);
+        ids.fieldsTyped[f] = isType(model.fields[f].type_idx);
+    }
+    std::vector<bool> protoNames(model.protos.size());
+    for (size_t p = 0; p < model.protos.size(); ++p) {
+        const ProtoEntry& proto = model.protos[p];
+        protoNames[p] = isType(proto.return_type_idx)
+            || std::any_of(proto.parameterTypes.begin(), proto.parameterTypes.end(), isType);
+    }
+    ids.methodsOf.resize(model.methods.size());
+    ids.signatures.resize(model.methods.size());
+    for (size_t m = 0; m < model.methods.size(); ++m) {
+        ids.methodsOf[m] = isType(model.methods[m].class_idx);
+        const uint32_t proto = model.methods[m].proto_idx;
+        ids.signatures[m] = proto < protoNames.size() && protoNames[proto];
+    }
+    return ids;
+}
+
+// How a use recorded on a row uses the class, if it does: a class line names
+// its supertypes on the row where it defines its class.
+std::optional<UseKind> AppReferences::ClassUseKind(const ClassIds& ids, const RowTarget& use, uint32_t classLineRow)
+{
+    const Target target = use.target();
+    const auto in = [&](const std::vector<bool>& set) { return target.index < set.size() && set[target.index]; };
+    switch (target.kind) {
+    case TargetKind::Type:
+        if (!in(ids.types))
+            return std::nullopt;
+        return use.row == classLineRow ? UseKind::Supertype : UseKind::NamesType;
+    case TargetKind::Method: return in(ids.methodsOf) ? std::optional(UseKind::CallsMethod) : std::nullopt;
+    case TargetKind::Field: return in(ids.fieldsOf) ? std::optional(UseKind::AccessesField) : std::nullopt;
+    case TargetKind::String: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void AppReferences::ClassUsages(size_t dex, const std::string& descriptor, std::vector<Use>& found) const
+{
+    const DexModel& model = *dexFiles[dex].model;
+    const ListingReferences* listings = dexFiles[dex].listings;
+    if (!listings || TypeAndArraysOf(model, descriptor).empty())
+        return;  // nothing in this file can name the class
+    const ClassIds ids = IdsOfClass(model, descriptor);
+    std::vector<Use> ofClass;
+    for (uint32_t c = 0; c < listings->classCount(); ++c) {
+        ofClass.clear();
+        const uint32_t type = c < model.classes.size() ? model.classes[c].class_idx : NO_INDEX;
+        const uint32_t classLineRow = DefinitionRow(dex, c, {TargetKind::Type, type}).value_or(~0u);
+        for (const RowTarget& use : listings->uses(c)) {
+            if (const std::optional<UseKind> kind = ClassUseKind(ids, use, classLineRow))
+                ofClass.push_back({{dex, c, use.row}, *kind});
+        }
+        for (const RowTarget& defined : listings->definitions(c)) {
+            const Target target = defined.target();
+            const std::vector<bool>* declared = target.kind == TargetKind::Field ? &ids.fieldsTyped
+                : target.kind == TargetKind::Method                            ? &ids.signatures
+                                                                               : nullptr;
+            if (declared && target.index < declared->size() && (*declared)[target.index])
+                ofClass.push_back({{dex, c, defined.row},
+                                   target.kind == TargetKind::Field ? UseKind::FieldOfType : UseKind::Signature});
+        }
+        for (const RowTarget& caught : listings->catches(c)) {
+            if (caught.target().index < ids.types.size() && ids.types[caught.target().index])
+                ofClass.push_back({{dex, c, caught.row}, UseKind::Catches});
+        }
+        std::stable_sort(ofClass.begin(), ofClass.end(), [](const Use& a, const Use& b) { return a.at.row < b.at.row; });
+        found.insert(found.end(), ofClass.begin(), ofClass.end());
+    }
+}
+
+const char* UseKindWord(UseKind kind)
+{
+    switch (kind) {
+    case UseKind::NamesType: return "type";
+    case UseKind::CallsMethod: return "call";
+    case UseKind::AccessesField: return "field";
+    case UseKind::FieldOfType: return "field-type";
+    case UseKind::Signature: return "signature";
+    case UseKind::Catches: return "catch";
+    case UseKind::Supertype: return "supertype";
+    case UseKind::LoadsString: return "string";
+    }
+    return "";
 }
 
 } // namespace corvane

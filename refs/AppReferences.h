@@ -39,6 +39,32 @@ struct Location {
     }
 };
 
+// How a row uses what it names. A class is used by everything that names it:
+// instructions that name it, calls of its methods and accesses of its fields,
+// fields declared with it, methods whose signature names it, catch clauses
+// and class lines; a method by its calls, a field by its accesses, a string
+// by the instructions that load it.
+enum class UseKind : uint8_t {
+    NamesType,       // new-instance, check-cast, instance-of, const-class, new-array, filled-new-array
+    CallsMethod,     // an invoke of the method, or of a method of the class
+    AccessesField,   // a read or write of the field, or of a field of the class
+    FieldOfType,     // a field declared with the class
+    Signature,       // a method whose return or parameter types name the class
+    Catches,         // a catch clause that catches the class
+    Supertype,       // a class line that extends or implements the class
+    LoadsString,     // const-string
+};
+
+// The word scripts read for a kind of use: "type", "call", "field",
+// "field-type", "signature", "catch", "supertype", "string".
+const char* UseKindWord(UseKind kind);
+
+struct Use {
+    Location at;
+    UseKind kind;
+    bool operator==(const Use& other) const { return at == other.at && kind == other.kind; }
+};
+
 // One DEX file's model and the references of its class listings.
 struct DexReferences {
     const DexModel* model = nullptr;
@@ -53,7 +79,8 @@ public:
     size_t dexCount() const { return dexFiles.size(); }
     const DexModel& model(size_t dex) const { return *dexFiles[dex].model; }
 
-    // The targets used on the row, in the order they stand there.
+    // The targets used on the row, in the order they stand there; a catch
+    // clause's type after them.
     std::vector<Target> UsesAt(const Location& at) const;
     // What the row defines: the class on its class line, a field, or a method on its heading.
     std::optional<Target> DefinedAt(const Location& at) const;
@@ -69,9 +96,10 @@ public:
     std::optional<Location> Definition(size_t dex, Target target) const;
 
     // Every use of target, an id of DEX file dex, in every DEX file, in DEX,
-    // class and row order. A class is also used through arrays of it.
-    std::vector<Location> Usages(size_t dex, Target target) const;
-    std::vector<Location> Usages(const TargetText& text) const;
+    // class and row order, with how each uses it. A class is also used
+    // through arrays of it.
+    std::vector<Use> Usages(size_t dex, Target target) const;
+    std::vector<Use> Usages(const TargetText& text) const;
 
     // Where the first DEX file that defines the class of descriptor
     // ("Lcom/x/Y;") defines it; nullopt when none does.
@@ -79,6 +107,12 @@ public:
 
 private:
     const ListingReferences* listingsOf(size_t dex) const;
+    // The uses of a class in one DEX file, of a member or string in another.
+    void ClassUsages(size_t dex, const std::string& descriptor, std::vector<Use>& found) const;
+    void TargetUsages(size_t dex, const TargetText& text, std::vector<Use>& found) const;
+    struct ClassIds;
+    static ClassIds IdsOfClass(const DexModel& model, const std::string& descriptor);
+    static std::optional<UseKind> ClassUseKind(const ClassIds& ids, const RowTarget& use, uint32_t classLineRow);
     std::optional<Location> MemberDefinition(const TargetText& text) const;
 
     std::vector<DexReferences> dexFiles;

@@ -171,8 +171,9 @@ void tst_Navigation::usagesListEveryUseAndLeadThere()
     show(0, "r.Child");
     window->FindUsagesOfRow(rowHolding("v4 = \"hello\";"));
     QCOMPARE(window->usages().rowCount(), 3);
+    // A class is used by the calls of its methods and the accesses of its fields, here its own.
     window->FindUsagesOfRow(rowHolding("class r.Child"));
-    QCOMPARE(window->usages().rowCount(), 0);
+    QCOMPARE(window->usages().rowCount(), 3);
 }
 
 void tst_Navigation::usagesFromTheTreeAndTheDialogs()
@@ -182,7 +183,23 @@ void tst_Navigation::usagesFromTheTreeAndTheDialogs()
     QCOMPARE(base.data(ClassTreeModel::ClassNameRole).toString(), QStringLiteral("r.Base"));
     window->FindUsages(0, {TargetKind(base.data(ClassTreeModel::TargetKindRole).toInt()),
                            base.data(ClassTreeModel::TargetIndexRole).toUInt()});
-    QCOMPARE(window->usages().rowCount(), 4);  // new-instance, new-array, check-cast, the subclass's class line
+    // The subclass's class line, a call of its constructor, a write of its field, new-instance,
+    // new-array, check-cast, a method taking it, and the call of its method there; by kind.
+    QCOMPARE(window->usages().rowCount(), 8);
+    using Count = std::pair<UseKind, int>;
+    QCOMPARE(window->usages().kindCounts(),
+             (std::vector<Count>{{UseKind::NamesType, 3}, {UseKind::CallsMethod, 2}, {UseKind::AccessesField, 1},
+                                 {UseKind::Signature, 1}, {UseKind::Supertype, 1}}));
+    QCOMPARE(window->usages().index(0, UsageResultsModel::KindColumn).data().toString(),
+             QStringLiteral("extends or implements"));
+    auto* kinds = window->findChild<QComboBox*>("usageKinds");
+    QCOMPARE(kinds->count(), 6);
+    const int calls = kinds->findData(int(UseKind::CallsMethod));
+    QVERIFY(kinds->itemText(calls).startsWith("call (2)"));
+    kinds->setCurrentIndex(calls);
+    emit kinds->activated(calls);
+    QCOMPARE(window->usages().rowCount(), 2);
+    QCOMPARE(window->usages().index(1, UsageResultsModel::MethodColumn).data().toString(), QStringLiteral("call(r.Base)"));
 
     // A method of the method dialog; the dialog follows the DEX file of the tree's item.
     show(1, "r.Extra");

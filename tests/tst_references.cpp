@@ -81,28 +81,57 @@ const QString& settingsDump()
     return text;
 }
 
-// Uses of the target in dexdump's text: the instructions that name it, and
-// for a class, also arrays of it, the classes that extend it and implement it.
-int dexdumpCount(const TargetText& t)
+int matchCount(const QString& pattern)
 {
-    const QString owner = QRegularExpression::escape(QString::fromStdString(t.owner));
-    const QString name = QRegularExpression::escape(QString::fromStdString(t.name));
-    const QString type = QRegularExpression::escape(QString::fromStdString(t.type));
-    QString pattern;
-    switch (t.kind) {
-    case TargetKind::Method: pattern = owner + "\\." + name + ":" + type + " // method@"; break;
-    case TargetKind::Field: pattern = owner + "\\." + name + ":" + type + " // field@"; break;
-    case TargetKind::String: pattern = "\"" + owner + "\" // string@"; break;
-    case TargetKind::Type:
-        pattern = "([ ,]\\[*" + owner + " // type@)|(^  Superclass +: '" + owner + "'$)"
-            + "|(^    #\\d+ +: '" + owner + "'$)";
-        break;
-    }
     const QRegularExpression line(pattern, QRegularExpression::MultilineOption);
     int count = 0;
     for (auto it = line.globalMatch(settingsDump()); it.hasNext(); it.next())
         ++count;
     return count;
+}
+
+// Whether the descriptor "(params)return" names the class, or arrays of it.
+bool protoNames(const QString& proto, const QString& owner)
+{
+    static const QRegularExpression type("\\[*(L[^;]+;|[ZBSCIJFDV])");
+    for (auto it = type.globalMatch(proto); it.hasNext();) {
+        if (it.next().captured(1) == owner)
+            return true;
+    }
+    return false;
+}
+
+// The methods that dexdump lists, whose type names the class.
+int signaturesNaming(const QString& owner)
+{
+    static const QRegularExpression methodType("^      type          : '(\\(.*)'$", QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = methodType.globalMatch(settingsDump()); it.hasNext();)
+        count += protoNames(it.next().captured(1), owner) ? 1 : 0;
+    return count;
+}
+
+// Uses of the target in dexdump's text: the instructions that name it; for a
+// class everything that names it, also through arrays: instructions naming
+// the type, its methods or fields, fields of its type, methods whose type
+// names it, the catch clauses that catch it, and the classes that extend or
+// implement it.
+int dexdumpCount(const TargetText& t)
+{
+    const QString owner = QRegularExpression::escape(QString::fromStdString(t.owner));
+    const QString name = QRegularExpression::escape(QString::fromStdString(t.name));
+    const QString type = QRegularExpression::escape(QString::fromStdString(t.type));
+    switch (t.kind) {
+    case TargetKind::Method: return matchCount(owner + "\\." + name + ":" + type + " // method@");
+    case TargetKind::Field: return matchCount(owner + "\\." + name + ":" + type + " // field@");
+    case TargetKind::String: return matchCount("\"" + owner + "\" // string@");
+    case TargetKind::Type:
+        return matchCount("[ ,{]\\[*" + owner + " // type@") + matchCount("[ ,]\\[*" + owner + "\\.[^ ]+ // (method|field)@")
+            + matchCount("^      type          : '\\[*" + owner + "'$") + signaturesNaming(QString::fromStdString(t.owner))
+            + matchCount("^          " + owner + " -> 0x") + matchCount("^  Superclass +: '" + owner + "'$")
+            + matchCount("^    #\\d+ +: '" + owner + "'$");
+    }
+    return 0;
 }
 
 QStringList usages(const QStringList& arguments, int* exitCode)
@@ -147,10 +176,13 @@ void tst_References::definitionsAndUsages_data()
     QTest::newRow("interface method") << "Lr/Named;->name()Ljava/lang/String;"
                                       << "classes.dex Lr/Named;: java.lang.String name(" << 1;
     QTest::newRow("range call") << "Lr/Child;->twice(I)I" << "classes.dex Lr/Child;: int twice(" << 1;
-    // new-instance, new-array of it, check-cast, and a subclass's class line.
-    QTest::newRow("class, through arrays and a subclass") << "Lr/Base;" << "classes.dex Lr/Base;: class r.Base" << 4;
+    // A subclass's class line, a call of its constructor, a write of its
+    // field, new-instance, new-array of it, check-cast, a method taking it
+    // and the call of its method there.
+    QTest::newRow("class, through arrays and a subclass") << "Lr/Base;" << "classes.dex Lr/Base;: class r.Base" << 8;
     QTest::newRow("array type: its element class") << "[Lr/Base;" << "classes.dex Lr/Base;: class r.Base" << 1;
-    QTest::newRow("implemented interface") << "Lr/Named;" << "classes.dex Lr/Named;: class r.Named" << 1;
+    QTest::newRow("implemented interface, its method called") << "Lr/Named;" << "classes.dex Lr/Named;: class r.Named"
+                                                              << 2;
     QTest::newRow("string in two DEX files") << "\"hello\"" << "" << 3;
     QTest::newRow("framework method") << "Ljava/lang/String;->length()I" << "" << 1;
     QTest::newRow("framework constructor") << "Ljava/lang/Object;-><init>()V" << "" << 1;
@@ -233,6 +265,8 @@ void tst_References::usageCountsAgreeWithDexdump_data()
     QTest::newRow("class in arrays") << "Ljava/lang/String;";
     QTest::newRow("class extended") << "Landroidx/fragment/app/Fragment;";
     QTest::newRow("interface implemented") << "Ljava/lang/Runnable;";
+    QTest::newRow("exception caught") << "Ljava/io/IOException;";
+    QTest::newRow("class of fields and signatures") << "Landroid/content/Context;";
 }
 
 void tst_References::usageCountsAgreeWithDexdump()
@@ -251,27 +285,34 @@ void tst_References::headlessUsages_data()
     QTest::addColumn<QStringList>("arguments");  // APP stands for a two-DEX app made of the fixtures
     QTest::addColumn<int>("exitCode");
     // Lines of the output; one ending in a tab is the start of a line, whose
-    // number must then be that of a listing line holding the last column.
+    // number must then be that of a listing line holding lineHolds, and whose
+    // last column is the kind of use.
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("lineHolds");
+    QTest::addColumn<QString>("kind");
     const QString dex = kRefsDex;
     QTest::newRow("a method") << QStringList{"--usages", "Lr/Child;->twice(I)I", dex} << 0
                               << QStringList{"Lr/Child;\tLr/Child;->run()V\tr.Child.ulk\t",
                                              "1 use of Lr/Child;->twice(I)I"}
-                              << "r.Child->twice(v0);";
+                              << "r.Child->twice(v0);" << "call";
     QTest::newRow("a class line has no method")
         << QStringList{"--usages", "Lr/Named;", dex} << 0
-        << QStringList{"Lr/Child;\t\tr.Child.ulk\t", "1 use of Lr/Named;"}
-        << "implements r.Named";
+        << QStringList{"Lr/Child;\t\tr.Child.ulk\t", "2 uses of Lr/Named;"}
+        << "implements r.Named" << "supertype";
+    QTest::newRow("a class: a method taking it") << QStringList{"--usages", "Lr/Base;", "APP"} << 0
+                                                  << QStringList{"Lr/Extra;\tLr/Extra;->call(Lr/Base;)V\tclasses2.dex/r.Extra.ulk\t",
+                                                                 "8 uses of Lr/Base;"}
+                                                  << "call(r.Base p1)" << "signature";
     QTest::newRow("nothing uses it") << QStringList{"--usages", "Lr/Nowhere;", dex} << 0
-                                     << QStringList{"0 uses of Lr/Nowhere;"} << QString();
+                                     << QStringList{"0 uses of Lr/Nowhere;"} << QString() << QString();
     QTest::newRow("a string, in each DEX file of an app")
         << QStringList{"--usages", "\"hello\"", "APP"} << 0
         << QStringList{"Lr/Extra;\tLr/Extra;->call(Lr/Base;)V\tclasses2.dex/r.Extra.ulk\t", "3 uses of \"hello\""}
-        << "\"hello\"";
-    QTest::newRow("not a reference") << QStringList{"--usages", "r.Child", dex} << 2 << QStringList{} << QString();
+        << "\"hello\"" << "string";
+    QTest::newRow("not a reference") << QStringList{"--usages", "r.Child", dex} << 2 << QStringList{} << QString()
+                                     << QString();
     QTest::newRow("no such file") << QStringList{"--usages", "Lr/Child;", dex + ".missing"} << 1 << QStringList{}
-                                  << QString();
+                                  << QString() << QString();
 }
 
 void tst_References::headlessUsages()
@@ -280,6 +321,7 @@ void tst_References::headlessUsages()
     QFETCH(int, exitCode);
     QFETCH(QStringList, lines);
     QFETCH(QString, lineHolds);
+    QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString app = dir.filePath("app.apk");
     writeAll(app, refsApp());
@@ -292,7 +334,8 @@ void tst_References::headlessUsages()
             QVERIFY2(output.contains(line), qPrintable(output.join('\n')));
             continue;
         }
-        const QStringList found = output.filter(QRegularExpression("^" + QRegularExpression::escape(line) + "\\d+$"));
+        const QStringList found =
+            output.filter(QRegularExpression("^" + QRegularExpression::escape(line) + "\\d+\t" + kind + "$"));
         QVERIFY2(found.size() == 1, qPrintable(output.join('\n')));
         // The line number is that of the listing file corvane-dump writes.
         const QStringList fields = found.front().split('\t');

@@ -56,6 +56,12 @@ struct MethodState {
         if (recorder)
             recorder->Mark(role, out.size(), address);
     }
+    // The catch clause on the line that starts at lineStart catches type.
+    void RecordCatch(uint32_t type, size_t lineStart)
+    {
+        if (recorder)
+            recorder->Catch(type, lineStart);
+    }
     // A label name was written from at on: a jump to target, or target's own label.
     void MentionLabel(uint32_t target, size_t at, LabelMentionKind kind)
     {

@@ -62,9 +62,11 @@ void RowRecorder::StartClass(size_t textOffset)
         // Each class's rows hold their own uses and definitions.
         taken->uses.clear();
         taken->definitions.clear();
+        taken->catches.clear();
     }
-    current = ClassReferenceSpan{uint32_t(taken->uses.size()), uint32_t(taken->uses.size()),
-                                 uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size())};
+    current = ClassReferenceSpan{uint32_t(taken->uses.size()),        uint32_t(taken->uses.size()),
+                                 uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size()),
+                                 uint32_t(taken->catches.size()),     uint32_t(taken->catches.size())};
     countedTo = textOffset;
     lineStart = textOffset;
     rowsCounted = 0;
@@ -94,7 +96,8 @@ void RowRecorder::SettleRow(const Pending& p, const std::string& text)
         return;
     }
     case Entry::Use:
-    case Entry::Definition: return;
+    case Entry::Definition:
+    case Entry::Catch: return;
     }
 }
 
@@ -116,6 +119,8 @@ void RowRecorder::Settle(const std::string& text, Text afterwards)
             taken->uses.emplace_back(rowsCounted, target);
         else if (p.entry == Entry::Definition)
             taken->definitions.emplace_back(rowsCounted, target);
+        else if (p.entry == Entry::Catch)
+            taken->catches.emplace_back(rowsCounted, target);
         else
             SettleRow(p, text);
     }
@@ -132,6 +137,7 @@ ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
     Settle(text, Text::Stays);
     current.usesEnd = uint32_t(taken->uses.size());
     current.definitionsEnd = uint32_t(taken->definitions.size());
+    current.catchesEnd = uint32_t(taken->catches.size());
     if (rowsToo) {
         // The last line has no line end of its own.
         FillRowsTo(rowsCounted + linesIn(text, std::min(countedTo, text.size()), text.size()) + 1);
@@ -139,6 +145,8 @@ ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
             rows.uses.push_back({taken->uses[u].row, taken->uses[u].target()});
         for (uint32_t d = current.definitionsBegin; d < current.definitionsEnd; ++d)
             rows.definitions.push_back({taken->definitions[d].row, taken->definitions[d].target()});
+        for (uint32_t c = current.catchesBegin; c < current.catchesEnd; ++c)
+            rows.catches.push_back({taken->catches[c].row, taken->catches[c].target()});
         lastRows = std::move(rows);
         rows = ClassRows{};
     }
@@ -177,6 +185,15 @@ ListingReferences::Range ListingReferences::uses(uint32_t classIndex) const
         return {};
     const ClassReferenceSpan& span = classes[classIndex].span;
     return {part->uses.data() + span.usesBegin, part->uses.data() + span.usesEnd};
+}
+
+ListingReferences::Range ListingReferences::catches(uint32_t classIndex) const
+{
+    const RecordedReferences* part = partOf(classIndex);
+    if (!part)
+        return {};
+    const ClassReferenceSpan& span = classes[classIndex].span;
+    return {part->catches.data() + span.catchesBegin, part->catches.data() + span.catchesEnd};
 }
 
 ListingReferences::Range ListingReferences::definitions(uint32_t classIndex) const

@@ -37,6 +37,7 @@ private:
 struct RecordedReferences {
     std::vector<RowTarget, LargeAllocator<RowTarget>> uses;
     std::vector<RowTarget, LargeAllocator<RowTarget>> definitions;
+    std::vector<RowTarget, LargeAllocator<RowTarget>> catches;  // the types catch clauses catch
 };
 
 // Where one class's entries stand in what its recorder took down.
@@ -45,6 +46,8 @@ struct ClassReferenceSpan {
     uint32_t usesEnd = 0;
     uint32_t definitionsBegin = 0;
     uint32_t definitionsEnd = 0;
+    uint32_t catchesBegin = 0;
+    uint32_t catchesEnd = 0;
 };
 
 // Collects what the rows of the classes one writer writes refer to and
@@ -76,6 +79,12 @@ public:
     {
         if (on && target.index <= RowTarget::kMostIndex)
             pending.push_back({lineStart, target.index, 0, Entry::Definition, uint8_t(target.kind)});
+    }
+    // A catch clause on the line that starts at lineStart catches the type.
+    void Catch(uint32_t type, size_t lineStart)
+    {
+        if (on && usesToo && type <= RowTarget::kMostIndex)
+            pending.push_back({lineStart, type, 0, Entry::Catch, uint8_t(TargetKind::Type)});
     }
     // The rows from the one that holds offset on have this role and address,
     // up to the next mark.
@@ -118,7 +127,7 @@ public:
     const std::shared_ptr<RecordedReferences>& recorded() const { return taken; }
 
 private:
-    enum class Entry : uint8_t { Use, Definition, Mark, Label, LabelDefinition };
+    enum class Entry : uint8_t { Use, Definition, Catch, Mark, Label, LabelDefinition };
     struct Pending {
         size_t offset;
         uint32_t value;   // a target's index, a row's address, a label's target
@@ -164,6 +173,7 @@ public:
     // In row order; empty for a class index past the file's.
     Range uses(uint32_t classIndex) const;
     Range definitions(uint32_t classIndex) const;
+    Range catches(uint32_t classIndex) const;
 
 private:
     struct ClassEntry {

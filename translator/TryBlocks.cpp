@@ -42,9 +42,11 @@ void WriteTryEnd(ByteView file, const Names& names, MethodState& m, uint32_t try
         const auto handler = handlers.NextTyped();
         if (!handler)
             break;
+        const size_t lineStart = out.size();
         AppendIndent(out, level - 1);
         out += "catch (";
         if (handler->typeIndex < model.types.size()) {
+            m.RecordCatch(handler->typeIndex, lineStart);
             out += names.TypeName(handler->typeIndex);
         } else {
             ++m.result.damaged;
