@@ -4,6 +4,8 @@
 #include "dex/DebugInfoReader.h"
 #include "listing/AccessFlagWords.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -171,6 +173,7 @@ void ListingWriter::WriteMembers(uint32_t classIndex, const AnnotationsDirectory
     const ClassEntry& c = context.model.classes[classIndex];
     ClassDataReader data(context.file, *c.classData);
     const ClassDataInfo& sizes = data.sizes();
+    methodsListed.clear();
     bool going = true;
     if (sizes.static_fields_size != 0)
         going = WriteFields(data, sizes.static_fields_size, true, c.static_values_off, dir, out);
@@ -274,6 +277,11 @@ bool ListingWriter::WriteMethods(ClassDataReader& data, uint32_t count, bool dir
         }
         if (context.OutOfBudget(entryAt, out))
             return false;
+        // Android refuses a class that lists one method twice (in both lists,
+        // or twice in one): the second is shown, marked.
+        if (std::find(methodsListed.begin(), methodsListed.end(), method->methodIndex) != methodsListed.end())
+            context.BadData("class_data_item lists this method again", entryAt, out);
+        methodsListed.push_back(method->methodIndex);
         if (direct && (method->accessFlags & kConstructorFlag)) {
             context.Mark(RowRole::ConstructorNote, out);
             out += "    //    Constructor\r\n";

@@ -131,6 +131,7 @@ private:
     RowRecorder references;
     ClassReferenceSpan lastReferences;
     MemberDefinitions defined;
+    std::vector<uint32_t> methodsListed;  // the method ids the class written lists, so far
     std::function<void(std::string&)> spill;
     size_t spillThreshold = 0;
 };

@@ -128,6 +128,8 @@ private slots:
     void hostileClassNamesStayInTheFolder();
     void fuzzRegressions_data();
     void fuzzRegressions();
+    void damageThePlatformRefuses_data();
+    void damageThePlatformRefuses();
     void dumpToolExitsCleanly();
 
 private:
@@ -426,6 +428,34 @@ void tst_Hostile::fuzzRegressions()
             QVERIFY2(RowsDisagreement(rendered).empty(), RowsDisagreement(rendered).c_str());
         }
     }
+}
+
+void tst_Hostile::damageThePlatformRefuses_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("marked");  // the damage line, from its first word
+    QTest::addColumn<QString>("kept");    // what still shows after it
+    QTest::newRow("a local past the method's registers")
+        << "locals.dex" << "// bad data: debug_info_item local in v100, past the method's 2 registers at 0x"
+        << "return;";
+    QTest::newRow("a method listed twice in its class")
+        << "twice.dex" << "// bad data: class_data_item lists this method again at 0x" << "return (v0);";
+}
+
+// What the platform's own tools refuse outright shows in the listing as
+// damage, counted, and the rest of the class stays readable.
+void tst_Hostile::damageThePlatformRefuses()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, marked);
+    QFETCH(QString, kept);
+    const Outcome o = open(readAll(QStringLiteral(CORVANE_FIXTURES "/damaged/") + fixture));
+    QVERIFY(o.loaded);
+    QCOMPARE(o.damaged, uint64_t(1));
+    const QString listing = QString::fromUtf8(o.listings.first());
+    const qsizetype at = listing.indexOf(marked);
+    QVERIFY2(at >= 0, qPrintable(listing));
+    QVERIFY(listing.indexOf(kept, at) > at);
 }
 
 // The headless tool on every mutated file: exit status 0 or 1, never a signal.

@@ -96,6 +96,18 @@ void writeRestartLocal(MethodState& m, uint32_t reg)
     m.out += ";\r\n";
 }
 
+// A local must stand in one of the method's registers; one past them is
+// damage, shown where it stands, and the local is left out.
+bool inFrame(MethodState& m, uint32_t reg, size_t opcodeAt)
+{
+    if (reg < m.code.registers_size)
+        return true;
+    m.BadLine("debug_info_item local in v" + std::to_string(reg) + ", past the method's "
+                  + std::to_string(m.code.registers_size) + " registers",
+              opcodeAt);
+    return false;
+}
+
 } // namespace
 
 void WriteDebugLocals(ByteView file, const Names& names, MethodState& m, uint32_t address)
@@ -134,13 +146,13 @@ void WriteDebugLocals(ByteView file, const Names& names, MethodState& m, uint32_
             const DebugLocal local = DebugInfoReader::ReadLocal(d, DebugOpcode(opcode) == DebugOpcode::StartLocalExtended);
             // Every local that starts at this address is declared before its
             // instruction, so the state machine goes on.
-            if (d.ok())
+            if (d.ok() && inFrame(m, local.registerNumber, at))
                 writeStartLocal(names, m, local);
             break;
         }
         case DebugOpcode::EndLocal: {
             const uint32_t reg = d.uleb128();
-            if (d.ok() && reg < 256) {
+            if (d.ok() && inFrame(m, reg, at) && reg < 256) {
                 RegisterEntry& entry = m.regs[reg];
                 entry.localName = entry.name;
                 entry.name = entry.savedName;
@@ -149,7 +161,7 @@ void WriteDebugLocals(ByteView file, const Names& names, MethodState& m, uint32_
         }
         case DebugOpcode::RestartLocal: {
             const uint32_t reg = d.uleb128();
-            if (d.ok())
+            if (d.ok() && inFrame(m, reg, at))
                 writeRestartLocal(m, reg);
             break;
         }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -70,7 +71,7 @@ struct MethodState {
     }
 
     // Counts the damage and writes it on a line of its own at the current depth.
-    void BadLine(const char* what, uint64_t fileOffset);
+    void BadLine(std::string_view what, uint64_t fileOffset);
 };
 
 } // namespace corvane

@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-void MethodState::BadLine(const char* what, uint64_t fileOffset)
+void MethodState::BadLine(std::string_view what, uint64_t fileOffset)
 {
     ++result.damaged;
     if (!out.empty() && out.back() != '\n')
