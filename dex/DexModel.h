@@ -131,6 +131,15 @@ struct DexModel {
     }
 };
 
+// A class or an array type: one whose name can be told another.
+inline bool IsClassOrArrayType(const DexModel& model, uint32_t type)
+{
+    if (type >= model.types.size() || model.types[type].descriptor_idx >= model.strings.size())
+        return false;
+    const std::string& descriptor = model.strings[model.types[type].descriptor_idx].data;
+    return !descriptor.empty() && (descriptor.front() == 'L' || descriptor.front() == '[');
+}
+
 // A long or a double: a value that takes two registers.
 inline bool IsWideType(const DexModel& model, uint32_t type)
 {

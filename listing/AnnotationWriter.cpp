@@ -33,8 +33,29 @@ const char* visibilityLine(uint8_t visibility)
 
 } // namespace
 
+namespace {
+
+// The names an annotation or a value writes are mentions, for as long as it is written.
+class Mentioning {
+public:
+    explicit Mentioning(ListingContext& context) : context(context), before(context.mentioning)
+    {
+        context.mentioning = true;
+    }
+    ~Mentioning() { context.mentioning = before; }
+    Mentioning(const Mentioning&) = delete;
+    Mentioning& operator=(const Mentioning&) = delete;
+
+private:
+    ListingContext& context;
+    bool before;
+};
+
+} // namespace
+
 void AnnotationWriter::WriteAnnotationSet(uint32_t offset, std::string& out)
 {
+    const Mentioning names(context);
     OffsetListReader set(context.file, offset);
     if (!set.ok()) {
         context.BadData("annotation_set_item", offset, out);
@@ -101,6 +122,7 @@ bool AnnotationWriter::WriteAnnotationElements(ByteReader& at, uint32_t count, c
 
 bool AnnotationWriter::WriteEncodedValue(ByteReader& at, uint8_t typeByte, std::string& out, int depth)
 {
+    const Mentioning names(context);
     const size_t valueAt = at.offset() - 1;
     if (depth > kMaxValueDepth) {
         context.BadData("encoded_value nested too deeply", valueAt, out);

@@ -43,6 +43,9 @@ public:
     const Names& names;
     WorkBudget* const budget;
     RowRecorder* recorder = nullptr;  // what each row is; none when nothing is recorded
+    // Names written now are mentioned, not used: annotations and values name
+    // classes and members that a rename must still find.
+    bool mentioning = false;
     ListingStats stats;
 
     // The rows from the next one written on have this role, until the next mark.
@@ -82,6 +85,8 @@ public:
     void AppendTypeName(uint32_t index, std::string& out)
     {
         if (index < model.types.size()) {
+            if (mentioning && recorder && IsClassOrArrayType(model, index))
+                recorder->Mention({TargetKind::Type, index}, out.size());
             out += names.TypeName(index);
             return;
         }
@@ -93,10 +98,14 @@ public:
     // index outside the string table is marked as the string's would be.
     void AppendMethodName(uint32_t method, std::string& out)
     {
+        if (mentioning && recorder)
+            recorder->Mention({TargetKind::Method, method}, out.size());
         AppendName(names.MethodName(method), model.methods[method].name_idx, out);
     }
     void AppendFieldName(uint32_t field, std::string& out)
     {
+        if (mentioning && recorder)
+            recorder->Mention({TargetKind::Field, field}, out.size());
         AppendName(names.FieldName(field), model.fields[field].name_idx, out);
     }
 

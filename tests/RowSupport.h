@@ -110,7 +110,7 @@ inline std::string RowsDisagreement(const corvane::RenderedClass& rendered)
         if (label.definition && rows.role(label.row) != corvane::RowRole::Label)
             return "row " + std::to_string(label.row) + ": a label defined off its row";
     }
-    for (const auto* targets : {&rows.uses, &rows.definitions, &rows.catches}) {
+    for (const auto* targets : {&rows.uses, &rows.definitions, &rows.catches, &rows.mentions}) {
         for (const corvane::RowTargetEntry& entry : *targets) {
             if (entry.row >= lines.size())
                 return "a reference stands outside the rows";

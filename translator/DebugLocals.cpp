@@ -57,8 +57,11 @@ void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local
         CloseExtraComment(out, commentStart);
     }
     AppendIndent(out, m.level);
-    if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size())
+    if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size()) {
+        if (m.recorder && IsClassOrArrayType(model, local.typeIndex))
+            m.recorder->Mention({TargetKind::Type, local.typeIndex}, out.size());
         out += names.TypeName(local.typeIndex);
+    }
     else
         out += "unknown_type";
     const std::string* name = localName(names, m, local);

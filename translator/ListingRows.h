@@ -68,6 +68,7 @@ struct ClassRows {
     std::vector<RowTargetEntry> uses;         // in row order
     std::vector<RowTargetEntry> definitions;  // the class line, fields and methods, in row order
     std::vector<RowTargetEntry> catches;      // the types catch clauses catch, in row order
+    std::vector<RowTargetEntry> mentions;     // classes and members named where nothing uses them, in row order
 
     size_t rowCount() const { return rows.size(); }
     RowRole role(uint32_t row) const { return row < rows.size() ? rows[row].role : RowRole::Text; }

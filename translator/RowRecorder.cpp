@@ -63,10 +63,12 @@ void RowRecorder::StartClass(size_t textOffset)
         taken->uses.clear();
         taken->definitions.clear();
         taken->catches.clear();
+        taken->mentions.clear();
     }
     current = ClassReferenceSpan{uint32_t(taken->uses.size()),        uint32_t(taken->uses.size()),
                                  uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size()),
-                                 uint32_t(taken->catches.size()),     uint32_t(taken->catches.size())};
+                                 uint32_t(taken->catches.size()),     uint32_t(taken->catches.size()),
+                                 uint32_t(taken->mentions.size()),    uint32_t(taken->mentions.size())};
     countedTo = textOffset;
     lineStart = textOffset;
     rowsCounted = 0;
@@ -97,7 +99,8 @@ void RowRecorder::SettleRow(const Pending& p, const std::string& text)
     }
     case Entry::Use:
     case Entry::Definition:
-    case Entry::Catch: return;
+    case Entry::Catch:
+    case Entry::Mention: return;
     }
 }
 
@@ -121,6 +124,8 @@ void RowRecorder::Settle(const std::string& text, Text afterwards)
             taken->definitions.emplace_back(rowsCounted, target);
         else if (p.entry == Entry::Catch)
             taken->catches.emplace_back(rowsCounted, target);
+        else if (p.entry == Entry::Mention)
+            taken->mentions.emplace_back(rowsCounted, target);
         else
             SettleRow(p, text);
     }
@@ -138,6 +143,7 @@ ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
     current.usesEnd = uint32_t(taken->uses.size());
     current.definitionsEnd = uint32_t(taken->definitions.size());
     current.catchesEnd = uint32_t(taken->catches.size());
+    current.mentionsEnd = uint32_t(taken->mentions.size());
     if (rowsToo) {
         // The last line has no line end of its own.
         FillRowsTo(rowsCounted + linesIn(text, std::min(countedTo, text.size()), text.size()) + 1);
@@ -147,6 +153,8 @@ ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
             rows.definitions.push_back({taken->definitions[d].row, taken->definitions[d].target()});
         for (uint32_t c = current.catchesBegin; c < current.catchesEnd; ++c)
             rows.catches.push_back({taken->catches[c].row, taken->catches[c].target()});
+        for (uint32_t k = current.mentionsBegin; k < current.mentionsEnd; ++k)
+            rows.mentions.push_back({taken->mentions[k].row, taken->mentions[k].target()});
         lastRows = std::move(rows);
         rows = ClassRows{};
     }
@@ -194,6 +202,15 @@ ListingReferences::Range ListingReferences::catches(uint32_t classIndex) const
         return {};
     const ClassReferenceSpan& span = classes[classIndex].span;
     return {part->catches.data() + span.catchesBegin, part->catches.data() + span.catchesEnd};
+}
+
+ListingReferences::Range ListingReferences::mentions(uint32_t classIndex) const
+{
+    const RecordedReferences* part = partOf(classIndex);
+    if (!part)
+        return {};
+    const ClassReferenceSpan& span = classes[classIndex].span;
+    return {part->mentions.data() + span.mentionsBegin, part->mentions.data() + span.mentionsEnd};
 }
 
 ListingReferences::Range ListingReferences::definitions(uint32_t classIndex) const

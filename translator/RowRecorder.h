@@ -38,6 +38,9 @@ struct RecordedReferences {
     std::vector<RowTarget, LargeAllocator<RowTarget>> uses;
     std::vector<RowTarget, LargeAllocator<RowTarget>> definitions;
     std::vector<RowTarget, LargeAllocator<RowTarget>> catches;  // the types catch clauses catch
+    // Classes and members named where nothing uses them (annotations, static
+    // values, local variables): what shows their names, for a rename.
+    std::vector<RowTarget, LargeAllocator<RowTarget>> mentions;
 };
 
 // Where one class's entries stand in what its recorder took down.
@@ -48,6 +51,8 @@ struct ClassReferenceSpan {
     uint32_t definitionsEnd = 0;
     uint32_t catchesBegin = 0;
     uint32_t catchesEnd = 0;
+    uint32_t mentionsBegin = 0;
+    uint32_t mentionsEnd = 0;
 };
 
 // Collects what the rows of the classes one writer writes refer to and
@@ -79,6 +84,12 @@ public:
     {
         if (on && target.index <= RowTarget::kMostIndex)
             pending.push_back({lineStart, target.index, 0, Entry::Definition, uint8_t(target.kind)});
+    }
+    // The name of target is written at offset, where nothing uses it.
+    void Mention(Target target, size_t offset)
+    {
+        if (on && usesToo && target.index <= RowTarget::kMostIndex)
+            pending.push_back({offset, target.index, 0, Entry::Mention, uint8_t(target.kind)});
     }
     // A catch clause on the line that starts at lineStart catches the type.
     void Catch(uint32_t type, size_t lineStart)
@@ -127,7 +138,7 @@ public:
     const std::shared_ptr<RecordedReferences>& recorded() const { return taken; }
 
 private:
-    enum class Entry : uint8_t { Use, Definition, Catch, Mark, Label, LabelDefinition };
+    enum class Entry : uint8_t { Use, Definition, Catch, Mention, Mark, Label, LabelDefinition };
     struct Pending {
         size_t offset;
         uint32_t value;   // a target's index, a row's address, a label's target
@@ -174,6 +185,7 @@ public:
     Range uses(uint32_t classIndex) const;
     Range definitions(uint32_t classIndex) const;
     Range catches(uint32_t classIndex) const;
+    Range mentions(uint32_t classIndex) const;
 
 private:
     struct ClassEntry {
