@@ -1,5 +1,8 @@
 #include "base/Utf.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace corvane {
 
 namespace {
@@ -110,6 +113,57 @@ std::string Utf16ToMutf8(std::u16string_view units)
     for (const char16_t unit : units)
         appendUnit(out, unit, true);
     return out;
+}
+
+namespace {
+
+// One unit of MUTF-8 at bytes[at] (one to three bytes), or none.
+std::optional<char16_t> mutf8UnitAt(std::string_view bytes, size_t at, size_t& length)
+{
+    const auto byte = [&](size_t k) { return at + k < bytes.size() ? uint8_t(bytes[at + k]) : 0; };
+    const uint8_t lead = byte(0);
+    if (lead < 0x80) {
+        length = 1;
+        return lead == 0 ? std::nullopt : std::optional<char16_t>(lead);
+    }
+    if ((lead & 0xE0) == 0xC0 && (byte(1) & 0xC0) == 0x80) {
+        length = 2;
+        const char16_t unit = char16_t(((lead & 0x1F) << 6) | (byte(1) & 0x3F));
+        return unit == 0 || unit >= 0x80 ? std::optional<char16_t>(unit) : std::nullopt;
+    }
+    if ((lead & 0xF0) == 0xE0 && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80) {
+        length = 3;
+        const char16_t unit = char16_t(((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
+        return unit >= 0x800 ? std::optional<char16_t>(unit) : std::nullopt;
+    }
+    length = 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string Mutf8ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t at = 0, length = 0; at < bytes.size(); at += length) {
+        const std::optional<char16_t> unit = mutf8UnitAt(bytes, at, length);
+        if (!unit) {
+            AppendUtf8(text, 0xFFFD);
+            continue;
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+            size_t nextLength = 0;
+            const std::optional<char16_t> low = mutf8UnitAt(bytes, at + length, nextLength);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                AppendUtf8(text, 0x10000 + ((char32_t(*unit) - 0xD800) << 10) + (char32_t(*low) - 0xDC00));
+                length += nextLength;
+                continue;
+            }
+        }
+        AppendUtf8(text, *unit >= 0xD800 && *unit <= 0xDFFF ? char32_t(0xFFFD) : char32_t(*unit));
+    }
+    return text;
 }
 
 } // namespace corvane

@@ -26,6 +26,11 @@ std::string Utf16ToUtf8(std::u16string_view units);
 // that is not UTF-8 becomes U+FFFD.
 std::string Utf8ToMutf8(std::string_view text);
 
+// UTF-8 of a DEX file's MUTF-8 bytes: NUL from C0 80, a supplementary
+// character from its two surrogates; what is not MUTF-8 (a lone surrogate
+// too) becomes U+FFFD. Utf8ToMutf8 gives back every MUTF-8 text this makes.
+std::string Mutf8ToUtf8(std::string_view bytes);
+
 // The MUTF-8 bytes of UTF-16 units, each unit (a surrogate too) as one to
 // three bytes and NUL as two.
 std::string Utf16ToMutf8(std::u16string_view units);

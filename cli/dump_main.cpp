@@ -17,6 +17,8 @@
 #include "cli/SummaryJson.h"
 #include "diff/AppComparison.h"
 #include "session/AppSession.h"
+#include "session/NamesFile.h"
+#include "session/Renaming.h"
 
 #include <CLI/CLI.hpp>
 
@@ -77,14 +79,30 @@ std::unique_ptr<corvane::AppSession> openApp(const std::string& path)
     return std::move(*opened);
 }
 
-int dumpListings(const std::string& path, const std::string& outDir)
+// The names of the project or mapping at namesFile told to the app, what did
+// not fit said on the error output; false when the file gives none.
+bool applyNamesFile(corvane::AppSession& app, const std::string& namesFile)
+{
+    const corvane::Expected<corvane::NamesFromFile> names = corvane::ReadNamesFile(app, namesFile);
+    if (!names) {
+        std::fprintf(stderr, "corvane-dump: %s\n", names.error().c_str());
+        return false;
+    }
+    for (const std::string& warning : names->warnings)
+        std::fprintf(stderr, "corvane-dump: %s\n", warning.c_str());
+    corvane::ApplyNames(app, names->project);
+    return true;
+}
+
+int dumpListings(const std::string& path, const std::string& outDir, const std::string& namesFile)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::unique_ptr<corvane::AppSession> app = openApp(path);
-    if (!app)
+    if (!app || (!namesFile.empty() && !applyNamesFile(*app, namesFile)))
         return 1;
     const corvane::WriteReport written =
-        app->WriteListings(corvane::ListingPlace::InFolder(outDir), corvane::RowIndex::Skip);
+        app->WriteListings(corvane::ListingPlace::InFolder(outDir), corvane::RowIndex::Skip, {},
+                           namesFile.empty() ? corvane::FileNames::FilesOwn : corvane::FileNames::Shown);
     if (!written.listingsNowhere.empty()) {
         std::fprintf(stderr, "corvane-dump: %s\n", written.listingsNowhere.c_str());
         return 1;
@@ -132,7 +150,7 @@ void printUsage(const corvane::Use& use, const corvane::AppSession& app)
                 dex.listings.paths[at.classIndex].c_str(), at.row + 1, corvane::UseKindWord(use.kind));
 }
 
-int printUsages(const std::string& reference, const std::string& path)
+int printUsages(const std::string& reference, const std::string& path, const std::string& namesFile)
 {
     const std::optional<corvane::TargetText> target = parseReference(reference);
     if (!target) {
@@ -142,9 +160,10 @@ int printUsages(const std::string& reference, const std::string& path)
         return 2;
     }
     const std::unique_ptr<corvane::AppSession> app = openApp(path);
-    if (!app)
+    if (!app || (!namesFile.empty() && !applyNamesFile(*app, namesFile)))
         return 1;
-    app->WriteListings(corvane::ListingPlace::NamesOnly(), corvane::RowIndex::Record);
+    app->WriteListings(corvane::ListingPlace::NamesOnly(), corvane::RowIndex::Record, {},
+                       namesFile.empty() ? corvane::FileNames::FilesOwn : corvane::FileNames::Shown);
     const std::vector<corvane::Use> uses = app->references().Usages(*target);
     for (const corvane::Use& use : uses)
         printUsage(use, *app);
@@ -188,6 +207,7 @@ enum class Form { Listings, Usages, Summary, Compare };
 struct Request {
     Form form = Form::Listings;
     std::string reference; // of --usages
+    std::string namesFile; // of --names
     bool json = false;
     std::string firstPath;  // FILE, or OLD with --compare
     std::string secondPath; // OUTDIR, or NEW with --compare
@@ -206,6 +226,10 @@ void declareOptions(CLI::App& app, Request& request)
     CLI::Option* summary = app.add_flag("--summary", "print what FILE is as one JSON object");
     CLI::Option* compare = app.add_flag("--compare", "print what changed from OLD to NEW");
     app.add_flag("--json", request.json, "print the changes as one JSON object")->needs(compare);
+    CLI::Option* names =
+        app.add_option("--names", request.namesFile, "show the names a project or an obfuscation mapping gives")
+            ->type_name("NAMES");
+    names->excludes(summary)->excludes(compare);
     usages->excludes(summary)->excludes(compare);
     summary->excludes(compare);
     // The forms at the end say which options go together; listed beside
@@ -216,12 +240,14 @@ void declareOptions(CLI::App& app, Request& request)
     app.add_option("FILE", request.firstPath, "a DEX file or an app; OLD with --compare")->type_name("");
     app.add_option("OUTDIR", request.secondPath, "the folder the listings go to; NEW with --compare")->type_name("");
     app.footer("Forms:\n"
-               "  corvane-dump FILE OUTDIR\n"
-               "  corvane-dump --usages REFERENCE FILE\n"
+               "  corvane-dump [--names NAMES] FILE OUTDIR\n"
+               "  corvane-dump [--names NAMES] --usages REFERENCE FILE\n"
                "  corvane-dump --summary FILE\n"
                "  corvane-dump --compare OLD NEW [--json]\n"
                "A REFERENCE is written as DEX descriptors are: 'Lcom/x/Y;->name(I)V' (method),\n"
-               "'Lcom/x/Y;->name:I' (field), 'Lcom/x/Y;' (class) or '\"text\"' (string).");
+               "'Lcom/x/Y;->name:I' (field), 'Lcom/x/Y;' (class) or '\"text\"' (string).\n"
+               "NAMES is a project file (FILE.corvane) or a ProGuard/R8 mapping.txt; with it,\n"
+               "a renamed class's listing file is named after its new name.");
     // What CLI11 does not know is left to whatIsWrong, to be named in one line.
     app.allow_extras();
 }
@@ -318,9 +344,9 @@ int run(const Request& request)
 {
     switch (request.form) {
     case Form::Listings:
-        return dumpListings(request.firstPath, request.secondPath);
+        return dumpListings(request.firstPath, request.secondPath, request.namesFile);
     case Form::Usages:
-        return printUsages(request.reference, request.firstPath);
+        return printUsages(request.reference, request.firstPath, request.namesFile);
     case Form::Summary:
         return printSummary(request.firstPath);
     case Form::Compare:

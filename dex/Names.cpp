@@ -131,6 +131,16 @@ void Names::SetLocalName(uint32_t method, uint32_t reg, uint32_t startAddress, s
         localNames[method][pairKey(reg, startAddress)] = std::move(name);
 }
 
+void Names::ForgetTold()
+{
+    typeNames.clear();
+    methodNames.clear();
+    fieldNames.clear();
+    parameterTypeTexts.clear();
+    parameterNames.clear();
+    localNames.clear();
+}
+
 bool Names::anyTold() const
 {
     return !typeNames.empty() || !methodNames.empty() || !fieldNames.empty() || !parameterNames.empty()

@@ -72,6 +72,8 @@ public:
     void SetLocalName(uint32_t method, uint32_t reg, uint32_t startAddress, std::string name);
     // Whether any name was told: until then every answer is the file's.
     bool anyTold() const;
+    // Forgets every name told: the file's own stand again.
+    void ForgetTold();
 
 private:
     using NameTable = std::unordered_map<uint32_t, std::string>;

@@ -102,15 +102,17 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
         states.push_back(std::make_unique<JobState>(jobs[j], total));
         total += uint32_t(model.classes.size());
         // File names are given out in class order, so that substitutes for
-        // duplicates and refused names do not depend on timing. They are the
-        // file's own names: a rename moves no listing file.
+        // duplicates and refused names do not depend on timing.
         results[j].paths.resize(model.classes.size());
+        const Names& names = *jobs[j].names;
+        const bool shownNames = jobs[j].fileNames == FileNames::Shown;
         for (uint32_t i = 0; i < model.classes.size(); ++i) {
             const uint32_t typeIdx = model.classes[i].class_idx;
             static const std::string kNoName;
-            results[j].paths[i] = folder.Reserve(jobs[j].subfolder, i,
-                                                 typeIdx < model.types.size() ? jobs[j].names->FileTypeName(typeIdx)
-                                                                              : kNoName);
+            const std::string& name = typeIdx >= model.types.size() ? kNoName
+                : shownNames                                        ? names.TypeName(typeIdx)
+                                                                    : names.FileTypeName(typeIdx);
+            results[j].paths[i] = folder.Reserve(jobs[j].subfolder, i, name);
         }
     }
 

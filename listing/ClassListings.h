@@ -22,12 +22,17 @@ struct ClassListingsResult {
     ListingReferences references;  // when recorded: what each class's listing refers to and defines, by row
 };
 
+// Whether listing files are named after the names a class is shown by, or
+// after its file's own (which a rename then leaves where they are).
+enum class FileNames { FilesOwn, Shown };
+
 // The listings of one DEX file, into the listing folder or one of its subfolders.
 struct ListingJob {
     ByteView file;
     const Names* names;  // of the file's model
     int subfolder = ListingFolder::kRoot;
     bool recordReferences = false;
+    FileNames fileNames = FileNames::FilesOwn;
 };
 
 // The listings of several DEX files, side by side; a result per job, in order.

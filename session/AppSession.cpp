@@ -1,5 +1,7 @@
 #include "session/AppSession.h"
 
+#include "session/ProjectFile.h"
+
 namespace corvane {
 
 namespace {
@@ -46,7 +48,8 @@ Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, cons
 
 // A bare DEX file's listings go straight into the folder; an archive's into
 // one folder per DEX file, named after its entry.
-WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress)
+WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress,
+                                      FileNames fileNames)
 {
     RemoveListings();
     WriteReport report;
@@ -71,7 +74,7 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     std::vector<ListingJob> jobs;
     for (const auto& dex : dexFiles)
         jobs.push_back({dex->bytes(), &dex->names, app->isArchive ? folder.AddSubfolder(dex->name()) : ListingFolder::kRoot,
-                        index == RowIndex::Record});
+                        index == RowIndex::Record, fileNames});
     std::vector<ClassListingsResult> written =
         corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings));
     for (size_t k = 0; k < dexFiles.size(); ++k) {
@@ -139,6 +142,20 @@ std::optional<ClassRef> AppSession::FindClass(const std::string& descriptor) con
             return ClassRef{dex, *c};
     }
     return std::nullopt;
+}
+
+const std::string& AppSession::sha256() const
+{
+    if (fileSha256.empty())
+        fileSha256 = Sha256Hex(app->fileBytes.data, app->fileBytes.size);
+    return fileSha256;
+}
+
+const ClassHierarchy& AppSession::hierarchy() const
+{
+    if (!classes)
+        classes = std::make_unique<ClassHierarchy>(*this);
+    return *classes;
 }
 
 void AppSession::StartOverview()

@@ -17,6 +17,7 @@
 #include "listing/ClassRendering.h"
 #include "listing/ListingFolder.h"
 #include "refs/AppReferences.h"
+#include "session/ClassHierarchy.h"
 
 #include <cstdint>
 #include <functional>
@@ -86,7 +87,8 @@ public:
     AppSession& operator=(const AppSession&) = delete;
 
     // Writes every class's listing, replacing what this session wrote before.
-    WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {});
+    WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {},
+                              FileNames fileNames = FileNames::FilesOwn);
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
@@ -113,6 +115,12 @@ public:
     // the first that does; nothing when none does.
     std::optional<ClassRef> FindClass(const std::string& descriptor) const;
 
+    // The SHA-256 of the opened file, in lower-case hex: what a project names its app by.
+    const std::string& sha256() const;
+
+    // The classes the app defines, their supertypes and members; made when first asked for.
+    const ClassHierarchy& hierarchy() const;
+
     // What the app says of itself (manifest, signers, contents, code weight),
     // made on another thread from StartOverview on, or here when first asked.
     void StartOverview();
@@ -129,6 +137,8 @@ private:
     bool removesListings = false;  // they were written beside the file, as a cache of this session
     bool indexed = false;
     AppReferences appReferences;
+    mutable std::unique_ptr<ClassHierarchy> classes;
+    mutable std::string fileSha256;
     mutable std::future<AppOverview> pendingOverview;
     mutable std::unique_ptr<AppOverview> madeOverview;
 };

@@ -1,0 +1,156 @@
+#include "session/ClassHierarchy.h"
+
+#include "dex/ClassDataReader.h"
+#include "dex/References.h"
+#include "session/AppSession.h"
+
+#include <deque>
+#include <set>
+
+namespace corvane {
+
+namespace {
+
+// The descriptors of a class's interfaces; none past the file's end.
+std::vector<std::string> interfacesOf(ByteView file, const DexModel& model, uint32_t offset)
+{
+    std::vector<std::string> interfaces;
+    if (offset == 0)
+        return interfaces;
+    ByteReader list(file, offset);
+    const uint32_t count = list.u4();
+    if (!list.hasRoomFor(count, 2))
+        return interfaces;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (const std::string* descriptor = TypeDescriptor(model, list.u2()))
+            interfaces.push_back(*descriptor);
+    }
+    return interfaces;
+}
+
+// The methods and fields that a class's data lists, as keys.
+void readMembers(ByteView file, const DexModel& model, const ClassEntry& entry, DefinedClass& into)
+{
+    if (!entry.classData)
+        return;
+    ClassDataReader data(file, *entry.classData);
+    const ClassDataInfo& sizes = data.sizes();
+    const auto keyOf = [&](Target target) -> std::optional<MemberKey> {
+        const std::optional<TargetText> text = DescribeTarget(model, target);
+        return text ? std::optional<MemberKey>(MemberKey{text->owner, text->name, text->type}) : std::nullopt;
+    };
+    for (const uint32_t count : {sizes.static_fields_size, sizes.instance_fields_size}) {
+        data.StartList();
+        for (uint32_t k = 0; k < count; ++k) {
+            const std::optional<EncodedField> field = data.NextField();
+            if (!field)
+                return;
+            if (const std::optional<MemberKey> key = keyOf({TargetKind::Field, field->fieldIndex}))
+                into.fields.push_back(*key);
+        }
+    }
+    for (const uint32_t count : {sizes.direct_methods_size, sizes.virtual_methods_size}) {
+        data.StartList();
+        for (uint32_t k = 0; k < count; ++k) {
+            const std::optional<EncodedMethod> method = data.NextMethod();
+            if (!method)
+                return;
+            if (const std::optional<MemberKey> key = keyOf({TargetKind::Method, method->methodIndex}))
+                into.methods.push_back(*key);
+        }
+    }
+}
+
+} // namespace
+
+std::string ParametersOf(const std::string& methodType)
+{
+    const size_t close = methodType.find(')');
+    return close == std::string::npos ? methodType : methodType.substr(0, close + 1);
+}
+
+ClassHierarchy::ClassHierarchy(const AppSession& app)
+{
+    for (size_t d = 0; d < app.dexCount(); ++d) {
+        const DexModel& model = app.dex(d).model();
+        const ByteView file = app.dex(d).bytes();
+        for (uint32_t k = 0; k < model.classes.size(); ++k) {
+            const ClassEntry& entry = model.classes[k];
+            const std::string* descriptor = TypeDescriptor(model, entry.class_idx);
+            if (!descriptor || classes.count(*descriptor))
+                continue;  // Android runs the first DEX file's class
+            DefinedClass defined;
+            defined.dex = d;
+            defined.classIndex = k;
+            if (const std::string* super = TypeDescriptor(model, entry.superclass_idx))
+                defined.supertypes.push_back(*super);
+            for (std::string& interface : interfacesOf(file, model, entry.interfaces_off))
+                defined.supertypes.push_back(std::move(interface));
+            readMembers(file, model, entry, defined);
+            classes.emplace(*descriptor, std::move(defined));
+        }
+    }
+    for (auto& [descriptor, defined] : classes) {
+        for (const std::string& supertype : defined.supertypes) {
+            if (const auto super = classes.find(supertype); super != classes.end() && super->first != descriptor)
+                super->second.subtypes.push_back(descriptor);
+        }
+    }
+}
+
+const DefinedClass* ClassHierarchy::Find(const std::string& descriptor) const
+{
+    const auto found = classes.find(descriptor);
+    return found == classes.end() ? nullptr : &found->second;
+}
+
+std::vector<MemberKey> ClassHierarchy::SameSignature(const DefinedClass& owner, const MemberKey& method) const
+{
+    std::vector<MemberKey> same;
+    const std::string parameters = ParametersOf(method.type);
+    for (const MemberKey& declared : owner.methods) {
+        if (declared.name == method.name && ParametersOf(declared.type) == parameters)
+            same.push_back(declared);
+    }
+    return same;
+}
+
+// Every declaration found leads up, through the classes between, to the
+// declarations it overrides, and down to the declarations that override it;
+// what those find leads on, until nothing new turns up. Each class is walked
+// through once each way, so a hierarchy that loops in a damaged file ends too.
+std::vector<MemberKey> ClassHierarchy::OverrideFamily(const MemberKey& method) const
+{
+    std::vector<MemberKey> family{method};
+    std::set<std::string> declaring{method.owner};
+    std::deque<std::string> found{method.owner};
+    std::set<std::string> walkedUp, walkedDown;
+    const auto walk = [&](const std::string& start, std::set<std::string>& walked, auto next) {
+        std::deque<std::string> pending{start};
+        while (!pending.empty()) {
+            const std::string at = std::move(pending.front());
+            pending.pop_front();
+            const DefinedClass* defined = Find(at);
+            if (!defined || !walked.insert(at).second)
+                continue;
+            for (const std::string& neighbour : next(*defined)) {
+                const DefinedClass* other = Find(neighbour);
+                const std::vector<MemberKey> declared = other ? SameSignature(*other, method) : std::vector<MemberKey>{};
+                if (!declared.empty() && declaring.insert(neighbour).second) {
+                    family.insert(family.end(), declared.begin(), declared.end());
+                    found.push_back(neighbour);
+                }
+                pending.push_back(neighbour);
+            }
+        }
+    };
+    while (!found.empty()) {
+        const std::string declarer = std::move(found.front());
+        found.pop_front();
+        walk(declarer, walkedUp, [](const DefinedClass& c) -> const std::vector<std::string>& { return c.supertypes; });
+        walk(declarer, walkedDown, [](const DefinedClass& c) -> const std::vector<std::string>& { return c.subtypes; });
+    }
+    return family;
+}
+
+} // namespace corvane

@@ -1,0 +1,51 @@
+// The classes an app defines, by descriptor, with their supertypes, the
+// classes that extend or implement them, and the members they declare. A
+// class is the one Android runs: the first DEX file's that defines it.
+// Renames ask it which methods override one another and which names a
+// class's members already have.
+#pragma once
+
+#include "session/Project.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+class AppSession;
+
+struct DefinedClass {
+    size_t dex = 0;
+    uint32_t classIndex = 0;
+    std::vector<std::string> supertypes;  // the superclass first, then the interfaces
+    std::vector<std::string> subtypes;    // the app's classes that extend or implement it
+    std::vector<MemberKey> methods;       // as its class data lists them
+    std::vector<MemberKey> fields;
+};
+
+class ClassHierarchy {
+public:
+    explicit ClassHierarchy(const AppSession& app);
+
+    // The class of descriptor, when the app defines it.
+    const DefinedClass* Find(const std::string& descriptor) const;
+    size_t size() const { return classes.size(); }
+
+    // The methods that one renaming of method renames: the declarations of
+    // its name and parameter types above it (superclasses and interfaces, as
+    // far as the app defines them) and every override below those, in the
+    // app's classes; the method itself first.
+    std::vector<MemberKey> OverrideFamily(const MemberKey& method) const;
+
+private:
+    // The members of class whose name and parameter types are method's.
+    std::vector<MemberKey> SameSignature(const DefinedClass& owner, const MemberKey& method) const;
+
+    std::unordered_map<std::string, DefinedClass> classes;
+};
+
+// "(ILjava/lang/String;)" of a method's type "(ILjava/lang/String;)V".
+std::string ParametersOf(const std::string& methodType);
+
+} // namespace corvane

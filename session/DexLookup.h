@@ -1,0 +1,36 @@
+// The ids of one DEX file by what they are across files: a type by its
+// descriptor, a method or a field by its class, name and type. Made once per
+// file, for answering many such questions at once (a project of thousands of
+// names, a mapping file).
+#pragma once
+
+#include "dex/DexModel.h"
+#include "session/Project.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace corvane {
+
+class DexLookup {
+public:
+    explicit DexLookup(const DexModel& model);
+
+    std::optional<uint32_t> Type(const std::string& descriptor) const;
+    std::optional<uint32_t> Method(const MemberKey& key) const;
+    std::optional<uint32_t> Field(const MemberKey& key) const;
+    // The key of method id method (field id field); nothing for a damaged id.
+    std::optional<MemberKey> MethodKey(uint32_t method) const;
+    std::optional<MemberKey> FieldKey(uint32_t field) const;
+
+private:
+    static std::string Joined(const MemberKey& key);
+
+    const DexModel& model;
+    std::unordered_map<std::string, uint32_t> types;
+    std::unordered_map<std::string, uint32_t> methods;
+    std::unordered_map<std::string, uint32_t> fields;
+};
+
+} // namespace corvane
