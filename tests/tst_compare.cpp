@@ -1,6 +1,7 @@
 // Two versions of an app compared: a crafted pair with one change of each
 // kind, and real releases of one app against the class and method names
-// that dexdump -d lists for each (recorded in fixtures/oracle).
+// that dexdump -d lists for each (recorded in fixtures/oracle) and the
+// constants they changed; lines aligned; the window's views of it.
 #include "TestSupport.h"
 #include "diff/AppComparison.h"
 #include "diff/LineDiff.h"
@@ -73,6 +74,8 @@ private slots:
     void craftedPairShowsItsFourChanges();
     void releasesAgreeWithDexdump_data();
     void releasesAgreeWithDexdump();
+    void changedConstantsHaveBothValues_data();
+    void changedConstantsHaveBothValues();
     void labelNamesAreLeftOut();
     void dumpToolTextJsonAndRefusal();
     void linesAlign_data();
@@ -96,6 +99,10 @@ void tst_Compare::craftedPairShowsItsFourChanges()
     QVERIFY(!comparison.classes[0].headerChanged);
     QVERIFY(comparison.classes[0].older && comparison.classes[0].older->dex == 0);
     QVERIFY(!comparison.classes[2].older);  // added: only on the new side
+    // An instance field has no initial value to change.
+    const MemberChange& count = comparison.classes[1].members[0];
+    QCOMPARE(count.target.kind, TargetKind::Field);
+    QVERIFY(!count.initialValues);
 }
 
 void tst_Compare::releasesAgreeWithDexdump_data()
@@ -124,6 +131,34 @@ void tst_Compare::releasesAgreeWithDexdump()
     QCOMPARE(ours, expected);
     // The release always changes its version fields.
     QVERIFY(lines(comparison).contains("~ field Lio/appium/settings/BuildConfig;->VERSION_NAME"));
+}
+
+void tst_Compare::changedConstantsHaveBothValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer");
+    QTest::newRow("version name") << "VERSION_NAME" << "\"8.0.9\"" << "\"8.0.10\"";
+    QTest::newRow("version code") << "VERSION_CODE" << "191" << "192";
+}
+
+// A changed static field's initial values on each side, as its listing writes them.
+void tst_Compare::changedConstantsHaveBothValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    const AppComparison comparison = compare(realFixture("settings-8.0.9.apk"), realFixture("settings.apk"));
+    const auto buildConfig = std::find_if(comparison.classes.begin(), comparison.classes.end(), [](const ClassChange& c) {
+        return c.descriptor == "Lio/appium/settings/BuildConfig;";
+    });
+    QVERIFY(buildConfig != comparison.classes.end());
+    const auto member = std::find_if(buildConfig->members.begin(), buildConfig->members.end(),
+                                     [&](const MemberChange& m) { return m.name == field.toStdString(); });
+    QVERIFY(member != buildConfig->members.end());
+    QVERIFY(member->initialValues);
+    QCOMPARE(QString::fromStdString(member->initialValues->older.value_or("-")), older);
+    QCOMPARE(QString::fromStdString(member->initialValues->newer.value_or("-")), newer);
 }
 
 // Exactly the label names that the writer put on a row become "_": the
