@@ -123,10 +123,11 @@ void ComparisonDialog::Show(std::unique_ptr<ComparisonSession> compared)
     session = std::move(compared);
     setWindowTitle(tr("Changes from %1 to %2")
                        .arg(fileName(Side::Older), fileName(Side::Newer)));
-    changesModel = ChangesModel(session->comparison());
+    changesModel = ChangesModel(*session);
     sizesModel = SizeChangesModel(session->comparison());
     shownChanges->setSourceModel(changesModel.get());
     sizesView->setModel(sizesModel.get());
+    sizesView->resizeColumnsToContents();  // no narrower than their titles
     changesView->expandToDepth(0);
     changesView->header()->resizeSection(0, width() * 2 / 3);
     pairDialog->hide();

@@ -1,6 +1,8 @@
 #include "gui/ComparisonModels.h"
 
+#include "base/Mutf8.h"
 #include "base/TextFormat.h"
+#include "gui/CodeNames.h"
 #include "listing/ListingText.h"
 
 #include <QtGui/QBrush>
@@ -39,6 +41,42 @@ QStandardItem* item(const QString& shown)
     return made;
 }
 
+// The names a class, or a member of it, is shown by: the older side's for
+// what was removed, else the newer side's, which has all the rest.
+struct NamingSide {
+    const Names& names;
+    uint32_t classIndex;
+};
+
+NamingSide namingSide(const ComparisonSession& session, const ClassChange& change, Change of)
+{
+    const Side side = of == Change::Removed ? Side::Older : Side::Newer;
+    const ClassRef place = *(side == Side::Older ? change.older : change.newer);
+    return {session.side(side).dex(place.dex).names, place.classIndex};
+}
+
+QString initialValueText(const std::optional<std::string>& value)
+{
+    return value ? DecodeMutf8(*value) : QObject::tr("(none)");
+}
+
+// "method run(int, java.lang.String)" or "field count", and its change, with
+// a changed constant's two values.
+QList<QStandardItem*> memberRow(const Names& names, const MemberChange& member)
+{
+    QStandardItem* name = item(member.isMethod ? QObject::tr("method %1").arg(MethodName(names, member.target.index))
+                                               : QObject::tr("field %1").arg(FieldName(names, member.target.index)));
+    name->setToolTip(TargetDescriptorText(names.model(), member.target));
+    name->setForeground(QBrush(changeColour(member.change)));
+    QStandardItem* what = item(QObject::tr(changeWord(member.change)));
+    if (const std::optional<InitialValues>& values = member.initialValues) {
+        const QString older = initialValueText(values->older), newer = initialValueText(values->newer);
+        what->setText(QObject::tr("changed: %1 \u2192 %2").arg(older, newer));
+        what->setToolTip(QObject::tr("initial value\nold: %1\nnew: %2").arg(older, newer));
+    }
+    return {name, what};
+}
+
 // A listing's rows as the listing view shows them, markers and extra comments left out.
 std::vector<QString> shownRows(const std::string& listing)
 {
@@ -67,10 +105,10 @@ std::vector<std::string> comparedRows(const RenderedClass& listing)
 
 } // namespace
 
-std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison)
+std::unique_ptr<QStandardItemModel> ChangesModel(const ComparisonSession& session)
 {
+    const AppComparison& comparison = session.comparison();
     auto model = std::make_unique<QStandardItemModel>();
-    model->setHorizontalHeaderLabels({QObject::tr("Package, class or member"), QObject::tr("Change")});
     std::map<std::string, std::pair<QStandardItem*, ChangeCounts>> packages;
     for (size_t k = 0; k < comparison.classes.size(); ++k) {
         const ClassChange& change = comparison.classes[k];
@@ -79,7 +117,9 @@ std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison
             package = item(change.package.empty() ? QObject::tr("(default package)") : text(change.package));
         (change.change == Change::Added ? counts.added : change.change == Change::Removed ? counts.removed
                                                                                            : counts.changed)++;
-        QStandardItem* classItem = item(text(change.descriptor));
+        const NamingSide named = namingSide(session, change, change.change);
+        QStandardItem* classItem = item(ClassName(named.names, named.classIndex));
+        classItem->setToolTip(text(change.descriptor));
         classItem->setData(QString::fromLatin1(changeWord(change.change)), ChangeWordRole);
         classItem->setData(int(k), ClassChangeRole);
         classItem->setForeground(QBrush(changeColour(change.change)));
@@ -87,12 +127,8 @@ std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison
         if (change.change == Change::Changed) {
             if (change.headerChanged)
                 classItem->appendRow({item(QObject::tr("class line or annotations")), item(QObject::tr("changed"))});
-            for (const MemberChange& member : change.members) {
-                QStandardItem* memberItem = item((member.isMethod ? QObject::tr("method ") : QObject::tr("field "))
-                                                 + text(member.name));
-                memberItem->setForeground(QBrush(changeColour(member.change)));
-                classItem->appendRow({memberItem, item(QObject::tr(changeWord(member.change)))});
-            }
+            for (const MemberChange& member : change.members)
+                classItem->appendRow(memberRow(namingSide(session, change, member.change).names, member));
         }
         package->appendRow({classItem, what});
     }

@@ -3,7 +3,7 @@
 // two listings aligned row by row.
 #pragma once
 
-#include "diff/AppComparison.h"
+#include "diff/ComparisonSession.h"
 #include "diff/LineDiff.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -21,9 +21,12 @@ enum ComparisonRole {
     ClassChangeRole,                    // a class row's index in the comparison's classes
 };
 
-// Packages, their classes and the classes' changed members; a package's and
-// the top's counts say "+added -removed ~changed" of the classes below.
-std::unique_ptr<QStandardItemModel> ChangesModel(const AppComparison& comparison);
+// Packages, their classes and the classes' changed members, named as the
+// window names them ("com.x.Y", "run(int, java.lang.String)", "count"), each
+// with its descriptor as a tooltip; a changed static field's initial values
+// stand beside it, old -> new. A package's and the top's counts say
+// "+added -removed ~changed" of the classes below.
+std::unique_ptr<QStandardItemModel> ChangesModel(const ComparisonSession& session);
 // The size changes per DEX file, then per package.
 std::unique_ptr<QStandardItemModel> SizeChangesModel(const AppComparison& comparison);
 

@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableView>
 
 using namespace corvane;
@@ -81,6 +82,8 @@ private slots:
     void linesAlign_data();
     void linesAlign();
     void windowShowsChangesAndBothListings();
+    void changesAreNamedAsTheWindowNamesThem();
+    void sizeColumnsFitTheirTitles();
     void olderSideLeadsWithinTheOlderVersion();
 };
 
@@ -266,7 +269,7 @@ void tst_Compare::windowShowsChangesAndBothListings()
     dialog->filter().ShowOnly("added");
     const QModelIndex package = dialog->filter().index(0, 0);
     QCOMPARE(dialog->filter().rowCount(package), 1);
-    QCOMPARE(dialog->filter().index(0, 0, package).data().toString(), QStringLiteral("Lc/NewName;"));
+    QCOMPARE(dialog->filter().index(0, 0, package).data().toString(), QStringLiteral("c.NewName"));
     dialog->filter().ShowOnly(QString());
     QCOMPARE(dialog->filter().rowCount(dialog->filter().index(0, 0)), 4);
 
@@ -282,6 +285,43 @@ void tst_Compare::windowShowsChangesAndBothListings()
     emit dialog->findChild<QTableView*>("sideBySideView")->activated(pair->index(row, 1));
     QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("c.Changed"));
     QVERIFY(window.listing().RowText(int(window.here()->row)).contains("0x2"));
+}
+
+// Classes and members by the names the window gives them, their descriptors in tooltips.
+void tst_Compare::changesAreNamedAsTheWindowNamesThem()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    Corvane window;
+    QVERIFY(openNewComparedWithOld(dir, window));
+    const QStandardItemModel& changes = window.comparison()->changes();
+    const QStandardItem* changed = changes.item(0)->child(0);
+    QCOMPARE(changed->text(), QStringLiteral("c.Changed"));
+    QCOMPARE(changed->toolTip(), QStringLiteral("Lc/Changed;"));
+    QCOMPARE(changed->child(0)->text(), QStringLiteral("method work()"));
+    QCOMPARE(changed->child(0)->toolTip(), QStringLiteral("Lc/Changed;->work()I"));
+    const QStandardItem* fields = changes.item(0)->child(1);
+    QCOMPARE(fields->child(0)->text(), QStringLiteral("field count"));
+    QVERIFY(fields->child(0)->toolTip().startsWith("Lc/Fields;->count:"));
+    QCOMPARE(fields->child(0, 1)->text(), QStringLiteral("changed"));  // no initial value to show
+    const QStandardItem* removed = changes.item(0)->child(3);
+    QCOMPARE(removed->text(), QStringLiteral("c.OldName"));
+    QCOMPARE(removed->child(0), nullptr);  // an added or removed class lists no members
+}
+
+void tst_Compare::sizeColumnsFitTheirTitles()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    Corvane window;
+    QVERIFY(openNewComparedWithOld(dir, window));
+    auto* sizes = window.comparison()->findChild<QTableView*>("sizeChangesView");
+    for (int column = 0; column < sizes->model()->columnCount(); ++column) {
+        const QString title = sizes->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(sizes->horizontalHeader()->sectionSize(column)
+                     > sizes->horizontalHeader()->fontMetrics().horizontalAdvance(title),
+                 qPrintable(title));
+    }
 }
 
 // On the older side a call leads to the called method's definition in the
