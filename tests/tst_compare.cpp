@@ -81,6 +81,8 @@ private slots:
     void dumpToolTextJsonAndRefusal();
     void linesAlign_data();
     void linesAlign();
+    void replacedLinesPair_data();
+    void replacedLinesPair();
     void windowShowsChangesAndBothListings();
     void changesAreNamedAsTheWindowNamesThem();
     void sizeColumnsFitTheirTitles();
@@ -248,6 +250,42 @@ void tst_Compare::linesAlign()
     QCOMPARE(shown, rows);
     QCOMPARE(l, left.size());
     QCOMPARE(r, right.size());
+}
+
+void tst_Compare::replacedLinesPair_data()
+{
+    QTest::addColumn<QString>("aligned");  // per row: "=" both, "<" left only, ">" right only
+    QTest::addColumn<QString>("paired");   // the same, and "~" for a line beside the one that replaced it
+    QTest::newRow("same") << "==" << "==";
+    QTest::newRow("one replaced") << "=<>=" << "=~=";
+    QTest::newRow("two by one") << "=<<>=" << "=~<=";
+    QTest::newRow("one by three") << "<>>>" << "~>>";
+    QTest::newRow("interleaved run") << "<><>" << "~~";
+    QTest::newRow("only removed") << "=<<=" << "=<<=";
+    QTest::newRow("runs apart") << "<>=><" << "~=~";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A run of removed lines stands beside the run of added lines between the
+// same two common lines, line by line and in order.
+void tst_Compare::replacedLinesPair()
+{
+    QFETCH(QString, aligned);
+    QFETCH(QString, paired);
+    std::vector<AlignedRow> rows;
+    int l = 0, r = 0;
+    for (const QChar c : aligned)
+        rows.push_back({c == '>' ? -1 : l++, c == '<' ? -1 : r++});
+    QString shown;
+    l = r = 0;
+    for (const AlignedRow& row : PairReplacedLines(rows)) {
+        shown += row.same() ? '=' : row.changed ? '~' : row.left >= 0 ? '<' : '>';
+        if (row.left >= 0)
+            QCOMPARE(row.left, l++);
+        if (row.right >= 0)
+            QCOMPARE(row.right, r++);
+    }
+    QCOMPARE(shown, paired);
 }
 
 // The window compares the open file with another version: the changes by
