@@ -1,11 +1,11 @@
 #include "gui/MainWindowUi.h"
 
+#include "gui/DarkScheme.h"
 #include "gui/ListingDelegate.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
-#include <QtGui/QPalette>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -21,26 +21,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-const QColor kText(207, 191, 173);
-const QColor kBackground(31, 31, 39);
-const QColor kHighlight(64, 64, 64);
-
-// The dark scheme of the tree and the log, the same in all three colour groups.
-QPalette darkPalette(const QPalette& base)
-{
-    QPalette palette(base);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, kText);
-        palette.setColor(group, QPalette::Text, kText);
-        palette.setColor(group, QPalette::ButtonText, kText);
-        palette.setColor(group, QPalette::Button, kBackground);
-        palette.setColor(group, QPalette::Base, kBackground);
-        palette.setColor(group, QPalette::Window, kBackground);
-        palette.setColor(group, QPalette::Highlight, kHighlight);
-    }
-    return palette;
-}
 
 QSizePolicy sizePolicy(QSizePolicy::Policy h, QSizePolicy::Policy v, int hStretch, int vStretch)
 {
@@ -145,7 +125,7 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeFont.setPointSize(9);
     classTreeView->setFont(treeFont);
     classTreeView->setFocusPolicy(Qt::WheelFocus);
-    classTreeView->setPalette(darkPalette(classTreeView->palette()));
+    classTreeView->setPalette(corvane::DarkPalette(classTreeView->palette()));
     classTreeView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
     treeLayout->addWidget(classTreeView);
@@ -212,7 +192,7 @@ void Corvane::SetUpListingAndLog()
     extraCommentLine->setFrame(false);
     extraCommentLine->setFocusPolicy(Qt::ClickFocus);
     extraCommentLine->setFont(QFont(QStringLiteral("Courier New"), 10));
-    extraCommentLine->setPalette(darkPalette(extraCommentLine->palette()));
+    extraCommentLine->setPalette(corvane::DarkPalette(extraCommentLine->palette()));
     extraCommentLine->setStyleSheet(QStringLiteral(
         "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);\n"
         "border: none;\nborder-top: 1px solid rgb(64, 64, 64);"));
@@ -223,7 +203,7 @@ void Corvane::SetUpListingAndLog()
     logView->setObjectName(QStringLiteral("infoView"));
     logView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
     logView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    logView->setPalette(darkPalette(logView->palette()));
+    logView->setPalette(corvane::DarkPalette(logView->palette()));
     logView->setFont(QFont(QStringLiteral("Courier New"), 10));
     logView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
@@ -253,7 +233,7 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView = new QTableView(usagesDock);
     usagesView->setObjectName(QStringLiteral("usagesView"));
     usagesView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    usagesView->setPalette(darkPalette(usagesView->palette()));
+    usagesView->setPalette(corvane::DarkPalette(usagesView->palette()));
     usagesView->setStyleSheet(QStringLiteral(
         "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);"));
     usagesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
