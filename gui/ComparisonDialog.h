@@ -1,9 +1,10 @@
 // File > Compare with...: what changed between the open app and another
 // version of it, by package, class and member, with a filter for one kind
 // of change and the size changes; a class opens in a side-by-side view of
-// its two listings, where F8 and Shift+F8 walk the changes, a row of the
-// open version leads to its place in the listing, and a row of the older
-// version to definitions and uses within that version.
+// its two listings, one pane each, scrolled together, where F8 and
+// Shift+F8 walk the changes, a row of the open version leads to its place in
+// the listing, and a row of the older version to definitions and uses within
+// that version.
 #pragma once
 
 #include "diff/ComparisonSession.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QLayout;
 class QLabel;
 class QStandardItemModel;
 class QTableView;
@@ -61,6 +63,14 @@ signals:
     void NewerRowChosen(corvane::Location at);
 
 private:
+    void BuildChanges(QLayout* layout);
+    void BuildSideBySide();
+    void AddSideBySideKeys();
+    // A pane of the side-by-side view; each shows one column of the model.
+    QTableView* AddSidePane(QWidget* parent, const char* objectName);
+    // Both panes as wide as the longest row, and no narrower than their viewports.
+    void FitSidePanes();
+    QString ClassTitle(Side side, ClassRef place) const;
     void ShowPair(const Pair& shown, const QString& title, int olderLine = -1);
     // The older version's class of descriptor beside the newer one's, at the older side's line.
     void ShowOlderClass(ClassRef older, int olderLine);
@@ -80,7 +90,8 @@ private:
     QComboBox* kinds;
     QTreeView* changesView;
     QTableView* sizesView;
-    QTableView* pairView;
+    QTableView* pairView;       // the older side, which the keys and the current row go by
+    QTableView* newerPairView;  // shares pairView's model, selection and scrolling
     QDialog* pairDialog;
     std::unique_ptr<QStandardItemModel> changesModel;
     std::unique_ptr<QStandardItemModel> sizesModel;

@@ -1,7 +1,8 @@
 // Two versions of an app compared: a crafted pair with one change of each
 // kind, and real releases of one app against the class and method names
 // that dexdump -d lists for each (recorded in fixtures/oracle) and the
-// constants they changed; lines aligned; the window's views of it.
+// constants they changed; lines, and the words of changed lines, aligned;
+// the window's views of it.
 #include "TestSupport.h"
 #include "diff/AppComparison.h"
 #include "diff/LineDiff.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 
 using namespace corvane;
@@ -83,9 +85,12 @@ private slots:
     void linesAlign();
     void replacedLinesPair_data();
     void replacedLinesPair();
+    void differingWords_data();
+    void differingWords();
     void windowShowsChangesAndBothListings();
     void changesAreNamedAsTheWindowNamesThem();
     void sizeColumnsFitTheirTitles();
+    void sideBySidePanesScrollTogetherAndShowWholeRows();
     void olderSideLeadsWithinTheOlderVersion();
 };
 
@@ -288,6 +293,35 @@ void tst_Compare::replacedLinesPair()
     QCOMPARE(shown, paired);
 }
 
+void tst_Compare::differingWords_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer");
+    QTest::addColumn<QString>("marked");  // both rows with their differing characters in brackets
+    QTest::newRow("a number") << "v0 = 0x1;" << "v0 = 0x2;" << "v0 = [0x1];|v0 = [0x2];";
+    QTest::newRow("two places") << "a.f(v1, v2);" << "a.g(v1, v3);" << "a.[f](v1, [v2]);|a.[g](v1, [v3]);";
+    QTest::newRow("a word added") << "return v0;" << "return this v0;" << "return v0;|return [this ]v0;";
+    QTest::newRow("all") << "abc" << "x.y" << "[abc]|[x.y]";
+    QTest::newRow("same") << "same" << "same" << "same|same";
+    QTest::newRow("an empty side") << "" << "new" << "|[new]";
+    QTest::newRow("non-ASCII name") << "\u00e9t\u00e9 = 1" << "\u00e9t\u00e9 = 2" << "\u00e9t\u00e9 = [1]|\u00e9t\u00e9 = [2]";
+}
+
+// The words two paired rows do not share, neighbours joined.
+void tst_Compare::differingWords()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    QFETCH(QString, marked);
+    const ChangedWords words = DifferingWords(older, newer);
+    const auto mark = [](QString row, const TextSpans& spans) {
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+            row.insert(span->start + span->length, ']').insert(span->start, '[');
+        return row;
+    };
+    QCOMPARE(mark(older, words.older) + '|' + mark(newer, words.newer), marked);
+}
+
 // The window compares the open file with another version: the changes by
 // package with their counts and a filter, a class's two listings side by
 // side with its change found, and a row of the open version leads there.
@@ -316,10 +350,16 @@ void tst_Compare::windowShowsChangesAndBothListings()
     QVERIFY(pair);
     const int first = pair->NextChange(-1, 1);
     QVERIFY(first >= 0);
-    QVERIFY(pair->index(first, 0).data().toString().contains("0x1"));
     QCOMPARE(pair->NextChange(first, 1), -1);  // one change only
-    const int row = first + 1;  // the new value's row
-    QVERIFY(pair->index(row, 1).data().toString().contains("0x2"));
+    // The old value's row beside the new one's, each with its changed word.
+    const int row = first;
+    const QString older = pair->index(row, 0).data().toString(), newer = pair->index(row, 1).data().toString();
+    QVERIFY2(older.contains("0x1") && newer.contains("0x2"), qPrintable(older + " | " + newer));
+    const TextSpans olderWords = pair->index(row, 0).data(ChangedSpansRole).value<TextSpans>();
+    QCOMPARE(olderWords.size(), 1);
+    QCOMPARE(older.mid(olderWords[0].start, olderWords[0].length), QStringLiteral("0x1"));
+    QVERIFY(pair->index(row, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!pair->index(0, 0).data(Qt::BackgroundRole).isValid());  // a row both hold is the view's own dark
     emit dialog->findChild<QTableView*>("sideBySideView")->activated(pair->index(row, 1));
     QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("c.Changed"));
     QVERIFY(window.listing().RowText(int(window.here()->row)).contains("0x2"));
@@ -360,6 +400,50 @@ void tst_Compare::sizeColumnsFitTheirTitles()
                      > sizes->horizontalHeader()->fontMetrics().horizontalAdvance(title),
                  qPrintable(title));
     }
+}
+
+// The two sides in panes of their own that scroll together, dark, with
+// columns as wide as the longest row; a constant's change shows both values.
+void tst_Compare::sideBySidePanesScrollTogetherAndShowWholeRows()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    const QString newer = dir.filePath("settings.apk");
+    QFile::copy(realFixture("settings.apk"), newer);
+    Corvane window;
+    QVERIFY(window.OpenFile(newer) && window.CompareWith(realFixture("settings-8.0.9.apk")));
+    ComparisonDialog* dialog = window.comparison();
+    const QList<QStandardItem*> buildConfig = dialog->changes().findItems("io.appium.settings.BuildConfig",
+                                                                           Qt::MatchRecursive);
+    QCOMPARE(buildConfig.size(), 1);
+    QString versionName;
+    for (int r = 0; r < buildConfig[0]->rowCount(); ++r) {
+        if (buildConfig[0]->child(r)->text() == "field VERSION_NAME")
+            versionName = buildConfig[0]->child(r, 1)->text();
+    }
+    QCOMPARE(versionName, QStringLiteral("changed: \"8.0.9\" \u2192 \"8.0.10\""));
+
+    dialog->ShowClass(buildConfig[0]->data(ClassChangeRole).toInt());
+    auto* older = dialog->findChild<QTableView*>("sideBySideView");
+    auto* newerPane = dialog->findChild<QTableView*>("sideBySideNewerView");
+    QVERIFY(older && newerPane && older->isVisible() && newerPane->isVisible());
+    QVERIFY(older->isColumnHidden(1) && !older->isColumnHidden(0));
+    QVERIFY(newerPane->isColumnHidden(0) && !newerPane->isColumnHidden(1));
+    QCOMPARE(older->selectionModel(), newerPane->selectionModel());
+    QCOMPARE(older->palette().color(QPalette::Base), QColor(31, 31, 39));
+    const int longest = dialog->sideBySide()->longestRow();
+    for (QTableView* pane : {older, newerPane}) {
+        const int column = pane == older ? 0 : 1;
+        QVERIFY(pane->columnWidth(column) >= longest * QFontMetricsF(pane->font()).horizontalAdvance('M'));
+        QVERIFY(pane->columnWidth(column) >= pane->viewport()->width());
+    }
+    // A row as long as the pane's width needs scrolls; the other pane follows.
+    dialog->findChild<QDialog*>("sideBySideDialog")->resize(400, 300);
+    QTRY_VERIFY(older->horizontalScrollBar()->maximum() > 0);
+    older->horizontalScrollBar()->setValue(older->horizontalScrollBar()->maximum() / 2);
+    QCOMPARE(newerPane->horizontalScrollBar()->value(), older->horizontalScrollBar()->value());
+    newerPane->verticalScrollBar()->setValue(3);
+    QCOMPARE(older->verticalScrollBar()->value(), 3);
 }
 
 // On the older side a call leads to the called method's definition in the
