@@ -80,8 +80,8 @@ Corvane::Corvane(QWidget* parent)
         SetZoom(stored);
     UpdateRecentMenu();
 
-    chooseFile = [](QWidget* parent, const QString& startFolder) {
-        return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
+    chooseFile = [](QWidget* parent, const QString& title, const QString& startFolder) {
+        return QFileDialog::getOpenFileName(parent, title, startFolder,
                                             tr("DEX files and apps (*.dex *.apk *.aab *.apks *.xapk *.jar *.zip);;"
                                                "All files (*)"));
     };
@@ -156,7 +156,7 @@ void Corvane::ConnectActions()
     connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
     connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
     connect(ui->actionCompare_with, &QAction::triggered, this, [this] {
-        if (const QString path = chooseFile(this, lastFolder); !path.isEmpty())
+        if (const QString path = chooseFile(this, tr("Compare with an older version"), lastFolder); !path.isEmpty())
             CompareWith(path);
     });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { SetZoom(zoom + 1); });
@@ -356,7 +356,7 @@ void Corvane::Log(const QString& text)
 
 void Corvane::ChooseAndOpenFile()
 {
-    const QString path = chooseFile(this, lastFolder);
+    const QString path = chooseFile(this, tr("Open dex file"), lastFolder);
     if (path.isEmpty()) {
         Log(tr("Select a .dex file"));
         return;

@@ -53,8 +53,9 @@ public:
     // nothing but the log.
     bool OpenFile(const QString& path);
 
-    // What File, Open asks for a path; an empty path means the user cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
+    // What File, Open and File, Compare with... ask for a path, titled for
+    // what the file is for; an empty path means the user cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
     void setFileChooser(FileChooser chooser) { chooseFile = std::move(chooser); }
 
     // Read-only views of the window's state, for tools and tests.

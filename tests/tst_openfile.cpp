@@ -65,7 +65,7 @@ void tst_OpenFile::openLogsInfoAndSetsLoaded()
     for (const QString& name : needFile)
         QVERIFY2(!window->findChild<QAction*>(name)->isEnabled(), qPrintable(name));
     QCOMPARE(window->windowTitle(), QStringLiteral("     Corvane"));
-    window->setFileChooser([&](QWidget*, const QString&) { return path; });
+    window->setFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
     window->findChild<QAction*>("actionOpen")->trigger();
     QVERIFY(window->isFileLoaded());
     for (const QString& name : needFile)
@@ -83,7 +83,7 @@ void tst_OpenFile::openLogsInfoAndSetsLoaded()
 
 void tst_OpenFile::cancelledDialogOnlyLogs()
 {
-    window->setFileChooser([](QWidget*, const QString&) { return QString(); });
+    window->setFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     window->findChild<QAction*>("actionOpen")->trigger();
     QCOMPARE(logText(), QStringLiteral("Select a .dex file"));
     QVERIFY(!window->isFileLoaded());
@@ -97,20 +97,25 @@ void tst_OpenFile::cancelledDialogOnlyLogs()
     QCOMPARE(window->dexModel().header.checksum, checksum);
 }
 
+// File > Open asks to open a file; File > Compare with... asks for the older version.
 void tst_OpenFile::dialogCaptionFilterAndStartFolder()
 {
-    QStringList startFolders;
+    QStringList startFolders, titles;
     QWidget* parent = nullptr;
-    window->setFileChooser([&](QWidget* p, const QString& start) {
+    window->setFileChooser([&](QWidget* p, const QString& title, const QString& start) {
         parent = p;
+        titles << title;
         startFolders << start;
         return QString();
     });
     window->findChild<QAction*>("actionOpen")->trigger();
     QVERIFY(window->OpenFile(copyFixture("settings-classes7.dex")));
     window->findChild<QAction*>("actionOpen")->trigger();
+    window->findChild<QAction*>("actionCompare_with")->trigger();
     QCOMPARE(parent, window.get());
-    QCOMPARE(startFolders, (QStringList{QString(), QFileInfo(dir->path()).absoluteFilePath()}));
+    const QString folder = QFileInfo(dir->path()).absoluteFilePath();
+    QCOMPARE(startFolders, (QStringList{QString(), folder, folder}));
+    QCOMPARE(titles, (QStringList{"Open dex file", "Open dex file", "Compare with an older version"}));
 }
 
 void tst_OpenFile::refusedFileChangesNothingButTheLog_data()
