@@ -212,6 +212,13 @@ void ComparisonDialog::Show(std::unique_ptr<ComparisonSession> compared)
     pairDialog->hide();
     show();
     raise();
+    activateWindow();
+}
+
+void ComparisonDialog::Withdraw()
+{
+    pairDialog->hide();
+    hide();
 }
 
 void ComparisonDialog::ShowClass(int k)

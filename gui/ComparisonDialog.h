@@ -36,6 +36,9 @@ public:
 
     // Shows session's comparison, which the dialog keeps.
     void Show(std::unique_ptr<ComparisonSession> session);
+    // Hides the dialog and its side-by-side view, once the open app is no
+    // longer the one compared.
+    void Withdraw();
 
     const QStandardItemModel& changes() const { return *changesModel; }
     ChangeFilter& filter() const { return *shownChanges; }

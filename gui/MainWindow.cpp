@@ -412,14 +412,26 @@ bool Corvane::OpenFile(const QString& path)
     LogOpened(path, *written);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
+    // A comparison was of the app that was open.
+    if (comparisonDialog)
+        comparisonDialog->Withdraw();
     // What an app is comes first, once the window shows the tree; a DEX file
     // alone shows it on request.
     session->StartOverview();
-    if (session->isArchive())
-        QTimer::singleShot(0, this, &Corvane::ShowOverview);
+    overviewAfterOpen = session->isArchive();
+    if (overviewAfterOpen)
+        QTimer::singleShot(0, this, &Corvane::ShowOverviewOfOpenedApp);
     else if (overviewDialog)
         overviewDialog->Fill(session->overview(), QFileInfo(path).fileName());
     return true;
+}
+
+void Corvane::ShowOverviewOfOpenedApp()
+{
+    if (std::exchange(overviewAfterOpen, false))
+        ShowOverview();
+    else if (overviewDialog && session)
+        overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName());
 }
 
 // The new app in every view; history, usages, hits and the quick open list
@@ -447,6 +459,7 @@ bool Corvane::CompareWith(const QString& olderPath)
         Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
     }
+    overviewAfterOpen = false;  // the comparison asked for comes first
     if (!comparisonDialog) {
         comparisonDialog = new corvane::ComparisonDialog(this);
         connect(comparisonDialog, &corvane::ComparisonDialog::NewerRowChosen, this, &Corvane::GoTo);

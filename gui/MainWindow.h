@@ -94,7 +94,8 @@ public:
     // File > Compare with...: the open app against an older version of it.
     bool CompareWith(const QString& olderPath);
     corvane::ComparisonDialog* comparison() const { return comparisonDialog; }
-    // Show > App overview: shown first after an app opens.
+    // Show > App overview: shown first after an app opens, unless a
+    // comparison was asked for meanwhile, which then comes first.
     void ShowOverview();
     corvane::AppOverviewDialog* appOverview() const { return overviewDialog; }
     // The class whose DEX descriptor is given ("Lcom/x/Y;"), at its class line.
@@ -134,6 +135,7 @@ private:
     void FollowDex(size_t dex);
     void ShowAbout();
     void Log(const QString& text);
+    void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
@@ -157,4 +159,5 @@ private:
     int zoom = 0;
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
+    bool overviewAfterOpen = false;  // the opened app's overview is still to show by itself
 };

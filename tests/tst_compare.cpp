@@ -8,8 +8,10 @@
 #include "diff/LineDiff.h"
 #include "gui/ComparisonDialog.h"
 #include "gui/ComparisonModels.h"
+#include "gui/AppOverviewDialog.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
+#include "gui/Startup.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -92,6 +94,7 @@ private slots:
     void sizeColumnsFitTheirTitles();
     void sideBySidePanesScrollTogetherAndShowWholeRows();
     void olderSideLeadsWithinTheOlderVersion();
+    void comparisonAskedAtStartComesFirst();
 };
 
 // A changed method body, a changed field type and a renamed class; the class
@@ -482,6 +485,25 @@ void tst_Compare::olderSideLeadsWithinTheOlderVersion()
     dialog->ShowClass(0);
     dialog->GoToOlderDefinition(rowHolding("extends java.lang.Object"));
     QCOMPARE(dialog->status(), QStringLiteral("Ljava/lang/Object; is not defined in the older version"));
+}
+
+// corvane OLD NEW: the comparison stands in front; the new app's overview,
+// which would show by itself after it opens, does not cover it.
+void tst_Compare::comparisonAskedAtStartComesFirst()
+{
+    ForgetWindowSettings();
+    QTemporaryDir dir;
+    const QString newer = dir.filePath("settings.apk");
+    QFile::copy(realFixture("settings.apk"), newer);
+    std::unique_ptr<Corvane> window(StartMainWindow({"corvane", realFixture("settings-8.0.9.apk"), newer}));
+    QTRY_VERIFY_WITH_TIMEOUT(window->comparison() && window->comparison()->isVisible(), 60000);
+    QTest::qWait(200);  // what the open left to do once the window is on screen
+    QVERIFY(!window->appOverview() || !window->appOverview()->isVisible());
+
+    // Opening another app withdraws the comparison, and its overview shows by itself.
+    QVERIFY(window->OpenFile(newer));
+    QVERIFY(!window->comparison()->isVisible());
+    QTRY_VERIFY(window->appOverview() && window->appOverview()->isVisible());
 }
 
 QTEST_MAIN(tst_Compare)
