@@ -82,6 +82,7 @@ void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title)
     contentsView->setModel(contentsModel.get());
     weightView->setModel(weightModel.get());
     manifestView->expandToDepth(0);
+    signersView->expandAll();
     for (QTreeView* view : {manifestView, signersView, contentsView, weightView})
         view->header()->resizeSections(QHeaderView::ResizeToContents);
     // The names of the facts leave the values half the width at least.

@@ -105,11 +105,17 @@ std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
 std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview)
 {
     auto model = std::make_unique<QStandardItemModel>();
-    model->setHorizontalHeaderLabels({QObject::tr("Scheme"), QObject::tr("Subject"), QObject::tr("Issuer"),
-                                      QObject::tr("Valid from"), QObject::tr("Valid until"), QObject::tr("SHA-256")});
-    for (const CertificateFacts& c : overview.signing.certificates)
-        model->appendRow(row({text(c.scheme), text(c.subject), text(c.issuer), text(c.notBefore), text(c.notAfter),
-                              text(c.sha256)}));
+    model->setHorizontalHeaderLabels({QObject::tr("Certificate"), QObject::tr("Value")});
+    for (const CertificateFacts& c : overview.signing.certificates) {
+        QList<QStandardItem*> certificate = row({text(c.scheme), text(c.subject)});
+        const std::pair<QString, const std::string*> facts[] = {
+            {QObject::tr("Issuer"), &c.issuer},          {QObject::tr("Valid from"), &c.notBefore},
+            {QObject::tr("Valid until"), &c.notAfter}, {QObject::tr("SHA-256"), &c.sha256},
+        };
+        for (const auto& [name, value] : facts)
+            certificate[0]->appendRow(row({name, text(*value)}));
+        model->appendRow(certificate);
+    }
     for (const std::string& reason : overview.signing.damage)
         model->appendRow(damaged(reason));
     if (overview.isArchive && overview.signing.certificates.empty() && overview.signing.damage.empty())

@@ -19,7 +19,8 @@ enum OverviewRole {
 
 // Facts, permissions and components with their intent filters.
 std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview);
-// One row per certificate: scheme, subject, issuer, validity, SHA-256.
+// One row per certificate, its scheme and subject, with a row below it for
+// each of its issuer, validity and SHA-256: long values, each on a row of its own.
 std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview);
 // The DEX files, the native libraries per ABI, the assets and the resources.
 std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview);

@@ -75,6 +75,7 @@ private slots:
     void hostileSigningBlocks_data();
     void hostileSigningBlocks();
     void windowShowsTheOverviewAndLeadsToTheCode();
+    void signersHaveAFactARow();
 };
 
 void tst_Overview::agreesWithTheTools_data()
@@ -352,6 +353,26 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QVERIFY(!bare.appOverview());
     bare.findChild<QAction*>("actionApp_overview")->trigger();
     QCOMPARE(bare.appOverview()->manifest().item(0)->text(), QStringLiteral("A DEX file alone has no manifest"));
+}
+
+// A certificate's issuer, validity and digest, each on a row of its own below it.
+void tst_Overview::signersHaveAFactARow()
+{
+    const Expected<AppFile> app = OpenApp(realFixture("settings.apk").toStdString());
+    const AppOverview overview = BuildAppOverview(*app);
+    const std::unique_ptr<QStandardItemModel> signers = SignersModel(overview);
+    QCOMPARE(signers->columnCount(), 2);
+    QCOMPARE(signers->rowCount(), int(overview.signing.certificates.size()));
+    const CertificateFacts& first = overview.signing.certificates.front();
+    QCOMPARE(signers->item(0, 1)->text(), QString::fromStdString(first.subject));
+    const QStandardItem* certificate = signers->item(0);
+    QStringList facts;
+    for (int r = 0; r < certificate->rowCount(); ++r)
+        facts << certificate->child(r, 0)->text() + ": " + certificate->child(r, 1)->text();
+    QCOMPARE(facts, (QStringList{"Issuer: " + QString::fromStdString(first.issuer),
+                                 "Valid from: " + QString::fromStdString(first.notBefore),
+                                 "Valid until: " + QString::fromStdString(first.notAfter),
+                                 "SHA-256: " + QString::fromStdString(first.sha256)}));
 }
 
 QTEST_MAIN(tst_Overview)
