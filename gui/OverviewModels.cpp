@@ -64,6 +64,33 @@ QStandardItem* componentItem(const AppComponent& component)
     return item;
 }
 
+QList<QStandardItem*> weightRow(const QString& name, uint64_t bytes, uint64_t dexBytes)
+{
+    QList<QStandardItem*> cells = row({name, QString(), QString(), QString(), QString(), QString()});
+    const double share = dexBytes ? 100.0 * double(bytes) / double(dexBytes) : 0.0;
+    cells[BytesColumn]->setData(qulonglong(bytes), Qt::DisplayRole);
+    cells[ShareColumn]->setData(QStringLiteral("%1 %").arg(share, 0, 'f', 1), Qt::DisplayRole);
+    cells[ShareColumn]->setData(share, Qt::UserRole);
+    return cells;
+}
+
+// The bytes that no class takes, in a row of their own, so that the
+// top-level rows add up to all DEX bytes.
+void appendRestOfDexFiles(QStandardItemModel& model, const AppOverview& overview)
+{
+    uint64_t inPackages = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        inPackages += model.item(r, BytesColumn)->data(Qt::DisplayRole).toULongLong();
+    if (overview.dexBytes <= inPackages)
+        return;
+    QList<QStandardItem*> rest =
+        weightRow(QObject::tr("(rest of the DEX files)"), overview.dexBytes - inPackages, overview.dexBytes);
+    rest[PackageColumn]->setForeground(QBrush(QColor(128, 128, 128)));
+    rest[PackageColumn]->setToolTip(QObject::tr("What no class takes: the header, the id tables, strings, "
+                                                "type lists, annotations, debug information, static values"));
+    model.appendRow(rest);
+}
+
 } // namespace
 
 std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
@@ -173,15 +200,11 @@ std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
     std::map<QString, QStandardItem*> items;
     for (const auto& [name, sum] : sums) {
         const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-        QList<QStandardItem*> cells = row({name.isEmpty() ? QObject::tr("(default package)") : name, QString(),
-                                           QString(), QString(), QString(), QString()});
-        const double share = overview.dexBytes ? 100.0 * double(sum.bytes) / double(overview.dexBytes) : 0.0;
+        QList<QStandardItem*> cells =
+            weightRow(name.isEmpty() ? QObject::tr("(default package)") : name, sum.bytes, overview.dexBytes);
         cells[ClassesColumn]->setData(sum.classes, Qt::DisplayRole);
         cells[MethodsColumn]->setData(sum.methods, Qt::DisplayRole);
         cells[FieldsColumn]->setData(sum.fields, Qt::DisplayRole);
-        cells[BytesColumn]->setData(qulonglong(sum.bytes), Qt::DisplayRole);
-        cells[ShareColumn]->setData(QStringLiteral("%1 %").arg(share, 0, 'f', 1), Qt::DisplayRole);
-        cells[ShareColumn]->setData(share, Qt::UserRole);
         cells[PackageColumn]->setData(name, PackageLinkRole);
         items[name] = cells[PackageColumn];
         const auto parent = dot > 0 ? items.find(name.left(dot)) : items.end();
@@ -190,6 +213,8 @@ std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
         else
             model->appendRow(cells);
     }
+    appendRestOfDexFiles(*model, overview);
+    model->horizontalHeaderItem(ShareColumn)->setToolTip(QObject::tr("of the bytes of all DEX files together"));
     model->setSortRole(Qt::DisplayRole);
     model->sort(BytesColumn, Qt::DescendingOrder);
     return model;
