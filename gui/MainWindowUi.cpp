@@ -207,7 +207,9 @@ void Corvane::SetUpListingAndLog()
     logView->setFont(QFont(QStringLiteral("Courier New"), 10));
     logView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
-    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long message (a path, why a file was refused) is read whole without scrolling.
+    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     logView->setReadOnly(true);
     listingSplitter->addWidget(logView);
 

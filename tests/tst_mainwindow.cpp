@@ -151,7 +151,8 @@ void tst_MainWindow::views()
         }
     }
     QVERIFY(infoView->isReadOnly());
-    QCOMPARE(infoView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(infoView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(infoView->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(infoView->sizePolicy().verticalStretch(), 2);
     QCOMPARE(infoView->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(infoView->font().pointSize(), 10);
