@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -354,6 +355,13 @@ void Corvane::Log(const QString& text)
     ui->logView->appendPlainText(text);
 }
 
+void Corvane::SayError(const QString& text)
+{
+    Log(QStringLiteral("[ERROR] ") + text);
+    ui->messageText->setText(text);
+    ui->messageBar->show();
+}
+
 void Corvane::ChooseAndOpenFile()
 {
     const QString path = chooseFile(this, tr("Open dex file"), lastFolder);
@@ -402,9 +410,10 @@ bool Corvane::OpenFile(const QString& path)
 {
     const corvane::Expected<corvane::WriteReport> written = OpenSession(path);
     if (!written) {
-        Log(tr("[ERROR] file not loaded: %1").arg(QString::fromStdString(written.error())));
+        SayError(tr("file not loaded: %1").arg(QString::fromStdString(written.error())));
         return false;
     }
+    ui->messageBar->hide();  // what it said was of the file before
     lastFolder = QFileInfo(path).absolutePath();
     settings.setLastFolder(lastFolder);
     settings.AddRecentFile(QFileInfo(path).absoluteFilePath());
@@ -456,7 +465,7 @@ bool Corvane::CompareWith(const QString& olderPath)
         corvane::ComparisonSession::Open(olderPath.toStdString(), session->path());
     QApplication::restoreOverrideCursor();
     if (!compared) {
-        Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(compared.error())));
+        SayError(tr("not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
     }
     overviewAfterOpen = false;  // the comparison asked for comes first

@@ -135,6 +135,8 @@ private:
     void FollowDex(size_t dex);
     void ShowAbout();
     void Log(const QString& text);
+    // An error: in the log, and over the listing until dismissed or a file opens.
+    void SayError(const QString& text);
     void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
     QString DexTitle(size_t dex) const;

@@ -8,6 +8,7 @@
 #include <QtGui/QIcon>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -17,7 +18,9 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -151,6 +154,8 @@ void Corvane::SetUpListingAndLog()
     auto* listingLayout = new QVBoxLayout(listingPane);
     listingLayout->setContentsMargins(0, 0, 0, 0);
     listingLayout->setSpacing(0);
+    SetUpMessageBar();
+    listingLayout->addWidget(messageBar);
     listingView = new QTableView(listingPane);
     listingView->setObjectName(QStringLiteral("disasmView"));
     listingView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, listingView));
@@ -214,6 +219,32 @@ void Corvane::SetUpListingAndLog()
     listingSplitter->addWidget(logView);
 
     treeSplitter->addWidget(listingSplitter);
+}
+
+// A line over the listing, where the eye is, for what must not be missed in
+// the log: red, wrapped however long, hidden until there is something to say.
+void Corvane::SetUpMessageBar()
+{
+    messageBar = new QWidget(listingPane);
+    messageBar->setObjectName(QStringLiteral("messageBar"));
+    messageBar->setAttribute(Qt::WA_StyledBackground);
+    messageBar->setStyleSheet(QStringLiteral("#messageBar {background-color: rgb(110, 40, 40);}\n"
+                                             "QLabel, QToolButton {color: rgb(240, 225, 210);}"));
+    auto* layout = new QHBoxLayout(messageBar);
+    layout->setContentsMargins(6, 4, 4, 4);
+    messageText = new QLabel(messageBar);
+    messageText->setObjectName(QStringLiteral("messageText"));
+    messageText->setWordWrap(true);
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(messageText);
+    messageClose = new QToolButton(messageBar);
+    messageClose->setObjectName(QStringLiteral("messageClose"));
+    messageClose->setAutoRaise(true);
+    layout->addWidget(messageClose, 0, Qt::AlignTop);
+    QObject::connect(messageClose, &QToolButton::clicked, messageBar, &QWidget::hide);
+    messageBar->hide();
 }
 
 // The uses of what was last asked about, in a pane below the listing and the
@@ -372,6 +403,8 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionZoom_reset->setText(tr("Normal size"));
     actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
+    messageClose->setText(tr("Dismiss"));
+    messageClose->setToolTip(tr("Hide this message; the log keeps it"));
     menuFile->setTitle(tr("File"));
     menuRecent->setTitle(tr("Recent"));
     menuView->setTitle(tr("View"));

@@ -6,6 +6,7 @@
 
 class QAction;
 class QDockWidget;
+class QLabel;
 class QMainWindow;
 class QLineEdit;
 class QMenu;
@@ -14,6 +15,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTableView;
 class QToolBar;
+class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class QWidget;
@@ -54,7 +56,10 @@ public:
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
     QTreeView* classTreeView = nullptr;    // "fileView"
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
-    QWidget* listingPane = nullptr;        // the listing with the line under it
+    QWidget* listingPane = nullptr;        // the listing with a message over it and the line under it
+    QWidget* messageBar = nullptr;         // over the listing: why a file was refused, until dismissed
+    QLabel* messageText = nullptr;
+    QToolButton* messageClose = nullptr;
     QTableView* listingView = nullptr;     // "disasmView"
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
@@ -79,6 +84,7 @@ private:
     void SetUpActions(QMainWindow* window);
     void SetUpViews(QMainWindow* window);
     void SetUpListingAndLog();
+    void SetUpMessageBar();
     void SetUpUsages(QMainWindow* window);
     void SetUpMenusAndToolbar(QMainWindow* window);
 };
