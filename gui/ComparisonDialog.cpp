@@ -119,6 +119,7 @@ void ComparisonDialog::BuildSideBySide()
     pairDialog = new QDialog(this);
     pairDialog->setObjectName(QStringLiteral("sideBySideDialog"));
     pairDialog->resize(1200, 700);
+    pairDialog->setPalette(DarkPalette(pairDialog->palette()));
     auto* pairLayout = new QVBoxLayout(pairDialog);
     auto* panes = new QSplitter(Qt::Horizontal, pairDialog);
     pairView = AddSidePane(panes, "sideBySideView");
@@ -143,7 +144,6 @@ QTableView* ComparisonDialog::AddSidePane(QWidget* parent, const char* objectNam
     // The file's name stays in sight over a column as wide as the longest row.
     pane->setHorizontalHeader(new ListingHeader(Qt::Horizontal, pane));
     pane->setFont(QFont(QStringLiteral("Courier New"), 10));
-    pane->setPalette(DarkPalette(pane->palette()));
     pane->setItemDelegate(new SideBySideDelegate(pane));
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pane->setSelectionBehavior(QAbstractItemView::SelectRows);

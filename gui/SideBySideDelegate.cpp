@@ -21,16 +21,17 @@ qreal characterWidth(const QFont& font)
     return std::max<qreal>(1, QFontMetricsF(font).horizontalAdvance(QLatin1Char('M')));
 }
 
-// The changed words stand out from the colour under them, selected or not.
-QColor wordColour(const QColor& under)
+// The changed words stand out from their row's colour, selected or not.
+QColor wordColour(const QColor& row)
 {
-    return under.lighter(160);
+    return row.lighter(170);
 }
 
-// Selected, a row keeps its colour, lighter, and the frame says it is selected.
+// Selected, a row keeps its colour, a little lighter, and the frame says it
+// is selected; its changed words still stand out.
 QColor selectedColour(const QColor& row)
 {
-    return row == kDarkBackground ? kDarkHighlight : row.lighter(140);
+    return row == kDarkBackground ? kDarkHighlight : row.lighter(125);
 }
 
 } // namespace
@@ -47,8 +48,7 @@ void SideBySideDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QColor row = background.isValid() ? background.value<QBrush>().color() : kDarkBackground;
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
-    const QColor under = selected ? selectedColour(row) : row;
-    painter->fillRect(option.rect, under);
+    painter->fillRect(option.rect, selected ? selectedColour(row) : row);
 
     const qreal width = characterWidth(option.font);
     const qreal textLeft = option.rect.left() + kMargin;
@@ -62,7 +62,7 @@ void SideBySideDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     };
     for (const TextSpan& span : index.data(ChangedSpansRole).value<TextSpans>()) {
         if (span.start + span.length >= first && span.start <= first + count)
-            painter->fillRect(spanRect(span.start, span.length), wordColour(under));
+            painter->fillRect(spanRect(span.start, span.length), wordColour(row));
     }
     painter->setFont(option.font);
     painter->setPen(kDarkText);
