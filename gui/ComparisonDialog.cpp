@@ -183,6 +183,15 @@ void ComparisonDialog::AddSideBySideKeys()
     }
 }
 
+void ComparisonDialog::FollowCurrentRow(QTableView* from, QTableView* to, int toColumn)
+{
+    connect(from->selectionModel(), &QItemSelectionModel::currentRowChanged, to,
+            [to, toColumn](const QModelIndex& current) {
+                if (current.isValid() && to->currentIndex().row() != current.row())
+                    to->setCurrentIndex(current.siblingAtColumn(toColumn));
+            });
+}
+
 void ComparisonDialog::FitSidePanes()
 {
     if (!pairModel)
@@ -239,12 +248,11 @@ void ComparisonDialog::ShowPair(const Pair& shown, const QString& title, int old
                                                   fileName(Side::Newer));
     pairView->setModel(pairModel.get());
     newerPairView->setModel(pairModel.get());
-    QItemSelectionModel* own = newerPairView->selectionModel();
-    newerPairView->setSelectionModel(pairView->selectionModel());
-    delete own;
-    // Each pane shows its side's column of the model.
+    // Each pane shows its side's column of the model, and the row current in one is current in the other.
     pairView->setColumnHidden(1, true);
     newerPairView->setColumnHidden(0, true);
+    FollowCurrentRow(pairView, newerPairView, 1);
+    FollowCurrentRow(newerPairView, pairView, 0);
     FitSidePanes();
     pairDialog->setWindowTitle(title);
     pairStatus->clear();

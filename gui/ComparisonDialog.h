@@ -71,6 +71,8 @@ private:
     void AddSideBySideKeys();
     // A pane of the side-by-side view; each shows one column of the model.
     QTableView* AddSidePane(QWidget* parent, const char* objectName);
+    // The row that becomes current in from becomes current in to, in its column toColumn.
+    void FollowCurrentRow(QTableView* from, QTableView* to, int toColumn);
     // Both panes as wide as the longest row, and no narrower than their viewports.
     void FitSidePanes();
     QString ClassTitle(Side side, ClassRef place) const;
@@ -94,7 +96,7 @@ private:
     QTreeView* changesView;
     QTableView* sizesView;
     QTableView* pairView;       // the older side, which the keys and the current row go by
-    QTableView* newerPairView;  // shares pairView's model, selection and scrolling
+    QTableView* newerPairView;  // shares pairView's model, current row and scrolling
     QDialog* pairDialog;
     std::unique_ptr<QStandardItemModel> changesModel;
     std::unique_ptr<QStandardItemModel> sizesModel;

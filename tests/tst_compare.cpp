@@ -432,7 +432,6 @@ void tst_Compare::sideBySidePanesScrollTogetherAndShowWholeRows()
     QVERIFY(older && newerPane && older->isVisible() && newerPane->isVisible());
     QVERIFY(older->isColumnHidden(1) && !older->isColumnHidden(0));
     QVERIFY(newerPane->isColumnHidden(0) && !newerPane->isColumnHidden(1));
-    QCOMPARE(older->selectionModel(), newerPane->selectionModel());
     QCOMPARE(older->palette().color(QPalette::Base), QColor(31, 31, 39));
     const int longest = dialog->sideBySide()->longestRow();
     for (QTableView* pane : {older, newerPane}) {
@@ -447,6 +446,18 @@ void tst_Compare::sideBySidePanesScrollTogetherAndShowWholeRows()
     QCOMPARE(newerPane->horizontalScrollBar()->value(), older->horizontalScrollBar()->value());
     newerPane->verticalScrollBar()->setValue(3);
     QCOMPARE(older->verticalScrollBar()->value(), 3);
+    // The keys move the one current row from either pane, and it stays in sight in both.
+    const int sideways = newerPane->horizontalScrollBar()->value();
+    for (QTableView* pane : {newerPane, older}) {
+        const int row = older->currentIndex().row();
+        QTest::keyClick(pane, Qt::Key_Down);
+        QCOMPARE(older->currentIndex().row(), row + 1);
+        QCOMPARE(newerPane->currentIndex().row(), row + 1);
+    }
+    QTest::keyClick(newerPane, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(older->currentIndex().row(), dialog->sideBySide()->rowCount() - 1);
+    QCOMPARE(older->verticalScrollBar()->value(), older->verticalScrollBar()->maximum());
+    QCOMPARE(newerPane->horizontalScrollBar()->value(), sideways);  // going to a row keeps what was scrolled to
 }
 
 // On the older side a call leads to the called method's definition in the
