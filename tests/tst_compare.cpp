@@ -162,9 +162,9 @@ void tst_Compare::changedConstantsHaveBothValues()
     QFETCH(QString, older);
     QFETCH(QString, newer);
     const AppComparison comparison = compare(realFixture("settings-8.0.9.apk"), realFixture("settings.apk"));
-    const auto buildConfig = std::find_if(comparison.classes.begin(), comparison.classes.end(), [](const ClassChange& c) {
-        return c.descriptor == "Lio/appium/settings/BuildConfig;";
-    });
+    const auto buildConfig =
+        std::find_if(comparison.classes.begin(), comparison.classes.end(),
+                     [](const ClassChange& c) { return c.descriptor == "Lio/appium/settings/BuildConfig;"; });
     QVERIFY(buildConfig != comparison.classes.end());
     const auto member = std::find_if(buildConfig->members.begin(), buildConfig->members.end(),
                                      [&](const MemberChange& m) { return m.name == field.toStdString(); });
@@ -307,7 +307,8 @@ void tst_Compare::differingWords_data()
     QTest::newRow("all") << "abc" << "x.y" << "[abc]|[x.y]";
     QTest::newRow("same") << "same" << "same" << "same|same";
     QTest::newRow("an empty side") << "" << "new" << "|[new]";
-    QTest::newRow("non-ASCII name") << "\u00e9t\u00e9 = 1" << "\u00e9t\u00e9 = 2" << "\u00e9t\u00e9 = [1]|\u00e9t\u00e9 = [2]";
+    QTest::newRow("non-ASCII name") << "\u00e9t\u00e9 = 1" << "\u00e9t\u00e9 = 2"
+                                    << "\u00e9t\u00e9 = [1]|\u00e9t\u00e9 = [2]";
 }
 
 // The words two paired rows do not share, neighbours joined.
