@@ -1,6 +1,7 @@
 #include "diff/AppComparison.h"
 
 #include "dex/References.h"
+#include "diff/StaticValues.h"
 #include "listing/ListingWriter.h"
 
 #include <algorithm>
@@ -171,23 +172,51 @@ void count(ChangeCounts& counts, Change change)
     (change == Change::Added ? counts.added : change == Change::Removed ? counts.removed : counts.changed) += 1;
 }
 
-void addMember(Change change, const DexModel& model, const MemberDigest& member, ClassChange& into,
-               AppComparison& comparison)
+// A class as one side has it: its digest, and the DEX file that defines it.
+struct ClassSide {
+    const ClassDigest& digest;
+    const SessionDex& dex;
+
+    const DexModel& model() const { return dex.model(); }
+    std::optional<std::string> InitialValue(uint32_t field) const
+    {
+        return StaticValueText(dex.bytes(), dex.names, digest.place.classIndex, field);
+    }
+};
+
+ClassSide sideOf(const AppSession& app, const ClassDigest& digest)
+{
+    return {digest, app.dex(digest.place.dex)};
+}
+
+MemberChange& addMember(Change change, const DexModel& model, const MemberDigest& member, ClassChange& into,
+                        AppComparison& comparison)
 {
     count(member.isMethod() ? comparison.methodCounts : comparison.fieldCounts, change);
-    into.members.push_back({change, member.isMethod(), MemberName(model, member.target)});
+    return into.members.emplace_back(
+        MemberChange{change, member.isMethod(), MemberName(model, member.target), member.target, std::nullopt});
 }
 
 // The members of one side only, all added or all removed.
-void allMembers(const ClassDigest& side, const DexModel& model, Change change, ClassChange& into,
-                AppComparison& comparison)
+void allMembers(const ClassSide& side, Change change, ClassChange& into, AppComparison& comparison)
 {
-    for (const MemberDigest& member : side.members)
-        addMember(change, model, member, into, comparison);
+    for (const MemberDigest& member : side.digest.members)
+        addMember(change, side.model(), member, into, comparison);
 }
 
-bool compareMembers(const ClassDigest& before, const DexModel& oldModel, const ClassDigest& after,
-                    const DexModel& newModel, ClassChange& into, AppComparison& comparison)
+// A changed field's initial values, when they are what changed.
+std::optional<InitialValues> changedInitialValues(const ClassSide& before, const MemberDigest& was,
+                                                  const ClassSide& after, const MemberDigest& is)
+{
+    if (was.isMethod())
+        return std::nullopt;
+    InitialValues values{before.InitialValue(was.target.index), after.InitialValue(is.target.index)};
+    if (values.older == values.newer)
+        return std::nullopt;
+    return values;
+}
+
+bool compareMembers(const ClassSide& before, const ClassSide& after, ClassChange& into, AppComparison& comparison)
 {
     const auto keyed = [](const ClassDigest& side) {
         std::map<std::pair<bool, uint64_t>, const MemberDigest*> byName;
@@ -195,18 +224,20 @@ bool compareMembers(const ClassDigest& before, const DexModel& oldModel, const C
             byName.emplace(std::pair(member.isMethod(), member.nameKey), &member);
         return byName;
     };
-    const auto old = keyed(before);
-    const auto now = keyed(after);
+    const auto old = keyed(before.digest);
+    const auto now = keyed(after.digest);
     for (const auto& [key, member] : old) {
         const auto there = now.find(key);
-        if (there == now.end())
-            addMember(Change::Removed, oldModel, *member, into, comparison);
-        else if (there->second->digest != member->digest)
-            addMember(Change::Changed, newModel, *there->second, into, comparison);
+        if (there == now.end()) {
+            addMember(Change::Removed, before.model(), *member, into, comparison);
+        } else if (there->second->digest != member->digest) {
+            addMember(Change::Changed, after.model(), *there->second, into, comparison).initialValues =
+                changedInitialValues(before, *member, after, *there->second);
+        }
     }
     for (const auto& [key, member] : now) {
         if (!old.count(key))
-            addMember(Change::Added, newModel, *member, into, comparison);
+            addMember(Change::Added, after.model(), *member, into, comparison);
     }
     std::sort(into.members.begin(), into.members.end(), [](const MemberChange& a, const MemberChange& b) {
         return std::pair(a.isMethod, a.name) < std::pair(b.isMethod, b.name);
@@ -303,19 +334,16 @@ AppComparison CompareApps(const AppSession& before, const AppSession& after)
             change.older = was->second.place;
         if (is != now.end())
             change.newer = is->second.place;
-        const auto modelOf = [](const AppSession& app, const ClassDigest& digest) -> const DexModel& {
-            return app.dex(digest.place.dex).model();
-        };
         if (is == now.end()) {
             change.change = Change::Removed;
-            allMembers(was->second, modelOf(before, was->second), Change::Removed, change, comparison);
+            allMembers(sideOf(before, was->second), Change::Removed, change, comparison);
         } else if (was == old.end()) {
             change.change = Change::Added;
-            allMembers(is->second, modelOf(after, is->second), Change::Added, change, comparison);
+            allMembers(sideOf(after, is->second), Change::Added, change, comparison);
         } else {
             change.headerChanged = was->second.header != is->second.header;
-            const bool members = compareMembers(was->second, modelOf(before, was->second), is->second,
-                                                modelOf(after, is->second), change, comparison);
+            const bool members =
+                compareMembers(sideOf(before, was->second), sideOf(after, is->second), change, comparison);
             if (!change.headerChanged && !members)
                 continue;
         }

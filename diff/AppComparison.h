@@ -15,6 +15,7 @@
 #include "session/AppSession.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,20 @@ namespace corvane {
 
 enum class Change { Added, Removed, Changed };
 
+// A static field's initial value on each side, as its listing writes it;
+// nothing on a side where the field has none.
+struct InitialValues {
+    std::optional<std::string> older, newer;
+};
+
 struct MemberChange {
     Change change;
     bool isMethod = false;
     std::string name;  // "count" for a field, "run(I)V" for a method
+    // Its id in the older side's DEX file when it was removed, else in the newer side's.
+    Target target;
+    // A changed static field whose initial value changed: both values.
+    std::optional<InitialValues> initialValues;
 };
 
 struct ClassChange {

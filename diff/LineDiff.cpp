@@ -81,13 +81,42 @@ std::vector<AlignedRow> AlignLines(const std::vector<std::string_view>& left,
     std::vector<AlignedRow> middle = alignMiddle(left, right, prefix, n - suffix, prefix, m - suffix, tooMany);
     if (tooMany) {  // side by side, line by line
         middle.clear();
-        for (int k = 0; k < std::max(n - suffix - prefix, m - suffix - prefix); ++k)
-            middle.push_back({prefix + k < n - suffix ? prefix + k : -1, prefix + k < m - suffix ? prefix + k : -1});
+        for (int k = 0; k < std::max(n - suffix - prefix, m - suffix - prefix); ++k) {
+            AlignedRow row{prefix + k < n - suffix ? prefix + k : -1, prefix + k < m - suffix ? prefix + k : -1};
+            row.changed = row.left >= 0 && row.right >= 0 && left[size_t(row.left)] != right[size_t(row.right)];
+            middle.push_back(row);
+        }
     }
     rows.insert(rows.end(), middle.begin(), middle.end());
     for (int k = suffix; k > 0; --k)
         rows.push_back({n - k, m - k});
     return rows;
+}
+
+std::vector<AlignedRow> PairReplacedLines(const std::vector<AlignedRow>& aligned)
+{
+    std::vector<AlignedRow> paired;
+    paired.reserve(aligned.size());
+    for (size_t at = 0; at < aligned.size();) {
+        if (aligned[at].same()) {
+            paired.push_back(aligned[at++]);
+            continue;
+        }
+        // The run up to the next common line: its lines of each side, in order.
+        std::vector<int> lines[2];
+        for (; at < aligned.size() && !aligned[at].same(); ++at) {
+            if (aligned[at].left >= 0)
+                lines[0].push_back(aligned[at].left);
+            if (aligned[at].right >= 0)
+                lines[1].push_back(aligned[at].right);
+        }
+        for (size_t k = 0; k < std::max(lines[0].size(), lines[1].size()); ++k) {
+            AlignedRow row{k < lines[0].size() ? lines[0][k] : -1, k < lines[1].size() ? lines[1][k] : -1};
+            row.changed = row.left >= 0 && row.right >= 0;
+            paired.push_back(row);
+        }
+    }
+    return paired;
 }
 
 } // namespace corvane

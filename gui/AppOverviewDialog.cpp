@@ -82,6 +82,8 @@ void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title)
     contentsView->setModel(contentsModel.get());
     weightView->setModel(weightModel.get());
     manifestView->expandToDepth(0);
+    signersView->expandAll();
+    weightView->sortByColumn(BytesColumn, Qt::DescendingOrder);  // the heaviest first, as the chart
     for (QTreeView* view : {manifestView, signersView, contentsView, weightView})
         view->header()->resizeSections(QHeaderView::ResizeToContents);
     // The names of the facts leave the values half the width at least.

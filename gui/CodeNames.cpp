@@ -50,6 +50,14 @@ QString MethodName(const Names& names, uint32_t method)
     return text + QLatin1Char(')');
 }
 
+QString FieldName(const Names& names, uint32_t field)
+{
+    const std::string* name = field < names.model().fields.size() ? names.FieldName(field) : nullptr;
+    if (!name)
+        return QStringLiteral("<bad field %1>").arg(field);
+    return DecodeMutf8(*name);
+}
+
 QString TargetDescriptorText(const DexModel& model, Target target)
 {
     const std::optional<TargetText> text = DescribeTarget(model, target);

@@ -18,6 +18,8 @@ QString ShownText(const std::string& bytes);
 QString ClassName(const Names& names, uint32_t classIndex);
 // "name(int, java.lang.String)" for method id method.
 QString MethodName(const Names& names, uint32_t method);
+// The name of field id field, "count"; a placeholder for a bad index.
+QString FieldName(const Names& names, uint32_t field);
 // The type's readable name; a placeholder for a bad index.
 QString TypeName(const Names& names, uint32_t type);
 // The target as DEX descriptors write it, with control characters escaped:

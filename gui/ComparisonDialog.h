@@ -1,9 +1,10 @@
 // File > Compare with...: what changed between the open app and another
 // version of it, by package, class and member, with a filter for one kind
 // of change and the size changes; a class opens in a side-by-side view of
-// its two listings, where F8 and Shift+F8 walk the changes, a row of the
-// open version leads to its place in the listing, and a row of the older
-// version to definitions and uses within that version.
+// its two listings, one pane each, scrolled together, where F8 and
+// Shift+F8 walk the changes, a row of the open version leads to its place in
+// the listing, and a row of the older version to definitions and uses within
+// that version.
 #pragma once
 
 #include "diff/ComparisonSession.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QLayout;
 class QLabel;
 class QStandardItemModel;
 class QTableView;
@@ -34,6 +36,9 @@ public:
 
     // Shows session's comparison, which the dialog keeps.
     void Show(std::unique_ptr<ComparisonSession> session);
+    // Hides the dialog and its side-by-side view, once the open app is no
+    // longer the one compared.
+    void Withdraw();
 
     const QStandardItemModel& changes() const { return *changesModel; }
     ChangeFilter& filter() const { return *shownChanges; }
@@ -61,6 +66,16 @@ signals:
     void NewerRowChosen(corvane::Location at);
 
 private:
+    void BuildChanges(QLayout* layout);
+    void BuildSideBySide();
+    void AddSideBySideKeys();
+    // A pane of the side-by-side view; each shows one column of the model.
+    QTableView* AddSidePane(QWidget* parent, const char* objectName);
+    // The row that becomes current in from becomes current in to, in its column toColumn.
+    void FollowCurrentRow(QTableView* from, QTableView* to, int toColumn);
+    // Both panes as wide as the longest row, and no narrower than their viewports.
+    void FitSidePanes();
+    QString ClassTitle(Side side, ClassRef place) const;
     void ShowPair(const Pair& shown, const QString& title, int olderLine = -1);
     // The older version's class of descriptor beside the newer one's, at the older side's line.
     void ShowOlderClass(ClassRef older, int olderLine);
@@ -80,7 +95,8 @@ private:
     QComboBox* kinds;
     QTreeView* changesView;
     QTableView* sizesView;
-    QTableView* pairView;
+    QTableView* pairView;       // the older side, which the keys and the current row go by
+    QTableView* newerPairView;  // shares pairView's model, current row and scrolling
     QDialog* pairDialog;
     std::unique_ptr<QStandardItemModel> changesModel;
     std::unique_ptr<QStandardItemModel> sizesModel;

@@ -9,15 +9,15 @@
 
 namespace corvane {
 
-namespace {
-
-// Fractional: over thousands of characters a rounded width would drift.
-qreal characterWidth(const QStyleOptionViewItem& option)
+qreal CharacterWidth(const QFont& font)
 {
-    return std::max<qreal>(1, QFontMetricsF(option.font).horizontalAdvance(QLatin1Char('M')));
+    return std::max<qreal>(1, QFontMetricsF(font).horizontalAdvance(QLatin1Char('M')));
 }
 
-} // namespace
+CharacterSlice VisibleCharacters(qreal left, int width, qreal characterWidth)
+{
+    return {std::max(0, int(-left / characterWidth) - 4), int(width / characterWidth) + 8};
+}
 
 void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -29,10 +29,8 @@ void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int shown = view ? view->viewport()->width() : option.rect.width();
-    const qreal width = characterWidth(item);
-    // The characters from the viewport's left edge to its right, and a few more.
-    const int first = std::max(0, int(-item.rect.left() / width) - 4);
-    const int count = int(shown / width) + 8;
+    const qreal width = CharacterWidth(item.font);
+    const auto [first, count] = VisibleCharacters(item.rect.left(), shown, width);
     item.text = item.text.mid(first, count);
     item.rect.setLeft(item.rect.left() + qRound(first * width));
     item.rect.setWidth(qRound((count + 2) * width));
@@ -54,7 +52,7 @@ QSize ListingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const QSize start = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
-    return {start.width() + qRound(qreal(rest) * characterWidth(item)), start.height()};
+    return {start.width() + qRound(qreal(rest) * CharacterWidth(item.font)), start.height()};
 }
 
 // The title stays at the viewport's left edge while the section scrolls.

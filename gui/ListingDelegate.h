@@ -11,6 +11,19 @@
 
 namespace corvane {
 
+// The width of a character of font, fractional: over thousands of
+// characters a rounded width would drift. The listing's fonts are fixed-width.
+qreal CharacterWidth(const QFont& font);
+
+// The characters of a row that a viewport width pixels wide shows, and a few
+// more either side, when the row's text starts left pixels from the
+// viewport's left edge (less than 0 once scrolled).
+struct CharacterSlice {
+    int first = 0;
+    int count = 0;
+};
+CharacterSlice VisibleCharacters(qreal left, int width, qreal characterWidth);
+
 class ListingDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -81,8 +82,8 @@ Corvane::Corvane(QWidget* parent)
         SetZoom(stored);
     UpdateRecentMenu();
 
-    chooseFile = [](QWidget* parent, const QString& startFolder) {
-        return QFileDialog::getOpenFileName(parent, tr("Open dex file"), startFolder,
+    chooseFile = [](QWidget* parent, const QString& title, const QString& startFolder) {
+        return QFileDialog::getOpenFileName(parent, title, startFolder,
                                             tr("DEX files and apps (*.dex *.apk *.aab *.apks *.xapk *.jar *.zip);;"
                                                "All files (*)"));
     };
@@ -157,7 +158,7 @@ void Corvane::ConnectActions()
     connect(ui->actionQuick_open, &QAction::triggered, this, &Corvane::QuickOpen);
     connect(ui->actionApp_overview, &QAction::triggered, this, &Corvane::ShowOverview);
     connect(ui->actionCompare_with, &QAction::triggered, this, [this] {
-        if (const QString path = chooseFile(this, lastFolder); !path.isEmpty())
+        if (const QString path = chooseFile(this, tr("Compare with an older version"), lastFolder); !path.isEmpty())
             CompareWith(path);
     });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { SetZoom(zoom + 1); });
@@ -355,9 +356,16 @@ void Corvane::Log(const QString& text)
     ui->logView->appendPlainText(text);
 }
 
+void Corvane::SayError(const QString& text)
+{
+    Log(QStringLiteral("[ERROR] ") + text);
+    ui->messageText->setText(text);
+    ui->messageBar->show();
+}
+
 void Corvane::ChooseAndOpenFile()
 {
-    const QString path = chooseFile(this, lastFolder);
+    const QString path = chooseFile(this, tr("Open dex file"), lastFolder);
     if (path.isEmpty()) {
         Log(tr("Select a .dex file"));
         return;
@@ -403,9 +411,10 @@ bool Corvane::OpenFile(const QString& path)
 {
     const corvane::Expected<corvane::WriteReport> written = OpenSession(path);
     if (!written) {
-        Log(tr("[ERROR] file not loaded: %1").arg(QString::fromStdString(written.error())));
+        SayError(tr("file not loaded: %1").arg(QString::fromStdString(written.error())));
         return false;
     }
+    ui->messageBar->hide();  // what it said was of the file before
     lastFolder = QFileInfo(path).absolutePath();
     settings.setLastFolder(lastFolder);
     settings.AddRecentFile(QFileInfo(path).absoluteFilePath());
@@ -413,14 +422,26 @@ bool Corvane::OpenFile(const QString& path)
     LogOpened(path, *written);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
+    // A comparison was of the app that was open.
+    if (comparisonDialog)
+        comparisonDialog->Withdraw();
     // What an app is comes first, once the window shows the tree; a DEX file
     // alone shows it on request.
     session->StartOverview();
-    if (session->isArchive())
-        QTimer::singleShot(0, this, &Corvane::ShowOverview);
+    overviewAfterOpen = session->isArchive();
+    if (overviewAfterOpen)
+        QTimer::singleShot(0, this, &Corvane::ShowOverviewOfOpenedApp);
     else if (overviewDialog)
         overviewDialog->Fill(session->overview(), QFileInfo(path).fileName());
     return true;
+}
+
+void Corvane::ShowOverviewOfOpenedApp()
+{
+    if (std::exchange(overviewAfterOpen, false))
+        ShowOverview();
+    else if (overviewDialog && session)
+        overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName());
 }
 
 // The new app in every view; history, usages, hits and the quick open list
@@ -445,9 +466,10 @@ bool Corvane::CompareWith(const QString& olderPath)
         corvane::ComparisonSession::Open(olderPath.toStdString(), session->path());
     QApplication::restoreOverrideCursor();
     if (!compared) {
-        Log(tr("[ERROR] not compared: %1").arg(QString::fromStdString(compared.error())));
+        SayError(tr("not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
     }
+    overviewAfterOpen = false;  // the comparison asked for comes first
     if (!comparisonDialog) {
         comparisonDialog = new corvane::ComparisonDialog(this);
         connect(comparisonDialog, &corvane::ComparisonDialog::NewerRowChosen, this, &Corvane::GoTo);

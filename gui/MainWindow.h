@@ -53,8 +53,9 @@ public:
     // nothing but the log.
     bool OpenFile(const QString& path);
 
-    // What File, Open asks for a path; an empty path means the user cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
+    // What File, Open and File, Compare with... ask for a path, titled for
+    // what the file is for; an empty path means the user cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
     void setFileChooser(FileChooser chooser) { chooseFile = std::move(chooser); }
 
     // Read-only views of the window's state, for tools and tests.
@@ -93,7 +94,8 @@ public:
     // File > Compare with...: the open app against an older version of it.
     bool CompareWith(const QString& olderPath);
     corvane::ComparisonDialog* comparison() const { return comparisonDialog; }
-    // Show > App overview: shown first after an app opens.
+    // Show > App overview: shown first after an app opens, unless a
+    // comparison was asked for meanwhile, which then comes first.
     void ShowOverview();
     corvane::AppOverviewDialog* appOverview() const { return overviewDialog; }
     // The class whose DEX descriptor is given ("Lcom/x/Y;"), at its class line.
@@ -133,6 +135,9 @@ private:
     void FollowDex(size_t dex);
     void ShowAbout();
     void Log(const QString& text);
+    // An error: in the log, and over the listing until dismissed or a file opens.
+    void SayError(const QString& text);
+    void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
@@ -156,4 +161,5 @@ private:
     int zoom = 0;
     FileChooser chooseFile;
     QString lastFolder;  // where the open dialog starts: the folder of the last opened file
+    bool overviewAfterOpen = false;  // the opened app's overview is still to show by itself
 };

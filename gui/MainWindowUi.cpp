@@ -1,14 +1,15 @@
 #include "gui/MainWindowUi.h"
 
+#include "gui/DarkScheme.h"
 #include "gui/ListingDelegate.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
-#include <QtGui/QPalette>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -18,30 +19,12 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-const QColor kText(207, 191, 173);
-const QColor kBackground(31, 31, 39);
-const QColor kHighlight(64, 64, 64);
-
-// The dark scheme of the tree and the log, the same in all three colour groups.
-QPalette darkPalette(const QPalette& base)
-{
-    QPalette palette(base);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, kText);
-        palette.setColor(group, QPalette::Text, kText);
-        palette.setColor(group, QPalette::ButtonText, kText);
-        palette.setColor(group, QPalette::Button, kBackground);
-        palette.setColor(group, QPalette::Base, kBackground);
-        palette.setColor(group, QPalette::Window, kBackground);
-        palette.setColor(group, QPalette::Highlight, kHighlight);
-    }
-    return palette;
-}
 
 QSizePolicy sizePolicy(QSizePolicy::Policy h, QSizePolicy::Policy v, int hStretch, int vStretch)
 {
@@ -146,7 +129,7 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeFont.setPointSize(9);
     classTreeView->setFont(treeFont);
     classTreeView->setFocusPolicy(Qt::WheelFocus);
-    classTreeView->setPalette(darkPalette(classTreeView->palette()));
+    classTreeView->setPalette(corvane::DarkPalette(classTreeView->palette()));
     classTreeView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
     treeLayout->addWidget(classTreeView);
@@ -172,6 +155,8 @@ void Corvane::SetUpListingAndLog()
     auto* listingLayout = new QVBoxLayout(listingPane);
     listingLayout->setContentsMargins(0, 0, 0, 0);
     listingLayout->setSpacing(0);
+    SetUpMessageBar();
+    listingLayout->addWidget(messageBar);
     listingView = new QTableView(listingPane);
     listingView->setObjectName(QStringLiteral("disasmView"));
     listingView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, listingView));
@@ -213,7 +198,7 @@ void Corvane::SetUpListingAndLog()
     extraCommentLine->setFrame(false);
     extraCommentLine->setFocusPolicy(Qt::ClickFocus);
     extraCommentLine->setFont(QFont(QStringLiteral("Courier New"), 10));
-    extraCommentLine->setPalette(darkPalette(extraCommentLine->palette()));
+    extraCommentLine->setPalette(corvane::DarkPalette(extraCommentLine->palette()));
     extraCommentLine->setStyleSheet(QStringLiteral(
         "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);\n"
         "border: none;\nborder-top: 1px solid rgb(64, 64, 64);"));
@@ -224,15 +209,43 @@ void Corvane::SetUpListingAndLog()
     logView->setObjectName(QStringLiteral("infoView"));
     logView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
     logView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    logView->setPalette(darkPalette(logView->palette()));
+    logView->setPalette(corvane::DarkPalette(logView->palette()));
     logView->setFont(QFont(QStringLiteral("Courier New"), 10));
     logView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
-    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long message (a path, why a file was refused) is read whole without scrolling.
+    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     logView->setReadOnly(true);
     listingSplitter->addWidget(logView);
 
     treeSplitter->addWidget(listingSplitter);
+}
+
+// A line over the listing, where the eye is, for what must not be missed in
+// the log: red, wrapped however long, hidden until there is something to say.
+void Corvane::SetUpMessageBar()
+{
+    messageBar = new QWidget(listingPane);
+    messageBar->setObjectName(QStringLiteral("messageBar"));
+    messageBar->setAttribute(Qt::WA_StyledBackground);
+    messageBar->setStyleSheet(QStringLiteral("#messageBar {background-color: rgb(110, 40, 40);}\n"
+                                             "QLabel, QToolButton {color: rgb(240, 225, 210);}"));
+    auto* layout = new QHBoxLayout(messageBar);
+    layout->setContentsMargins(6, 4, 4, 4);
+    messageText = new QLabel(messageBar);
+    messageText->setObjectName(QStringLiteral("messageText"));
+    messageText->setWordWrap(true);
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(messageText);
+    messageClose = new QToolButton(messageBar);
+    messageClose->setObjectName(QStringLiteral("messageClose"));
+    messageClose->setAutoRaise(true);
+    layout->addWidget(messageClose, 0, Qt::AlignTop);
+    QObject::connect(messageClose, &QToolButton::clicked, messageBar, &QWidget::hide);
+    messageBar->hide();
 }
 
 // The uses of what was last asked about, in a pane below the listing and the
@@ -263,7 +276,7 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView = new QTableView(usagesPane);
     usagesView->setObjectName(QStringLiteral("usagesView"));
     usagesView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    usagesView->setPalette(darkPalette(usagesView->palette()));
+    usagesView->setPalette(corvane::DarkPalette(usagesView->palette()));
     usagesView->setStyleSheet(QStringLiteral(
         "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);"));
     usagesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -401,6 +414,8 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionZoom_reset->setText(tr("Normal size"));
     actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
+    messageClose->setText(tr("Dismiss"));
+    messageClose->setToolTip(tr("Hide this message; the log keeps it"));
     menuFile->setTitle(tr("File"));
     menuRecent->setTitle(tr("Recent"));
     menuView->setTitle(tr("View"));

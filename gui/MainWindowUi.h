@@ -7,6 +7,7 @@
 class QAction;
 class QComboBox;
 class QDockWidget;
+class QLabel;
 class QMainWindow;
 class QLineEdit;
 class QMenu;
@@ -15,6 +16,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTableView;
 class QToolBar;
+class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class QWidget;
@@ -55,7 +57,10 @@ public:
     QSplitter* treeSplitter = nullptr;     // the tree beside the rest ("verSplitter")
     QTreeView* classTreeView = nullptr;    // "fileView"
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
-    QWidget* listingPane = nullptr;        // the listing with the line under it
+    QWidget* listingPane = nullptr;        // the listing with a message over it and the line under it
+    QWidget* messageBar = nullptr;         // over the listing: why a file was refused, until dismissed
+    QLabel* messageText = nullptr;
+    QToolButton* messageClose = nullptr;
     QTableView* listingView = nullptr;     // "disasmView"
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
@@ -81,6 +86,7 @@ private:
     void SetUpActions(QMainWindow* window);
     void SetUpViews(QMainWindow* window);
     void SetUpListingAndLog();
+    void SetUpMessageBar();
     void SetUpUsages(QMainWindow* window);
     void SetUpMenusAndToolbar(QMainWindow* window);
 };

@@ -64,6 +64,33 @@ QStandardItem* componentItem(const AppComponent& component)
     return item;
 }
 
+QList<QStandardItem*> weightRow(const QString& name, uint64_t bytes, uint64_t dexBytes)
+{
+    QList<QStandardItem*> cells = row({name, QString(), QString(), QString(), QString(), QString()});
+    const double share = dexBytes ? 100.0 * double(bytes) / double(dexBytes) : 0.0;
+    cells[BytesColumn]->setData(qulonglong(bytes), Qt::DisplayRole);
+    cells[ShareColumn]->setData(QStringLiteral("%1 %").arg(share, 0, 'f', 1), Qt::DisplayRole);
+    cells[ShareColumn]->setData(share, Qt::UserRole);
+    return cells;
+}
+
+// The bytes that no class takes, in a row of their own, so that the
+// top-level rows add up to all DEX bytes.
+void appendRestOfDexFiles(QStandardItemModel& model, const AppOverview& overview)
+{
+    uint64_t inPackages = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        inPackages += model.item(r, BytesColumn)->data(Qt::DisplayRole).toULongLong();
+    if (overview.dexBytes <= inPackages)
+        return;
+    QList<QStandardItem*> rest =
+        weightRow(QObject::tr("(rest of the DEX files)"), overview.dexBytes - inPackages, overview.dexBytes);
+    rest[PackageColumn]->setForeground(QBrush(QColor(128, 128, 128)));
+    rest[PackageColumn]->setToolTip(QObject::tr("What no class takes: the header, the id tables, strings, "
+                                                "type lists, annotations, debug information, static values"));
+    model.appendRow(rest);
+}
+
 } // namespace
 
 std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
@@ -105,11 +132,17 @@ std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
 std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview)
 {
     auto model = std::make_unique<QStandardItemModel>();
-    model->setHorizontalHeaderLabels({QObject::tr("Scheme"), QObject::tr("Subject"), QObject::tr("Issuer"),
-                                      QObject::tr("Valid from"), QObject::tr("Valid until"), QObject::tr("SHA-256")});
-    for (const CertificateFacts& c : overview.signing.certificates)
-        model->appendRow(row({text(c.scheme), text(c.subject), text(c.issuer), text(c.notBefore), text(c.notAfter),
-                              text(c.sha256)}));
+    model->setHorizontalHeaderLabels({QObject::tr("Certificate"), QObject::tr("Value")});
+    for (const CertificateFacts& c : overview.signing.certificates) {
+        QList<QStandardItem*> certificate = row({text(c.scheme), text(c.subject)});
+        const std::pair<QString, const std::string*> facts[] = {
+            {QObject::tr("Issuer"), &c.issuer},          {QObject::tr("Valid from"), &c.notBefore},
+            {QObject::tr("Valid until"), &c.notAfter}, {QObject::tr("SHA-256"), &c.sha256},
+        };
+        for (const auto& [name, value] : facts)
+            certificate[0]->appendRow(row({name, text(*value)}));
+        model->appendRow(certificate);
+    }
     for (const std::string& reason : overview.signing.damage)
         model->appendRow(damaged(reason));
     if (overview.isArchive && overview.signing.certificates.empty() && overview.signing.damage.empty())
@@ -167,15 +200,11 @@ std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
     std::map<QString, QStandardItem*> items;
     for (const auto& [name, sum] : sums) {
         const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-        QList<QStandardItem*> cells = row({name.isEmpty() ? QObject::tr("(default package)") : name, QString(),
-                                           QString(), QString(), QString(), QString()});
-        const double share = overview.dexBytes ? 100.0 * double(sum.bytes) / double(overview.dexBytes) : 0.0;
+        QList<QStandardItem*> cells =
+            weightRow(name.isEmpty() ? QObject::tr("(default package)") : name, sum.bytes, overview.dexBytes);
         cells[ClassesColumn]->setData(sum.classes, Qt::DisplayRole);
         cells[MethodsColumn]->setData(sum.methods, Qt::DisplayRole);
         cells[FieldsColumn]->setData(sum.fields, Qt::DisplayRole);
-        cells[BytesColumn]->setData(qulonglong(sum.bytes), Qt::DisplayRole);
-        cells[ShareColumn]->setData(QStringLiteral("%1 %").arg(share, 0, 'f', 1), Qt::DisplayRole);
-        cells[ShareColumn]->setData(share, Qt::UserRole);
         cells[PackageColumn]->setData(name, PackageLinkRole);
         items[name] = cells[PackageColumn];
         const auto parent = dot > 0 ? items.find(name.left(dot)) : items.end();
@@ -184,6 +213,8 @@ std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview)
         else
             model->appendRow(cells);
     }
+    appendRestOfDexFiles(*model, overview);
+    model->horizontalHeaderItem(ShareColumn)->setToolTip(QObject::tr("of the bytes of all DEX files together"));
     model->setSortRole(Qt::DisplayRole);
     model->sort(BytesColumn, Qt::DescendingOrder);
     return model;

@@ -19,12 +19,15 @@ enum OverviewRole {
 
 // Facts, permissions and components with their intent filters.
 std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview);
-// One row per certificate: scheme, subject, issuer, validity, SHA-256.
+// One row per certificate, its scheme and subject, with a row below it for
+// each of its issuer, validity and SHA-256: long values, each on a row of its own.
 std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview);
 // The DEX files, the native libraries per ABI, the assets and the resources.
 std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview);
 // Packages folded by their dotted parts ("com" > "com.x" > "com.x.y"), each
-// with the classes, methods, fields and bytes of all below it, the heaviest first.
+// with the classes, methods, fields and bytes of all below it, the heaviest
+// first; and a row for the bytes that no class takes, so that the shares of
+// the top-level rows add up to all DEX bytes.
 std::unique_ptr<QStandardItemModel> CodeWeightModel(const AppOverview& overview);
 
 enum CodeWeightColumn { PackageColumn, ClassesColumn, MethodsColumn, FieldsColumn, BytesColumn, ShareColumn };

@@ -141,7 +141,7 @@ void tst_Desktop::windowRemembersWhatTheUserLeft()
     QCOMPARE(points(second, "disasmView"), 12);
     QCOMPARE(recentMenu(second), QStringList{QDir::toNativeSeparators(file)});
     QString startedIn;
-    second.setFileChooser([&](QWidget*, const QString& folder) {
+    second.setFileChooser([&](QWidget*, const QString&, const QString& folder) {
         startedIn = folder;
         return QString();
     });

@@ -112,11 +112,14 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(horSplitter->frameShape(), QFrame::NoFrame);
     QCOMPARE(horSplitter->frameShadow(), QFrame::Plain);
     QCOMPARE(horSplitter->count(), 2);
-    // The listing with the line of the selected row's extra comment under it, above the log.
+    // The listing with a message line over it (hidden until something is to
+    // be said) and the line of the selected row's extra comment under it, above the log.
     auto* listingPane = child<QWidget>("listingPane");
     QCOMPARE(horSplitter->widget(0), listingPane);
-    QCOMPARE(listingPane->layout()->itemAt(0)->widget(), child<QTableView>("disasmView"));
-    QCOMPARE(listingPane->layout()->itemAt(1)->widget(), child<QLineEdit>("extraCommentLine"));
+    QCOMPARE(listingPane->layout()->itemAt(0)->widget(), child<QWidget>("messageBar"));
+    QVERIFY(child<QWidget>("messageBar")->isHidden());
+    QCOMPARE(listingPane->layout()->itemAt(1)->widget(), child<QTableView>("disasmView"));
+    QCOMPARE(listingPane->layout()->itemAt(2)->widget(), child<QLineEdit>("extraCommentLine"));
     QVERIFY(child<QLineEdit>("extraCommentLine")->isReadOnly());
     QCOMPARE(horSplitter->widget(1), child<QPlainTextEdit>("infoView"));
 }
@@ -151,7 +154,8 @@ void tst_MainWindow::views()
         }
     }
     QVERIFY(infoView->isReadOnly());
-    QCOMPARE(infoView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(infoView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(infoView->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(infoView->sizePolicy().verticalStretch(), 2);
     QCOMPARE(infoView->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(infoView->font().pointSize(), 10);

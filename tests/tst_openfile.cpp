@@ -7,7 +7,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
 
 using namespace testsupport;
 
@@ -20,8 +22,8 @@ private slots:
     void openLogsInfoAndSetsLoaded();
     void cancelledDialogOnlyLogs();
     void dialogCaptionFilterAndStartFolder();
-    void refusedFileChangesNothingButTheLog_data();
-    void refusedFileChangesNothingButTheLog();
+    void refusedFileIsSaidAndChangesNothingElse_data();
+    void refusedFileIsSaidAndChangesNothingElse();
     void secondOpenReplacesTheModel();
     void fileSizeBeyondTheFileIsLogged();
     void dumpToolSummaryAndRefusal();
@@ -30,6 +32,8 @@ private:
     QString copyFixture(const QString& name);
     QString logText() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
     QStringList logLines() const { return logText().split('\n'); }
+    QWidget* messageBar() const { return window->findChild<QWidget*>("messageBar"); }
+    QLabel* messageText() const { return window->findChild<QLabel*>("messageText"); }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Corvane> window;
@@ -65,7 +69,7 @@ void tst_OpenFile::openLogsInfoAndSetsLoaded()
     for (const QString& name : needFile)
         QVERIFY2(!window->findChild<QAction*>(name)->isEnabled(), qPrintable(name));
     QCOMPARE(window->windowTitle(), QStringLiteral("     Corvane"));
-    window->setFileChooser([&](QWidget*, const QString&) { return path; });
+    window->setFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
     window->findChild<QAction*>("actionOpen")->trigger();
     QVERIFY(window->isFileLoaded());
     for (const QString& name : needFile)
@@ -83,7 +87,7 @@ void tst_OpenFile::openLogsInfoAndSetsLoaded()
 
 void tst_OpenFile::cancelledDialogOnlyLogs()
 {
-    window->setFileChooser([](QWidget*, const QString&) { return QString(); });
+    window->setFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     window->findChild<QAction*>("actionOpen")->trigger();
     QCOMPARE(logText(), QStringLiteral("Select a .dex file"));
     QVERIFY(!window->isFileLoaded());
@@ -97,23 +101,28 @@ void tst_OpenFile::cancelledDialogOnlyLogs()
     QCOMPARE(window->dexModel().header.checksum, checksum);
 }
 
+// File > Open asks to open a file; File > Compare with... asks for the older version.
 void tst_OpenFile::dialogCaptionFilterAndStartFolder()
 {
-    QStringList startFolders;
+    QStringList startFolders, titles;
     QWidget* parent = nullptr;
-    window->setFileChooser([&](QWidget* p, const QString& start) {
+    window->setFileChooser([&](QWidget* p, const QString& title, const QString& start) {
         parent = p;
+        titles << title;
         startFolders << start;
         return QString();
     });
     window->findChild<QAction*>("actionOpen")->trigger();
     QVERIFY(window->OpenFile(copyFixture("settings-classes7.dex")));
     window->findChild<QAction*>("actionOpen")->trigger();
+    window->findChild<QAction*>("actionCompare_with")->trigger();
     QCOMPARE(parent, window.get());
-    QCOMPARE(startFolders, (QStringList{QString(), QFileInfo(dir->path()).absoluteFilePath()}));
+    const QString folder = QFileInfo(dir->path()).absoluteFilePath();
+    QCOMPARE(startFolders, (QStringList{QString(), folder, folder}));
+    QCOMPARE(titles, (QStringList{"Open dex file", "Open dex file", "Compare with an older version"}));
 }
 
-void tst_OpenFile::refusedFileChangesNothingButTheLog_data()
+void tst_OpenFile::refusedFileIsSaidAndChangesNothingElse_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
@@ -127,7 +136,7 @@ void tst_OpenFile::refusedFileChangesNothingButTheLog_data()
                            << "string_ids (65536 entries at 0x70) run past the end of the file (6600 bytes)";
 }
 
-void tst_OpenFile::refusedFileChangesNothingButTheLog()
+void tst_OpenFile::refusedFileIsSaidAndChangesNothingElse()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
@@ -140,6 +149,12 @@ void tst_OpenFile::refusedFileChangesNothingButTheLog()
     QVERIFY(window->dexModel().isEmpty());
     QVERIFY(logText().startsWith("[ERROR] file not loaded: " + bad));  // the message names the file
     QVERIFY2(logText().contains(reason), qPrintable(logText()));
+    // Said over the listing too, wrapped however long, until dismissed.
+    QVERIFY(messageBar()->isVisibleTo(window.get()));
+    QCOMPARE(messageText()->text(), logText().mid(int(qstrlen("[ERROR] "))));
+    QVERIFY(messageText()->wordWrap());
+    window->findChild<QToolButton*>("messageClose")->click();
+    QVERIFY(!messageBar()->isVisibleTo(window.get()));
 
     // After a good file: the good file's model stays.
     QVERIFY(window->OpenFile(copyFixture("settings-classes7.dex")));
@@ -151,6 +166,10 @@ void tst_OpenFile::refusedFileChangesNothingButTheLog()
     QCOMPARE(window->dexModel().classes.size(), size_t(3));
     QVERIFY(logText().startsWith(before));
     QVERIFY(logLines().last().startsWith("[ERROR] file not loaded: "));
+    QVERIFY(messageBar()->isVisibleTo(window.get()));
+    // The next file that opens takes the message away.
+    QVERIFY(window->OpenFile(copyFixture("settings-classes8.dex")));
+    QVERIFY(!messageBar()->isVisibleTo(window.get()));
 }
 
 void tst_OpenFile::secondOpenReplacesTheModel()

@@ -20,6 +20,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QtTest>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeView>
 
 using namespace corvane;
@@ -75,6 +76,8 @@ private slots:
     void hostileSigningBlocks_data();
     void hostileSigningBlocks();
     void windowShowsTheOverviewAndLeadsToTheCode();
+    void signersHaveAFactARow();
+    void codeWeightSharesAddUp();
 };
 
 void tst_Overview::agreesWithTheTools_data()
@@ -334,6 +337,13 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
             classes += package.classes;
     }
     QCOMPARE(weight.item(kotlin->row(), ClassesColumn)->data(Qt::DisplayRole).toULongLong(), classes);
+    // The table opens as the chart does: the heaviest first.
+    auto* weightView = dialog->findChild<QTreeView*>("codeWeightView");
+    QCOMPARE(weightView->header()->sortIndicatorSection(), int(BytesColumn));
+    QCOMPARE(weightView->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    for (int r = 1; r < weight.rowCount(); ++r)
+        QVERIFY(weight.item(r - 1, BytesColumn)->data(Qt::DisplayRole).toULongLong()
+                >= weight.item(r, BytesColumn)->data(Qt::DisplayRole).toULongLong());
     const auto& bars = dialog->chart().bars();
     QCOMPARE(int(bars.size()), WeightChart::kBars);
     QVERIFY(std::is_sorted(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.share > b.share; }));
@@ -352,6 +362,45 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QVERIFY(!bare.appOverview());
     bare.findChild<QAction*>("actionApp_overview")->trigger();
     QCOMPARE(bare.appOverview()->manifest().item(0)->text(), QStringLiteral("A DEX file alone has no manifest"));
+}
+
+// A certificate's issuer, validity and digest, each on a row of its own below it.
+void tst_Overview::signersHaveAFactARow()
+{
+    const Expected<AppFile> app = OpenApp(realFixture("settings.apk").toStdString());
+    const AppOverview overview = BuildAppOverview(*app);
+    const std::unique_ptr<QStandardItemModel> signers = SignersModel(overview);
+    QCOMPARE(signers->columnCount(), 2);
+    QCOMPARE(signers->rowCount(), int(overview.signing.certificates.size()));
+    const CertificateFacts& first = overview.signing.certificates.front();
+    QCOMPARE(signers->item(0, 1)->text(), QString::fromStdString(first.subject));
+    const QStandardItem* certificate = signers->item(0);
+    QStringList facts;
+    for (int r = 0; r < certificate->rowCount(); ++r)
+        facts << certificate->child(r, 0)->text() + ": " + certificate->child(r, 1)->text();
+    QCOMPARE(facts, (QStringList{"Issuer: " + QString::fromStdString(first.issuer),
+                                 "Valid from: " + QString::fromStdString(first.notBefore),
+                                 "Valid until: " + QString::fromStdString(first.notAfter),
+                                 "SHA-256: " + QString::fromStdString(first.sha256)}));
+}
+
+// The top-level rows, with the one for what no class takes, are all the DEX bytes.
+void tst_Overview::codeWeightSharesAddUp()
+{
+    const Expected<AppFile> app = OpenApp(realFixture("settings.apk").toStdString());
+    const AppOverview overview = BuildAppOverview(*app);
+    const std::unique_ptr<QStandardItemModel> weight = CodeWeightModel(overview);
+    uint64_t bytes = 0;
+    double share = 0;
+    for (int r = 0; r < weight->rowCount(); ++r) {
+        bytes += weight->item(r, BytesColumn)->data(Qt::DisplayRole).toULongLong();
+        share += weight->item(r, ShareColumn)->data(Qt::UserRole).toDouble();
+    }
+    QCOMPARE(bytes, overview.dexBytes);
+    QVERIFY(qAbs(share - 100.0) < 1e-6);
+    const QList<QStandardItem*> rest = weight->findItems("(rest of the DEX files", Qt::MatchStartsWith);
+    QCOMPARE(rest.size(), 1);
+    QVERIFY(!rest[0]->data(PackageLinkRole).isValid());  // it leads to no folder
 }
 
 QTEST_MAIN(tst_Overview)
