@@ -132,11 +132,11 @@ void Corvane::ConnectActions()
     connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
         classes.SetPackageMode(packages);
         settings.setPackageTree(packages);
-        browser->KeepShownClassInTree();
+        browser->FollowRearrangedTree();
     });
     connect(ui->treeFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         classes.SetFilter(text);
-        browser->KeepShownClassInTree();
+        browser->FollowRearrangedTree();
     });
     connect(methodCombo, qOverload<int>(&QComboBox::activated), listingPane, &corvane::ListingPane::GoToHeading);
     connect(ui->actionSearch_text_right, &QAction::triggered, listingPane, &corvane::ListingPane::SearchForward);

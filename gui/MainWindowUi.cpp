@@ -145,6 +145,9 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeFont.setPointSize(9);
     classTreeView->setFont(treeFont);
     classTreeView->setFocusPolicy(Qt::WheelFocus);
+    // A name too long for the pane keeps both its ends: a nested class's
+    // name ends in what tells it from its neighbours. Its tooltip is whole.
+    classTreeView->setTextElideMode(Qt::ElideMiddle);
     classTreeView->setPalette(darkPalette(classTreeView->palette()));
     classTreeView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));

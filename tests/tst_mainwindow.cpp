@@ -127,7 +127,7 @@ void tst_MainWindow::views()
 
     auto* fileView = child<QTreeView>("fileView");
     QCOMPARE(fileView->model()->columnCount(), 1);
-    QCOMPARE(fileView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(".dex"));
+    QCOMPARE(fileView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Classes"));
     QCOMPARE(fileView->sizePolicy().horizontalStretch(), 2);
     QCOMPARE(fileView->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(fileView->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
