@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -561,6 +562,7 @@ void Corvane::UpdateFileActions()
                             ui->actionCompare_with})
         action->setEnabled(loaded);
     searchEdit->setEnabled(loaded);
+    ui->emptyHint->setVisible(!loaded);
 }
 
 void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)

@@ -4,10 +4,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPalette>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -209,6 +211,18 @@ void Corvane::SetUpListingAndLog()
     listingView->verticalHeader()->setDefaultSectionSize(16);
     listingView->verticalHeader()->setHighlightSections(false);
     listingLayout->addWidget(listingView);
+    // Over the empty listing, until a file is open: what the window is for.
+    emptyHint = new QLabel(listingView->viewport());
+    emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setWordWrap(true);
+    QFont hintFont = QGuiApplication::font();
+    hintFont.setPointSize(11);
+    emptyHint->setFont(hintFont);
+    emptyHint->setStyleSheet(QStringLiteral("color: rgb(140, 130, 118); background: transparent;"));
+    emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hintLayout = new QVBoxLayout(listingView->viewport());
+    hintLayout->addWidget(emptyHint);
     extraCommentLine = new QLineEdit(listingPane);
     extraCommentLine->setObjectName(QStringLiteral("extraCommentLine"));
     extraCommentLine->setReadOnly(true);
@@ -393,6 +407,7 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionZoom_reset->setText(tr("Normal size"));
     actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
+    emptyHint->setText(tr("Open or drop a DEX file or an app"));
     menuFile->setTitle(tr("File"));
     menuRecent->setTitle(tr("Recent"));
     menuView->setTitle(tr("View"));

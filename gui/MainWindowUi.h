@@ -6,6 +6,7 @@
 
 class QAction;
 class QDockWidget;
+class QLabel;
 class QMainWindow;
 class QLineEdit;
 class QMenu;
@@ -56,6 +57,7 @@ public:
     QSplitter* listingSplitter = nullptr;  // the listing above the log ("horSplitter")
     QWidget* listingPane = nullptr;        // the listing with the line under it
     QTableView* listingView = nullptr;     // "disasmView"
+    QLabel* emptyHint = nullptr;           // over the listing while no file is open
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for

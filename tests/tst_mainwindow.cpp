@@ -10,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -32,6 +33,7 @@ private slots:
     void init();
     void cleanup();
     void windowSettings();
+    void emptyWindowSaysWhatToOpen();
     void widgetTree();
     void views();
     void actions_data();
@@ -77,6 +79,19 @@ void tst_MainWindow::windowSettings()
     QVERIFY(!window->findChild<QStatusBar*>());
     QVERIFY(!window->isFileLoaded());
     QVERIFY(window->dexModel().isEmpty());
+}
+
+// Over the listing until a file is open; the tree's title says nothing yet.
+void tst_MainWindow::emptyWindowSaysWhatToOpen()
+{
+    auto* hint = child<QLabel>("emptyHint");
+    QVERIFY(hint->isVisibleTo(window.get()));
+    QCOMPARE(hint->text(), QStringLiteral("Open or drop a DEX file or an app"));
+    QCOMPARE(hint->parentWidget(), child<QTableView>("disasmView")->viewport());
+    QTemporaryDir dir;
+    QFile::copy(testsupport::realFixture("settings-classes7.dex"), dir.filePath("a.dex"));
+    QVERIFY(window->OpenFile(dir.filePath("a.dex")));
+    QVERIFY(!hint->isVisibleTo(window.get()));
 }
 
 void tst_MainWindow::widgetTree()
