@@ -190,6 +190,7 @@ void Corvane::ConnectFollowing()
             [this](Target target) { navigator->FindUsages(browser->shownDex(), target); });
     connect(dialogs, &corvane::StructureDialogs::DefinitionWanted, this,
             [this](Target target) { navigator->GoToDefinitionOf(browser->shownDex(), target); });
+    connect(dialogs, &corvane::StructureDialogs::ListingRowWanted, this, &Corvane::GoTo);
     connect(ui->actionBack, &QAction::triggered, browser, &corvane::ClassBrowser::Back);
     connect(ui->actionForward, &QAction::triggered, browser, &corvane::ClassBrowser::Forward);
     connect(ui->actionGo_to_definition, &QAction::triggered, this,
@@ -599,14 +600,14 @@ void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
 void Corvane::FollowDex(size_t dex)
 {
     if (session && dex < session->dexCount())
-        dialogs->FollowDex(session->dex(dex), DexTitle(dex));
+        dialogs->FollowDex(session->dex(dex), dex, DexTitle(dex));
 }
 
 // Before any file is open the dialogs have nothing to show.
 void Corvane::ShowStructureTable(StructureTableId id)
 {
     if (session)
-        dialogs->Show(id, session->dex(browser->shownDex()), DexTitle(browser->shownDex()));
+        dialogs->Show(id, session->dex(browser->shownDex()), browser->shownDex(), DexTitle(browser->shownDex()));
 }
 
 // What a dialog's title adds to say which DEX file of an app it shows.

@@ -126,19 +126,20 @@ void ReferenceNavigator::GoToUsage(int row)
         browser.GoTo(usageResults.location(row));
 }
 
-StructureRows ReferenceNavigator::UsageRows(Target target) const
+ListingLines ReferenceNavigator::UsageRows(Target target) const
 {
-    StructureRows rows{2, {}};
+    ListingLines lines;
     if (!app)
-        return rows;
+        return lines;
     const QDir folder(QString::fromStdString(app->listingFolder().path()));
     for (const Location& use : app->references().Usages(browser.shownDex(), target)) {
         const std::vector<std::string>& paths = app->dex(use.dex).listings.paths;
         const QString path = use.classIndex < paths.size() ? QString::fromStdString(paths[use.classIndex]) : QString();
-        rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
-        rows.cells.push_back(QString::number(use.row));
+        lines.cells.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
+        lines.cells.cells.push_back(QString::number(use.row));
+        lines.places.push_back(use);
     }
-    return rows;
+    return lines;
 }
 
 } // namespace corvane
