@@ -9,6 +9,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -324,7 +325,9 @@ void tst_MainWindow::menusAndToolbar()
     const QList<QAction*> items = toolBar->actions();
     auto* combo = child<QComboBox>("methodCombo");
     QCOMPARE(toolBar->widgetForAction(items.at(11)), combo);
-    QVERIFY(!combo->isEditable());
+    QVERIFY(combo->isEditable());  // typing filters its list
+    QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(combo->completer()->filterMode(), Qt::MatchContains);
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(combo->sizePolicy().horizontalStretch(), 1);
