@@ -77,8 +77,8 @@ Corvane::Corvane(QWidget* parent)
     UpdateFileActions();
     lastFolder = settings.lastFolder();
     ui->actionPackage_tree->setChecked(settings.packageTree());
-    if (const int stored = settings.zoom(); stored != 0)
-        SetZoom(stored);
+    zoom = corvane::ClampZoom(settings.zoom());
+    ZoomViews();
     UpdateRecentMenu();
 
     chooseFile = [](QWidget* parent, const QString& startFolder) {
@@ -520,17 +520,24 @@ void Corvane::OpenRecentFile(const QString& path)
     Log(tr("%1 is gone; it leaves the recent files").arg(path));
 }
 
-// The listing, the log, the usages and the dialogs' tables, one point a step.
 void Corvane::SetZoom(int steps)
 {
     zoom = corvane::ClampZoom(steps);
+    ZoomViews();
+    settings.setZoom(zoom);
+}
+
+// The listing, the log, the result panes and the dialogs' tables, one point a
+// step; their rows follow the font.
+void Corvane::ZoomViews()
+{
     corvane::ApplyZoom(ui->listingView, QStringLiteral("Courier New"), 10, zoom, 16);
     corvane::ApplyZoom(ui->extraCommentLine, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->logView, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
+    searchPane->SetZoom(zoom);
     dialogs->SetZoom(zoom);
     listingPane->FitColumnToRows();
-    settings.setZoom(zoom);
 }
 
 // The size and place of the window and its panes, as the user left them.

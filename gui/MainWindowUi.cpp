@@ -279,7 +279,6 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView->setShowGrid(false);
     usagesView->setWordWrap(false);
     usagesView->verticalHeader()->setVisible(false);
-    usagesView->verticalHeader()->setDefaultSectionSize(16);
     usagesView->horizontalHeader()->setStretchLastSection(true);
     usagesDock->setWidget(usagesView);
     window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);

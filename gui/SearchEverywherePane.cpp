@@ -1,5 +1,6 @@
 #include "gui/SearchEverywherePane.h"
 
+#include "gui/FontZoom.h"
 #include "listing/ListingSearch.h"
 
 #include <QtCore/QMetaObject>
@@ -71,8 +72,8 @@ SearchEverywherePane::SearchEverywherePane(QDockWidget* dock, QObject* parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->verticalHeader()->setVisible(false);
-    view->verticalHeader()->setDefaultSectionSize(16);
     view->horizontalHeader()->setStretchLastSection(true);
+    SetZoom(0);
     layout->addWidget(view);
     dock->setWidget(pane);
 
@@ -172,6 +173,12 @@ void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch,
     if (cancelled->load() && room)
         dock->setWindowTitle(tr("Search everywhere: %1 before it was cancelled").arg(count));
     emit Finished();
+}
+
+// The hits read as the listing does, in its font.
+void SearchEverywherePane::SetZoom(int steps)
+{
+    ApplyZoom(view, QStringLiteral("Courier New"), 10, steps, 16);
 }
 
 void SearchEverywherePane::Cancel()

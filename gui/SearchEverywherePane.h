@@ -39,6 +39,8 @@ public:
     // Cancels a running search and waits for its end: before the listings change.
     void Stop();
     bool isRunning() const { return worker.joinable() && !finished; }
+    // The hits' text, steps points away from its own size.
+    void SetZoom(int steps);
     const SearchResultsModel& results() const { return hits; }
 
 signals:

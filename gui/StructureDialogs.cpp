@@ -38,8 +38,7 @@ void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, size_t d
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
         connect(dialog, &StructureDialog::DefinitionWanted, this, &StructureDialogs::DefinitionWanted);
         connect(dialog, &StructureDialog::ListingRowWanted, this, &StructureDialogs::ListingRowWanted);
-        if (zoom != 0)
-            dialog->SetZoom(zoom);
+        dialog->SetZoom(zoom);
     }
     FillIfStale(id, dex, dexIndex, dexName);
     if (!dialog->isActiveWindow()) {

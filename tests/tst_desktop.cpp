@@ -1,5 +1,6 @@
 // What the window remembers between runs, and its zoom.
 #include "TestSupport.h"
+#include "gui/FontZoom.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/NavigationHistory.h"
@@ -39,6 +40,10 @@ private slots:
     void windowRemembersWhatTheUserLeft();
     void aGoneRecentFileLeavesTheList();
     void zoomReachesEveryTextView();
+    void rowHeightFollowsTheFont_data();
+    void rowHeightFollowsTheFont();
+    void rowsFollowZoomSteps_data();
+    void rowsFollowZoomSteps();
     void findKeysMoveBetweenSearchAndListing();
     void searchEverywhere_data();
     void searchEverywhere();
@@ -186,6 +191,69 @@ void tst_Desktop::zoomReachesEveryTextView()
     QCOMPARE(points(window, "disasmView"), 10);
     QCOMPARE(listing->verticalHeader()->defaultSectionSize(), rowHeight);
     QCOMPARE(window.findChild<QTableView*>("hiTW")->font().pointSize(), 9);
+}
+
+void tst_Desktop::rowHeightFollowsTheFont_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<int>("rowHeight");  // of rows 16 pixels high at 10 points, whose lines are 18 high
+    QTest::newRow("the normal size") << 10 << 18 << 16;
+    QTest::newRow("smaller, by the points") << 5 << 9 << 8;
+    QTest::newRow("smaller, held up by the lines") << 8 << 16 << 15;
+    QTest::newRow("larger, by the points") << 14 << 24 << 23;
+    QTest::newRow("larger, by the lines") << 14 << 27 << 24;
+}
+
+void tst_Desktop::rowHeightFollowsTheFont()
+{
+    QFETCH(int, points);
+    QFETCH(int, lineHeight);
+    QFETCH(int, rowHeight);
+    QCOMPARE(RowHeightAt({10, 16, 18}, points, lineHeight), rowHeight);
+}
+
+void tst_Desktop::rowsFollowZoomSteps_data()
+{
+    QTest::addColumn<int>("steps");
+    for (const int steps : {-5, -2, -1, 0, 1, 3})
+        QTest::newRow(qPrintable(QStringLiteral("%1 steps").arg(steps))) << steps;
+}
+
+// Smaller text shows more rows, larger text fewer, in the listing, the
+// result panes and the dialogs' tables; no row is lower than its text needs
+// (the lines are no denser than at the normal size), and the normal size
+// keeps the listing's 16 pixels.
+void tst_Desktop::rowsFollowZoomSteps()
+{
+    QFETCH(int, steps);
+    Corvane window;
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex")));
+    window.findChild<QAction*>("actionString_id_item")->trigger();
+    const QStringList views{"disasmView", "usagesView", "searchEverywhereView", "sdiTW", "sdi_SearchList"};
+    QMap<QString, int> normal, normalLines;
+    for (const QString& name : views) {
+        const QTableView* view = window.findChild<QTableView*>(name);
+        normal[name] = view->verticalHeader()->defaultSectionSize();
+        normalLines[name] = QFontMetrics(view->font()).height();
+    }
+    QCOMPARE(normal["disasmView"], 16);
+    window.SetZoom(steps);
+    for (const QString& name : views) {
+        const QTableView* view = window.findChild<QTableView*>(name);
+        const int height = view->verticalHeader()->defaultSectionSize();
+        // As dense as at the normal size at most.
+        QVERIFY2(height * normalLines[name] >= QFontMetrics(view->font()).height() * normal[name], qPrintable(name));
+        if (steps < 0)
+            QVERIFY2(height < normal[name], qPrintable(name));
+        else if (steps > 0)
+            QVERIFY2(height > normal[name], qPrintable(name));
+        else
+            QCOMPARE(height, normal[name]);
+    }
+    const QHeaderView* listingRows = window.findChild<QTableView*>("disasmView")->verticalHeader();
+    QVERIFY(window.listing().rowCount() > 0);
+    QCOMPARE(listingRows->sectionSize(0), listingRows->defaultSectionSize());
 }
 
 // Ctrl+F to the search field, F3 to the next hit, Escape back to the listing.
