@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
@@ -30,6 +31,7 @@ ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* sear
     view->setItemDelegate(new ListingDelegate(view));
     // One selection change first brings the current row into view, then shows its extra comment.
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListingPane::SelectionChanged);
+    view->viewport()->installEventFilter(this);
     SetUpMethodBox();
 }
 
@@ -58,13 +60,27 @@ void ListingPane::SetUpMethodBox()
 }
 
 // Left for elsewhere (not for its own list), the method box shows the entry
-// on screen again; after Enter, what was typed stays to be corrected.
+// on screen again; after Enter, what was typed stays to be corrected. A
+// listing made shorter (a pane opens below it) keeps its selected row in
+// view when it was.
 bool ListingPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == methodBox && event->type() == QEvent::FocusOut
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         methodBox->setEditText(methodBox->itemText(methodBox->currentIndex()));
+    if (watched == view->viewport() && event->type() == QEvent::Resize)
+        KeepCurrentRowInView(static_cast<QResizeEvent*>(event)->oldSize().height());
     return QObject::eventFilter(watched, event);
+}
+
+void ListingPane::KeepCurrentRowInView(int oldHeight)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    const QRect row = view->visualRect(current);
+    if (row.top() >= 0 && row.top() < oldHeight && row.bottom() > view->viewport()->height())
+        ScrollVertically(current, QAbstractItemView::EnsureVisible);
 }
 
 void ListingPane::SelectionChanged()

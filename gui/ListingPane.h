@@ -72,6 +72,8 @@ signals:
 private:
     void SetUpMethodBox();
     void SelectionChanged();
+    // After the view's height changed from oldHeight.
+    void KeepCurrentRowInView(int oldHeight);
     void ScrollVertically(const QModelIndex& index, QAbstractItemView::ScrollHint hint);
     void FollowWithMethodBox(int row);
     void Search(int start, int step);

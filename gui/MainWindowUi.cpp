@@ -252,10 +252,11 @@ void Corvane::SetUpListingAndLog()
 }
 
 // The uses of what was last asked about, in a pane below the listing and the
-// log, hidden until it has something to show.
+// log, hidden until it has something to show. Search everywhere fills a pane
+// of its own in the same place; with both open, a tab chooses between them,
+// so that each keeps the window's whole width to show its lines.
 void Corvane::SetUpUsages(QMainWindow* window)
 {
-    // Search everywhere fills its own dock below the listing.
     searchDock = new QDockWidget(window);
     searchDock->setObjectName(QStringLiteral("searchDock"));
     searchDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -278,11 +279,13 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     usagesView->setShowGrid(false);
     usagesView->setWordWrap(false);
+    usagesView->setTextElideMode(Qt::ElideMiddle);
     usagesView->verticalHeader()->setVisible(false);
     usagesView->horizontalHeader()->setStretchLastSection(true);
     usagesDock->setWidget(usagesView);
     window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);
     usagesDock->hide();
+    window->tabifyDockWidget(usagesDock, searchDock);
 }
 
 void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
@@ -406,6 +409,7 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionZoom_reset->setText(tr("Normal size"));
     actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
+    searchDock->setWindowTitle(tr("Search everywhere"));
     emptyHint->setText(tr("Open or drop a DEX file or an app"));
     menuFile->setTitle(tr("File"));
     menuRecent->setTitle(tr("Recent"));

@@ -1,6 +1,7 @@
 #include "gui/ReferenceNavigator.h"
 
 #include "gui/CodeNames.h"
+#include "gui/ResultPanes.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QCursor>
@@ -102,7 +103,9 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
     const size_t count = uses.size();
     usageResults.SetUses(std::move(uses), *app);
     usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
-    usagesDock->show();
+    OpenResultPane(usagesDock);
+    FitColumnsToText(usagesView, {UsageResultsModel::ClassColumn, UsageResultsModel::MethodColumn,
+                                  UsageResultsModel::LineColumn});
     usagesView->scrollToTop();
 }
 

@@ -1,7 +1,8 @@
 // Search everywhere: a text, ignoring case, or a regular expression over
 // every listing of every DEX file of the open app. The pane holds the query
 // field, progress with a Cancel button and the hits, which fill while the
-// search runs on a thread of its own; activating a hit asks to go there.
+// search runs on a thread of its own, each match marked by colour;
+// activating a hit asks to go there.
 #pragma once
 
 #include "gui/SearchResultsModel.h"

@@ -46,12 +46,15 @@ int UsageResultsModel::columnCount(const QModelIndex& parent) const
 
 QVariant UsageResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= entries.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || size_t(index.row()) >= entries.size())
+        return {};
+    if (role != Qt::DisplayRole && (role != Qt::ToolTipRole || index.column() == LineColumn))
         return {};
     const Entry& entry = entries[size_t(index.row())];
     switch (index.column()) {
     case ClassColumn: return entry.className;
     case MethodColumn: return entry.methodName;
+    case LineColumn: return int(entry.where.row) + 1;
     case RowColumn: return rows.RowText(entry.listingPath, entry.where.row);
     default: return {};
     }
@@ -64,6 +67,7 @@ QVariant UsageResultsModel::headerData(int section, Qt::Orientation orientation,
     switch (section) {
     case ClassColumn: return tr("Class");
     case MethodColumn: return tr("Method");
+    case LineColumn: return tr("Line");
     case RowColumn: return tr("Row");
     default: return {};
     }

@@ -1,7 +1,8 @@
 // The uses of one method, field, class or string, as a table: the class and
-// the method each stands in, and the text of its row. Classes and methods are
-// named when the uses are set; row texts are read from the listings only for
-// the rows on screen.
+// the method each stands in, its line in the listing (from 1, as editors count
+// them) and the text of its row; each text whole in its tooltip too. Classes
+// and methods are named when the uses are set; row texts are read from the
+// listings only for the rows on screen.
 #pragma once
 
 #include "listing/ListingRowReader.h"
@@ -17,7 +18,7 @@ class UsageResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { ClassColumn, MethodColumn, RowColumn, ColumnCount };
+    enum Column { ClassColumn, MethodColumn, LineColumn, RowColumn, ColumnCount };
 
     explicit UsageResultsModel(QObject* parent = nullptr);
 

@@ -44,6 +44,7 @@ private slots:
     void rowHeightFollowsTheFont();
     void rowsFollowZoomSteps_data();
     void rowsFollowZoomSteps();
+    void resultPanesOpenReadable();
     void findKeysMoveBetweenSearchAndListing();
     void searchEverywhere_data();
     void searchEverywhere();
@@ -256,6 +257,43 @@ void tst_Desktop::rowsFollowZoomSteps()
     QCOMPARE(listingRows->sectionSize(0), listingRows->defaultSectionSize());
 }
 
+// At the window's first size, the usages open below the listing tall enough
+// to read and as wide as the window, and the row they were asked from stays
+// in view; search everywhere opens in the same place, as wide.
+void tst_Desktop::resultPanesOpenReadable()
+{
+    Corvane window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex")));
+    const std::optional<ClassRef> baseClass = window.openApp()->FindClass("Lt/Base;");
+    QVERIFY(baseClass);
+    const ClassTreeModel& tree = window.classTree();
+    const std::optional<Target> base = tree.ItemAt(tree.ClassItem(baseClass->dex, baseClass->classIndex)).target;
+    QVERIFY(base);
+    window.GoToClass("Lt/Ops;");
+    // From the lowest row in view, which stays in view.
+    auto* listing = window.findChild<QTableView*>("disasmView");
+    const int lowest = listing->rowAt(listing->viewport()->height() - 1);
+    QVERIFY(lowest > 0);
+    listing->setCurrentIndex(window.listing().index(lowest, 0));
+    window.FindUsages(0, *base);
+    QVERIFY(window.usages().rowCount() > 0);
+    auto* usages = window.findChild<QDockWidget*>("usagesDock");
+    QTRY_VERIFY(usages->height() >= window.height() / 3);
+    QVERIFY(usages->width() >= window.width() * 9 / 10);
+    auto* view = window.findChild<QTableView*>("usagesView");
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    for (const int column : {UsageResultsModel::ClassColumn, UsageResultsModel::MethodColumn})
+        QVERIFY(view->columnWidth(column) >= static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column));
+    QTRY_VERIFY(listing->visualRect(listing->currentIndex()).bottom() <= listing->viewport()->height());
+
+    window.findChild<QAction*>("actionSearch_everywhere")->trigger();
+    auto* search = window.findChild<QDockWidget*>("searchDock");
+    QTRY_VERIFY(search->isVisible() && search->height() >= window.height() / 3);
+    QVERIFY(search->width() >= window.width() * 9 / 10);
+}
+
 // Ctrl+F to the search field, F3 to the next hit, Escape back to the listing.
 void tst_Desktop::findKeysMoveBetweenSearchAndListing()
 {
@@ -318,7 +356,17 @@ void tst_Desktop::searchEverywhere()
     QCOMPARE(pane.results().rowCount(), int(expected.size()));
     for (int k = 0; k < expected.size(); ++k)
         QVERIFY(pane.results().location(k) == expected[k]);
-    QVERIFY(pane.results().index(0, SearchResultsModel::TextColumn).data().toString().contains(QChar(0xAB)));
+    // The text without its indentation, the match found in it where the model says.
+    for (int k = 0; k < expected.size(); ++k) {
+        const QModelIndex text = pane.results().index(k, SearchResultsModel::TextColumn);
+        const QString shown = text.data().toString();
+        QCOMPARE(shown, shown.trimmed());
+        const QString match = shown.mid(text.data(SearchResultsModel::MatchStartRole).toInt(),
+                                        text.data(SearchResultsModel::MatchLengthRole).toInt());
+        QVERIFY2(regular ? expression.match(match).hasMatch() : match.compare(pattern, Qt::CaseInsensitive) == 0,
+                 qPrintable(shown));
+        QCOMPARE(pane.results().index(k, SearchResultsModel::LineColumn).data().toInt(), int(expected[k].row) + 1);
+    }
 
     auto* view = window.findChild<QTableView*>("searchEverywhereView");
     emit view->activated(pane.results().index(1, 0));
