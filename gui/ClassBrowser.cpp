@@ -137,8 +137,12 @@ void ClassBrowser::SelectInTree(const QModelIndex& item)
     followingJump = false;
 }
 
-void ClassBrowser::KeepShownClassInTree()
+void ClassBrowser::FollowRearrangedTree()
 {
+    if (!classes.filter().isEmpty()) {
+        for (const QModelIndex& folder : classes.FolderItems())
+            tree->expand(folder);
+    }
     if (!shown)
         return;
     if (const QModelIndex item = classes.ClassItem(shown->dex, shown->classIndex); item.isValid())

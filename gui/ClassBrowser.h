@@ -44,9 +44,10 @@ public:
     void GoTo(const Location& to);
     void Back();
     void Forward();
-    // The tree was arranged anew (by package, filtered): the class on screen
-    // is its current item again.
-    void KeepShownClassInTree();
+    // The tree was arranged anew (by package, filtered): while it filters,
+    // the folders that hold a class it keeps are open; the class on screen is
+    // its current item again.
+    void FollowRearrangedTree();
 
 signals:
     // Another DEX file's item became current.

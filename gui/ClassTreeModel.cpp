@@ -4,6 +4,7 @@
 #include "base/Mutf8.h"
 #include "gui/CodeNames.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QBrush>
 #include <QtGui/QIcon>
 
@@ -28,6 +29,7 @@ QString badValue(const char* what, uint32_t value)
 
 ClassTreeModel::ClassTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
+    , title(tr("Classes"))
 {
 }
 
@@ -55,7 +57,9 @@ void ClassTreeModel::Clear()
 {
     beginResetModel();
     isArchive = false;
+    title = tr("Classes");
     dexFiles.clear();
+    shownDexes.clear();
     endResetModel();
 }
 
@@ -63,6 +67,8 @@ void ClassTreeModel::SetApp(const AppSession& app)
 {
     beginResetModel();
     isArchive = app.isArchive();
+    // An app is named by its file; a DEX file alone by what it is.
+    title = isArchive ? QFileInfo(QString::fromStdString(app.path())).fileName() : QStringLiteral(".dex");
     dexFiles.clear();
     for (size_t d = 0; d < app.dexCount(); ++d) {
         Dex dex;
@@ -82,9 +88,9 @@ void ClassTreeModel::SetApp(const AppSession& app)
         dex.names.reserve(model.classes.size());
         for (const ClassEntry& c : model.classes)
             dex.names.push_back(TypeName(dex.shown->names, c.class_idx));
-        Arrange(dex);
         dexFiles.push_back(std::move(dex));
     }
+    Arrange();
     MarkShadowedClasses();
     endResetModel();
 }
@@ -106,45 +112,29 @@ void ClassTreeModel::Rearrange(const std::function<void()>& change)
 {
     beginResetModel();
     change();
-    for (Dex& dex : dexFiles)
-        Arrange(dex);
+    Arrange();
     endResetModel();
 }
 
-// The folders of the classes that pass the filter: one in file order, or one
-// per package, folders and classes sorted by name.
-void ClassTreeModel::Arrange(Dex& dex) const
+// The classes that pass the filter in their folders; an app's DEX files
+// without one leave the tree while it filters.
+void ClassTreeModel::Arrange()
 {
-    const size_t count = dex.names.size();
-    dex.packages.clear();
-    dex.packageOfClass.assign(count, kHidden);
-    dex.rowOfClass.assign(count, 0);
-    std::vector<uint32_t> shown;
-    shown.reserve(count);
-    for (uint32_t k = 0; k < count; ++k) {
-        if (needle.isEmpty() || dex.names[k].contains(needle, Qt::CaseInsensitive))
-            shown.push_back(k);
-    }
-    if (!byPackage) {
-        dex.packages.push_back({QString(), std::move(shown)});
-    } else {
-        const auto packageOf = [&](uint32_t k) { return dex.names[k].left(std::max<qsizetype>(0, dex.names[k].lastIndexOf('.'))); };
-        std::stable_sort(shown.begin(), shown.end(), [&](uint32_t a, uint32_t b) {
-            const QString pa = packageOf(a), pb = packageOf(b);
-            return pa != pb ? pa < pb : dex.names[a] < dex.names[b];
-        });
-        for (const uint32_t k : shown) {
-            const QString package = packageOf(k);
-            if (dex.packages.empty() || dex.packages.back().name != package)
-                dex.packages.push_back({package, {}});
-            dex.packages.back().classes.push_back(k);
+    shownDexes.clear();
+    const FolderLayout layout = byPackage ? FolderLayout::ByPackage : FolderLayout::FileOrder;
+    for (size_t d = 0; d < dexFiles.size(); ++d) {
+        Dex& dex = dexFiles[d];
+        std::vector<uint32_t> shown;
+        shown.reserve(dex.names.size());
+        for (uint32_t k = 0; k < dex.names.size(); ++k) {
+            if (needle.isEmpty() || dex.names[k].contains(needle, Qt::CaseInsensitive))
+                shown.push_back(k);
         }
-    }
-    for (uint32_t p = 0; p < dex.packages.size(); ++p) {
-        const std::vector<uint32_t>& classes = dex.packages[p].classes;
-        for (uint32_t row = 0; row < classes.size(); ++row) {
-            dex.packageOfClass[classes[row]] = p;
-            dex.rowOfClass[classes[row]] = row;
+        dex.arranged = ArrangeClasses(dex.names, shown, layout);
+        dex.row = -1;
+        if (needle.isEmpty() || !shown.empty()) {
+            dex.row = int(shownDexes.size());
+            shownDexes.push_back(d);
         }
     }
 }
@@ -176,27 +166,47 @@ const ClassTreeModel::Members* ClassTreeModel::MembersOfClass(size_t dex, uint32
     return type < dexFiles[dex].membersOfType.size() ? &dexFiles[dex].membersOfType[type] : nullptr;
 }
 
-uint32_t ClassTreeModel::ClassAt(const QModelIndex& classItem) const
+const ClassFolder* ClassTreeModel::FolderAt(const QModelIndex& item) const
 {
-    const Dex& dex = dexFiles[DexOf(classItem)];
-    const uint32_t package = ValueOf(classItem);
-    if (package >= dex.packages.size() || size_t(classItem.row()) >= dex.packages[package].classes.size())
-        return kHidden;
-    return dex.packages[package].classes[size_t(classItem.row())];
+    const std::vector<ClassFolder>& folders = dexFiles[DexOf(item)].arranged.folders;
+    return ValueOf(item) < folders.size() ? &folders[ValueOf(item)] : nullptr;
 }
 
-// The row of a class of folder package; the folder is a row only by package.
-QModelIndex ClassTreeModel::FolderIndex(size_t dex, uint32_t package, int row) const
+// A class row's value is its folder; the classes stand below the subfolders.
+uint32_t ClassTreeModel::ClassAt(const QModelIndex& classItem) const
 {
-    return createIndex(row, 0, Id(Level::Class, dex, package));
+    const ClassFolder* folder = FolderAt(classItem);
+    const int row = classItem.row() - (folder ? folder->firstClassRow() : 0);
+    if (!folder || row < 0 || size_t(row) >= folder->classes.size())
+        return kNoFolder;
+    return folder->classes[size_t(row)];
+}
+
+QModelIndex ClassTreeModel::FolderItem(size_t dex, uint32_t folder) const
+{
+    if (folder == 0)
+        return isArchive ? createIndex(dexFiles[dex].row, 0, Id(Level::Dex, dex)) : QModelIndex();
+    const ClassFolder& shown = dexFiles[dex].arranged.folders[folder];
+    return createIndex(int(shown.row), 0, Id(Level::Package, dex, folder));
+}
+
+QModelIndex ClassTreeModel::FolderChild(size_t dex, uint32_t folder, int row) const
+{
+    const ClassFolder& parent = dexFiles[dex].arranged.folders[folder];
+    if (row < parent.firstClassRow())
+        return createIndex(row, 0, Id(Level::Package, dex, parent.subfolders[size_t(row)]));
+    return createIndex(row, 0, Id(Level::Class, dex, folder));
 }
 
 QModelIndex ClassTreeModel::ClassItem(size_t dex, uint32_t classIndex) const
 {
-    if (dex >= dexFiles.size() || classIndex >= dexFiles[dex].packageOfClass.size()
-        || dexFiles[dex].packageOfClass[classIndex] == kHidden)
+    if (dex >= dexFiles.size())
         return {};
-    return FolderIndex(dex, dexFiles[dex].packageOfClass[classIndex], int(dexFiles[dex].rowOfClass[classIndex]));
+    const ClassFolders& arranged = dexFiles[dex].arranged;
+    if (classIndex >= arranged.folderOfClass.size() || arranged.folderOfClass[classIndex] == kNoFolder)
+        return {};
+    return createIndex(int(arranged.rowOfClass[classIndex]), 0,
+                       Id(Level::Class, dex, arranged.folderOfClass[classIndex]));
 }
 
 QModelIndex ClassTreeModel::PackageItem(const QString& package) const
@@ -205,43 +215,61 @@ QModelIndex ClassTreeModel::PackageItem(const QString& package) const
         return {};
     const QString inside = package + QLatin1Char('.');
     for (const bool exact : {true, false}) {
-        for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
-            for (uint32_t p = 0; p < dexFiles[dex].packages.size(); ++p) {
-                const QString& name = dexFiles[dex].packages[p].name;
+        for (const size_t dex : shownDexes) {
+            const std::vector<ClassFolder>& folders = dexFiles[dex].arranged.folders;
+            for (uint32_t f = 1; f < folders.size(); ++f) {
+                const QString& name = folders[f].name;
                 if (exact ? name == package : name.startsWith(inside))
-                    return createIndex(int(p), 0, Id(Level::Package, dex, p));
+                    return FolderItem(dex, f);
             }
         }
     }
     return {};
 }
 
+// Depth first, as the rows stand: a folder's subfolders before its classes.
+QModelIndex ClassTreeModel::FirstClassIn(size_t dex, uint32_t folder) const
+{
+    const ClassFolder& shown = dexFiles[dex].arranged.folders[folder];
+    for (const uint32_t sub : shown.subfolders) {
+        if (const QModelIndex first = FirstClassIn(dex, sub); first.isValid())
+            return first;
+    }
+    return shown.classes.empty() ? QModelIndex() : FolderChild(dex, folder, shown.firstClassRow());
+}
+
 QModelIndex ClassTreeModel::FirstClassItem() const
 {
-    for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
-        for (uint32_t package = 0; package < dexFiles[dex].packages.size(); ++package) {
-            if (!dexFiles[dex].packages[package].classes.empty())
-                return FolderIndex(dex, package, 0);
-        }
+    for (const size_t dex : shownDexes) {
+        if (const QModelIndex first = FirstClassIn(dex, 0); first.isValid())
+            return first;
     }
     return {};
+}
+
+QModelIndexList ClassTreeModel::FolderItems() const
+{
+    QModelIndexList items;
+    for (const size_t dex : shownDexes) {
+        if (isArchive)
+            items << FolderItem(dex, 0);
+        for (uint32_t f = 1; f < dexFiles[dex].arranged.folders.size(); ++f)
+            items << FolderItem(dex, f);
+    }
+    return items;
 }
 
 QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0 || row >= rowCount(parent))
         return {};
-    // Below the root or a DEX file: DEX files, package folders or the classes of the one folder.
-    const auto underDex = [&](size_t dex) {
-        return byPackage ? createIndex(row, 0, Id(Level::Package, dex, uint32_t(row))) : FolderIndex(dex, 0, row);
-    };
     if (!parent.isValid())
-        return isArchive ? createIndex(row, 0, Id(Level::Dex, size_t(row))) : underDex(0);
+        return isArchive ? createIndex(row, 0, Id(Level::Dex, shownDexes[size_t(row)])) : FolderChild(0, 0, row);
     switch (LevelOf(parent)) {
     case Level::Dex:
-        return underDex(DexOf(parent));
+        return FolderChild(DexOf(parent), 0, row);
     case Level::Package:
-        return FolderIndex(DexOf(parent), ValueOf(parent), row);
+        return FolderChild(DexOf(parent), ValueOf(parent), row);
     case Level::Class:
         return createIndex(row, 0, Id(Level::Member, DexOf(parent), ClassAt(parent)));
     case Level::Member:
@@ -255,14 +283,13 @@ QModelIndex ClassTreeModel::parent(const QModelIndex& child) const
     if (!child.isValid())
         return {};
     const size_t dex = DexOf(child);
-    const QModelIndex dexItem = isArchive ? createIndex(int(dex), 0, Id(Level::Dex, dex)) : QModelIndex();
     switch (LevelOf(child)) {
     case Level::Dex:
         return {};
     case Level::Package:
-        return dexItem;
+        return FolderItem(dex, dexFiles[dex].arranged.folders[ValueOf(child)].parent);
     case Level::Class:
-        return byPackage ? createIndex(int(ValueOf(child)), 0, Id(Level::Package, dex, ValueOf(child))) : dexItem;
+        return FolderItem(dex, ValueOf(child));
     case Level::Member:
         return ClassItem(dex, ValueOf(child));
     }
@@ -273,22 +300,16 @@ int ClassTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (dexFiles.empty())
         return 0;
-    const auto underDex = [&](size_t dex) {
-        const std::vector<Package>& packages = dexFiles[dex].packages;
-        if (byPackage)
-            return int(packages.size());
-        return packages.empty() ? 0 : int(packages.front().classes.size());
-    };
     if (!parent.isValid())
-        return isArchive ? int(dexFiles.size()) : underDex(0);
+        return isArchive ? int(shownDexes.size()) : dexFiles.front().arranged.folders.front().rowCount();
     if (parent.column() != 0)
         return 0;
     switch (LevelOf(parent)) {
     case Level::Dex:
-        return underDex(DexOf(parent));
+        return dexFiles[DexOf(parent)].arranged.folders.front().rowCount();
     case Level::Package: {
-        const std::vector<Package>& packages = dexFiles[DexOf(parent)].packages;
-        return ValueOf(parent) < packages.size() ? int(packages[ValueOf(parent)].classes.size()) : 0;
+        const ClassFolder* folder = FolderAt(parent);
+        return folder ? folder->rowCount() : 0;
     }
     case Level::Class: {
         const Members* members = MembersOfClass(DexOf(parent), ClassAt(parent));
@@ -343,14 +364,17 @@ QVariant ClassTreeModel::DexData(size_t dex, int role) const
     return {};
 }
 
-QVariant ClassTreeModel::PackageData(size_t dex, uint32_t package, int role) const
+// A folder shows its name below its parent's; its tooltip, the package's full name.
+QVariant ClassTreeModel::PackageData(size_t dex, uint32_t folder, int role) const
 {
     if (role == ClassIndexRole || role == TargetKindRole)
         return -1;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const QString& name = dexFiles[dex].packages[package].name;
-    return name.isEmpty() ? tr("(default package)") : name;
+    const ClassFolder& shown = dexFiles[dex].arranged.folders[folder];
+    if (shown.name.isEmpty())
+        return tr("(default package)");
+    return role == Qt::DisplayRole ? shown.shownName : shown.name;
 }
 
 QVariant ClassTreeModel::ClassData(size_t dex, uint32_t classIndex, int role) const
@@ -493,7 +517,7 @@ TreeItem ClassTreeModel::ItemAt(const QModelIndex& index) const
 QVariant ClassTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return QStringLiteral(".dex");
+        return title;
     return {};
 }
 

@@ -10,6 +10,7 @@
 // is marked as shadowed: Android runs the earlier one.
 #pragma once
 
+#include "gui/ClassFolders.h"
 #include "session/AppSession.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -65,10 +66,14 @@ public:
     QModelIndex ClassItem(size_t dex, uint32_t classIndex) const;
 
     // By package: the folder of package, or else the first whose name starts
-    // with it and a dot, in the first DEX file that has one; none otherwise.
+    // with it and a dot (a folder joined with its only subfolder goes by the
+    // subfolder's name), in the first DEX file that has one; none otherwise.
     QModelIndex PackageItem(const QString& package) const;
     // The first class the tree shows, from the top; none when it shows none.
     QModelIndex FirstClassItem() const;
+    // The rows of the DEX files and package folders, each after its parent:
+    // what a filter opens to show the classes it keeps.
+    QModelIndexList FolderItems() const;
 
     // Classes in folders per package, or the flat list in file order.
     void SetPackageMode(bool packages);
@@ -92,21 +97,13 @@ private:
         std::vector<uint32_t> fields;
         std::vector<uint32_t> methods;
     };
-    // The classes of one folder, by class_defs index; without packages one
-    // nameless folder, which is no row of its own, holds them all.
-    struct Package {
-        QString name;
-        std::vector<uint32_t> classes;
-    };
-    static constexpr uint32_t kHidden = ~0u;
     struct Dex {
         const SessionDex* shown;
         std::vector<Members> membersOfType;
         std::vector<int> shadowedBy;  // per class: the earlier DEX file that defines it too, or -1
         std::vector<QString> names;   // per class: its full name
-        std::vector<Package> packages;
-        std::vector<uint32_t> packageOfClass;  // per class: its folder, or kHidden
-        std::vector<uint32_t> rowOfClass;      // per class: its row in the folder
+        ClassFolders arranged;        // the classes that pass the filter, in their folders
+        int row = 0;                  // its row in an app's tree; -1 while the filter hides all its classes
     };
     // What an index's internal id packs: its level, its DEX file and a value:
     // a package's folder, a class's folder or a member's class.
@@ -116,13 +113,18 @@ private:
     static uint32_t ValueOf(const QModelIndex& index);
 
     void MarkShadowedClasses();
-    void Arrange(Dex& dex) const;
+    void Arrange();
     void Rearrange(const std::function<void()>& change);
-    QModelIndex FolderIndex(size_t dex, uint32_t package, int row) const;
+    // The row of folder in DEX file dex: the DEX file's own row for its root, none for the root of a DEX file alone.
+    QModelIndex FolderItem(size_t dex, uint32_t folder) const;
+    // Row row below folder: a subfolder or a class.
+    QModelIndex FolderChild(size_t dex, uint32_t folder, int row) const;
+    QModelIndex FirstClassIn(size_t dex, uint32_t folder) const;
+    const ClassFolder* FolderAt(const QModelIndex& item) const;
     uint32_t ClassAt(const QModelIndex& classItem) const;
     const Members* MembersOfClass(size_t dex, uint32_t classIndex) const;
     QVariant DexData(size_t dex, int role) const;
-    QVariant PackageData(size_t dex, uint32_t package, int role) const;
+    QVariant PackageData(size_t dex, uint32_t folder, int role) const;
     QVariant ClassData(size_t dex, uint32_t classIndex, int role) const;
     QVariant MemberData(size_t dex, uint32_t classIndex, int memberRow, int role) const;
     QString dexName(size_t dex) const;
@@ -130,7 +132,9 @@ private:
     bool isArchive = false;
     bool byPackage = false;
     QString needle;
+    QString title;                 // the column's: what the tree shows
     std::vector<Dex> dexFiles;
+    std::vector<size_t> shownDexes;  // an app's rows: its DEX files that hold a class the filter keeps
 };
 
 } // namespace corvane

@@ -312,6 +312,21 @@ std::optional<int> ListingModel::LabelRowFor(int row) const
     return int(*label);
 }
 
+std::optional<int> ListingModel::HeadingNamed(const QString& typed) const
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    std::optional<int> holding;
+    for (size_t k = 0; k < headingList.size(); ++k) {
+        const QString& text = headingList[k].text;
+        if (text.compare(typed, Qt::CaseInsensitive) == 0)
+            return int(k);
+        if (!holding && text.contains(typed, Qt::CaseInsensitive))
+            holding = int(k);
+    }
+    return holding;
+}
+
 std::optional<int> ListingModel::Find(const QString& text, int start, int step) const
 {
     return FindWrapping(rowCount(), start, step,

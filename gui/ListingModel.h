@@ -66,6 +66,10 @@ public:
     int LineLength(int row) const { return int(Line(row).size()); }
     // The class line and the method heads, in listing order.
     const std::vector<Heading>& headings() const { return headingList; }
+    // The heading typed names, by its index in headings(): the one that reads
+    // so, or else the first that holds the text; case aside. None for an
+    // empty text or one no heading holds.
+    std::optional<int> HeadingNamed(const QString& typed) const;
 
     // The row of the label that the jump on row (a goto, a case, a catch's
     // goto) leads to, in the same method. Nothing when the row makes no jump,

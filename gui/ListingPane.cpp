@@ -3,7 +3,10 @@
 #include "gui/ListingDelegate.h"
 #include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
@@ -28,6 +31,56 @@ ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* sear
     view->setItemDelegate(new ListingDelegate(view));
     // One selection change first brings the current row into view, then shows its extra comment.
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListingPane::SelectionChanged);
+    view->viewport()->installEventFilter(this);
+    SetUpMethodBox();
+}
+
+// A class of hundreds of methods lists them in a box of bounded height;
+// typing filters the list to the entries that hold the text, anywhere in
+// them.
+void ListingPane::SetUpMethodBox()
+{
+    methodBox->setEditable(true);
+    methodBox->setInsertPolicy(QComboBox::NoInsert);
+    methodBox->setMaxVisibleItems(kMethodBoxRows);
+    auto* completer = new QCompleter(methodBox->model(), methodBox);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setMaxVisibleItems(kMethodBoxRows);
+    methodBox->setCompleter(completer);
+    // The box's own matching of typed text would also choose an entry typed
+    // whole each time the box loses the focus, and jump there: Enter alone
+    // goes to what was typed.
+    QLineEdit* typing = methodBox->lineEdit();
+    disconnect(typing, &QLineEdit::returnPressed, methodBox, nullptr);
+    disconnect(typing, &QLineEdit::editingFinished, methodBox, nullptr);
+    connect(typing, &QLineEdit::returnPressed, this, &ListingPane::GoToTypedHeading);
+    methodBox->installEventFilter(this);  // the box has the focus for its text field
+}
+
+// Left for elsewhere (not for its own list), the method box shows the entry
+// on screen again; after Enter, what was typed stays to be corrected. A
+// listing made shorter (a pane opens below it) keeps its selected row in
+// view when it was.
+bool ListingPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == methodBox && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        methodBox->setEditText(methodBox->itemText(methodBox->currentIndex()));
+    if (watched == view->viewport() && event->type() == QEvent::Resize)
+        KeepCurrentRowInView(static_cast<QResizeEvent*>(event)->oldSize().height());
+    return QObject::eventFilter(watched, event);
+}
+
+void ListingPane::KeepCurrentRowInView(int oldHeight)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    const QRect row = view->visualRect(current);
+    if (row.top() >= 0 && row.top() < oldHeight && row.bottom() > view->viewport()->height())
+        ScrollVertically(current, QAbstractItemView::EnsureVisible);
 }
 
 void ListingPane::SelectionChanged()
@@ -147,10 +200,21 @@ void ListingPane::GoToHeading(int index)
 {
     if (index < 0 || index >= headingRows.size())
         return;
-    emit Leaving(currentRow());
     const QModelIndex row = listing.index(headingRows.at(index), 0);
+    if (view->currentIndex() != row)
+        emit Leaving(currentRow());
     ScrollVertically(row, QAbstractItemView::PositionAtCenter);
     view->setCurrentIndex(row);
+}
+
+// An entry chosen in the box's list is gone to by the box as well, after
+// Enter has put its text in the field: the second time is no second jump.
+void ListingPane::GoToTypedHeading()
+{
+    if (headingRows.isEmpty())
+        return;
+    if (const std::optional<int> heading = listing.HeadingNamed(methodBox->lineEdit()->text()))
+        GoToHeading(*heading);
 }
 
 void ListingPane::FollowGoto(int row)

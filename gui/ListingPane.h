@@ -2,6 +2,8 @@
 // the toolbar, and the line under the listing that shows the selected row's
 // extra comment. It shows one class listing at a time and moves through it:
 // to a method, to the label of a goto, to the next row that holds a text.
+// The method box takes typing: its list shows the entries that hold the text
+// typed, and Enter goes to the entry it names.
 #pragma once
 
 #include "gui/ListingModel.h"
@@ -20,6 +22,9 @@ class ListingPane : public QObject {
     Q_OBJECT
 
 public:
+    // Entries the method box's lists show at once, before they scroll.
+    static constexpr int kMethodBoxRows = 20;
+
     ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* searchField, QLineEdit* extraCommentLine,
                 QObject* parent = nullptr);
 
@@ -32,8 +37,11 @@ public:
     // Nothing on screen, as before the first listing.
     void Clear();
 
-    // The row of method box entry index: centred and selected.
+    // The row of method box entry index: centred and selected; from the row
+    // already selected, no jump to remember.
     void GoToHeading(int index);
+    // The entry that the method box's text names (see ListingModel::HeadingNamed).
+    void GoToTypedHeading();
     // A double-click on a goto row selects the row of its label.
     void FollowGoto(int row);
     // The next row, after the current one and around the end, that holds the
@@ -51,6 +59,9 @@ public:
     // The selected rows' texts, one line each, top to bottom.
     QString SelectedRowsText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // A jump inside the listing (method box, goto, search hit) is about to
     // leave row.
@@ -59,7 +70,10 @@ signals:
     void Said(const QString& message);
 
 private:
+    void SetUpMethodBox();
     void SelectionChanged();
+    // After the view's height changed from oldHeight.
+    void KeepCurrentRowInView(int oldHeight);
     void ScrollVertically(const QModelIndex& index, QAbstractItemView::ScrollHint hint);
     void FollowWithMethodBox(int row);
     void Search(int start, int step);

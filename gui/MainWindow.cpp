@@ -78,8 +78,8 @@ Corvane::Corvane(QWidget* parent)
     UpdateFileActions();
     lastFolder = settings.lastFolder();
     ui->actionPackage_tree->setChecked(settings.packageTree());
-    if (const int stored = settings.zoom(); stored != 0)
-        SetZoom(stored);
+    zoom = corvane::ClampZoom(settings.zoom());
+    ZoomViews();
     UpdateRecentMenu();
 
     chooseFile = [](QWidget* parent, const QString& title, const QString& startFolder) {
@@ -134,11 +134,11 @@ void Corvane::ConnectActions()
     connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
         classes.SetPackageMode(packages);
         settings.setPackageTree(packages);
-        browser->KeepShownClassInTree();
+        browser->FollowRearrangedTree();
     });
     connect(ui->treeFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         classes.SetFilter(text);
-        browser->KeepShownClassInTree();
+        browser->FollowRearrangedTree();
     });
     connect(methodCombo, qOverload<int>(&QComboBox::activated), listingPane, &corvane::ListingPane::GoToHeading);
     connect(ui->actionSearch_text_right, &QAction::triggered, listingPane, &corvane::ListingPane::SearchForward);
@@ -191,6 +191,7 @@ void Corvane::ConnectFollowing()
             [this](Target target) { navigator->FindUsages(browser->shownDex(), target); });
     connect(dialogs, &corvane::StructureDialogs::DefinitionWanted, this,
             [this](Target target) { navigator->GoToDefinitionOf(browser->shownDex(), target); });
+    connect(dialogs, &corvane::StructureDialogs::ListingRowWanted, this, &Corvane::GoTo);
     connect(ui->actionBack, &QAction::triggered, browser, &corvane::ClassBrowser::Back);
     connect(ui->actionForward, &QAction::triggered, browser, &corvane::ClassBrowser::Forward);
     connect(ui->actionGo_to_definition, &QAction::triggered, this,
@@ -541,17 +542,24 @@ void Corvane::OpenRecentFile(const QString& path)
     Log(tr("%1 is gone; it leaves the recent files").arg(path));
 }
 
-// The listing, the log, the usages and the dialogs' tables, one point a step.
 void Corvane::SetZoom(int steps)
 {
     zoom = corvane::ClampZoom(steps);
+    ZoomViews();
+    settings.setZoom(zoom);
+}
+
+// The listing, the log, the result panes and the dialogs' tables, one point a
+// step; their rows follow the font.
+void Corvane::ZoomViews()
+{
     corvane::ApplyZoom(ui->listingView, QStringLiteral("Courier New"), 10, zoom, 16);
     corvane::ApplyZoom(ui->extraCommentLine, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->logView, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
+    searchPane->SetZoom(zoom);
     dialogs->SetZoom(zoom);
     listingPane->FitColumnToRows();
-    settings.setZoom(zoom);
 }
 
 // The size and place of the window and its panes, as the user left them.
@@ -584,6 +592,7 @@ void Corvane::UpdateFileActions()
                             ui->actionCompare_with})
         action->setEnabled(loaded);
     searchEdit->setEnabled(loaded);
+    ui->emptyHint->setVisible(!loaded);
 }
 
 void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
@@ -620,14 +629,14 @@ void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
 void Corvane::FollowDex(size_t dex)
 {
     if (session && dex < session->dexCount())
-        dialogs->FollowDex(session->dex(dex), DexTitle(dex));
+        dialogs->FollowDex(session->dex(dex), dex, DexTitle(dex));
 }
 
 // Before any file is open the dialogs have nothing to show.
 void Corvane::ShowStructureTable(StructureTableId id)
 {
     if (session)
-        dialogs->Show(id, session->dex(browser->shownDex()), DexTitle(browser->shownDex()));
+        dialogs->Show(id, session->dex(browser->shownDex()), browser->shownDex(), DexTitle(browser->shownDex()));
 }
 
 // What a dialog's title adds to say which DEX file of an app it shows.

@@ -130,6 +130,7 @@ private:
     corvane::Expected<corvane::WriteReport> OpenSession(const QString& path);
     void ShowApp();
     void UpdateFileActions();
+    void ZoomViews();
     void UpdateRecentMenu();
     void ShowStructureTable(corvane::StructureTableId id);
     void FollowDex(size_t dex);

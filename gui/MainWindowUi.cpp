@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
@@ -129,6 +130,9 @@ void Corvane::SetUpViews(QMainWindow* window)
     treeFont.setPointSize(9);
     classTreeView->setFont(treeFont);
     classTreeView->setFocusPolicy(Qt::WheelFocus);
+    // A name too long for the pane keeps both its ends: a nested class's
+    // name ends in what tells it from its neighbours. Its tooltip is whole.
+    classTreeView->setTextElideMode(Qt::ElideMiddle);
     classTreeView->setPalette(corvane::DarkPalette(classTreeView->palette()));
     classTreeView->setStyleSheet(QStringLiteral(
         "color: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);\nbackground-color: rgb(31, 31, 39);"));
@@ -192,6 +196,18 @@ void Corvane::SetUpListingAndLog()
     listingView->verticalHeader()->setDefaultSectionSize(16);
     listingView->verticalHeader()->setHighlightSections(false);
     listingLayout->addWidget(listingView);
+    // Over the empty listing, until a file is open: what the window is for.
+    emptyHint = new QLabel(listingView->viewport());
+    emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setWordWrap(true);
+    QFont hintFont = QGuiApplication::font();
+    hintFont.setPointSize(11);
+    emptyHint->setFont(hintFont);
+    emptyHint->setStyleSheet(QStringLiteral("color: rgb(140, 130, 118); background: transparent;"));
+    emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hintLayout = new QVBoxLayout(listingView->viewport());
+    hintLayout->addWidget(emptyHint);
     extraCommentLine = new QLineEdit(listingPane);
     extraCommentLine->setObjectName(QStringLiteral("extraCommentLine"));
     extraCommentLine->setReadOnly(true);
@@ -249,10 +265,11 @@ void Corvane::SetUpMessageBar()
 }
 
 // The uses of what was last asked about, in a pane below the listing and the
-// log, hidden until it has something to show.
+// log, hidden until it has something to show. Search everywhere fills a pane
+// of its own in the same place; with both open, a tab chooses between them,
+// so that each keeps the window's whole width to show its lines.
 void Corvane::SetUpUsages(QMainWindow* window)
 {
-    // Search everywhere fills its own dock below the listing.
     searchDock = new QDockWidget(window);
     searchDock->setObjectName(QStringLiteral("searchDock"));
     searchDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -284,13 +301,14 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     usagesView->setShowGrid(false);
     usagesView->setWordWrap(false);
+    usagesView->setTextElideMode(Qt::ElideMiddle);
     usagesView->verticalHeader()->setVisible(false);
-    usagesView->verticalHeader()->setDefaultSectionSize(16);
     usagesView->horizontalHeader()->setStretchLastSection(true);
     usagesLayout->addWidget(usagesView);
     usagesDock->setWidget(usagesPane);
     window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);
     usagesDock->hide();
+    window->tabifyDockWidget(usagesDock, searchDock);
 }
 
 void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
@@ -416,6 +434,8 @@ void Corvane::retranslateUi(QMainWindow* window)
     usagesDock->setWindowTitle(tr("Usages"));
     messageClose->setText(tr("Dismiss"));
     messageClose->setToolTip(tr("Hide this message; the log keeps it"));
+    searchDock->setWindowTitle(tr("Search everywhere"));
+    emptyHint->setText(tr("Open or drop a DEX file or an app"));
     menuFile->setTitle(tr("File"));
     menuRecent->setTitle(tr("Recent"));
     menuView->setTitle(tr("View"));

@@ -62,6 +62,7 @@ public:
     QLabel* messageText = nullptr;
     QToolButton* messageClose = nullptr;
     QTableView* listingView = nullptr;     // "disasmView"
+    QLabel* emptyHint = nullptr;           // over the listing while no file is open
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for

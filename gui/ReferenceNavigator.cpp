@@ -1,6 +1,7 @@
 #include "gui/ReferenceNavigator.h"
 
 #include "gui/CodeNames.h"
+#include "gui/ResultPanes.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QCursor>
@@ -119,7 +120,9 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
     usageResults.SetUses(std::move(uses), *app);
     FillUsageKinds();
     usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
-    usagesDock->show();
+    OpenResultPane(usagesDock);
+    FitColumnsToText(usagesView, {UsageResultsModel::ClassColumn, UsageResultsModel::MethodColumn,
+                                  UsageResultsModel::KindColumn, UsageResultsModel::LineColumn});
     usagesView->scrollToTop();
 }
 
@@ -143,20 +146,21 @@ void ReferenceNavigator::GoToUsage(int row)
         browser.GoTo(usageResults.location(row));
 }
 
-StructureRows ReferenceNavigator::UsageRows(Target target) const
+ListingLines ReferenceNavigator::UsageRows(Target target) const
 {
-    StructureRows rows{2, {}};
+    ListingLines lines;
     if (!app)
-        return rows;
+        return lines;
     const QDir folder(QString::fromStdString(app->listingFolder().path()));
     for (const Use& use : app->references().Usages(browser.shownDex(), target)) {
         const std::vector<std::string>& paths = app->dex(use.at.dex).listings.paths;
         const uint32_t classIndex = use.at.classIndex;
         const QString path = classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString();
-        rows.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
-        rows.cells.push_back(QString::number(use.at.row));
+        lines.cells.cells.push_back(path.isEmpty() ? QString() : folder.relativeFilePath(path));
+        lines.cells.cells.push_back(QString::number(use.at.row));
+        lines.places.push_back(use.at);
     }
-    return rows;
+    return lines;
 }
 
 } // namespace corvane

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gui/ClassBrowser.h"
-#include "gui/StructureTableModel.h"
+#include "gui/StructureDialog.h"
 #include "gui/UsageResultsModel.h"
 #include "session/AppSession.h"
 
@@ -47,8 +47,9 @@ public:
     // The use in row of the usages pane.
     void GoToUsage(int row);
     // The listing lines that use target, an id of the DEX file shown: each
-    // listing file relative to the listing folder, and the row there.
-    StructureRows UsageRows(Target target) const;
+    // listing file relative to the listing folder and the row there, and
+    // where each one is.
+    ListingLines UsageRows(Target target) const;
 
 signals:
     // A message for the log.

@@ -1,5 +1,8 @@
 #include "gui/SearchEverywherePane.h"
 
+#include "gui/FontZoom.h"
+#include "gui/MatchDelegate.h"
+#include "gui/ResultPanes.h"
 #include "listing/ListingSearch.h"
 
 #include <QtCore/QMetaObject>
@@ -66,13 +69,15 @@ SearchEverywherePane::SearchEverywherePane(QDockWidget* dock, QObject* parent)
     view = new QTableView(pane);
     view->setObjectName(QStringLiteral("searchEverywhereView"));
     view->setModel(&hits);
+    view->setItemDelegateForColumn(SearchResultsModel::TextColumn, new MatchDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideMiddle);
     view->verticalHeader()->setVisible(false);
-    view->verticalHeader()->setDefaultSectionSize(16);
     view->horizontalHeader()->setStretchLastSection(true);
+    SetZoom(0);
     layout->addWidget(view);
     dock->setWidget(pane);
 
@@ -100,8 +105,7 @@ void SearchEverywherePane::Open(const QString& text)
 {
     if (!text.isEmpty())
         query->setText(text);
-    dock->show();
-    dock->raise();
+    OpenResultPane(dock);
     query->setFocus(Qt::ShortcutFocusReason);
     query->selectAll();
 }
@@ -157,8 +161,11 @@ void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch,
 {
     if (search != searchCount)
         return;
+    const bool first = hits.rowCount() == 0;
     const bool room = hits.Add(std::move(batch));
     progress->setValue(done);
+    if (first && hits.rowCount() > 0)
+        FitColumnsToText(view, {SearchResultsModel::ClassColumn, SearchResultsModel::LineColumn});
     if (!room && !cancelled->load())
         cancelled->store(true);  // the list is full: the rest is not kept
     if (!last)
@@ -166,12 +173,19 @@ void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch,
     finished = true;
     progress->setVisible(false);
     startOrCancel->setText(tr("Search"));
+    FitColumnsToText(view, {SearchResultsModel::ClassColumn, SearchResultsModel::LineColumn});
     const QString count = tr("%n hit(s)", nullptr, hits.rowCount());
     dock->setWindowTitle(room ? tr("Search everywhere: %1").arg(count)
                               : tr("Search everywhere: the first %1").arg(count));
     if (cancelled->load() && room)
         dock->setWindowTitle(tr("Search everywhere: %1 before it was cancelled").arg(count));
     emit Finished();
+}
+
+// The hits read as the listing does, in its font.
+void SearchEverywherePane::SetZoom(int steps)
+{
+    ApplyZoom(view, QStringLiteral("Courier New"), 10, steps, 16);
 }
 
 void SearchEverywherePane::Cancel()

@@ -1,7 +1,8 @@
 // Search everywhere: a text, ignoring case, or a regular expression over
 // every listing of every DEX file of the open app. The pane holds the query
 // field, progress with a Cancel button and the hits, which fill while the
-// search runs on a thread of its own; activating a hit asks to go there.
+// search runs on a thread of its own, each match marked by colour;
+// activating a hit asks to go there.
 #pragma once
 
 #include "gui/SearchResultsModel.h"
@@ -39,6 +40,8 @@ public:
     // Cancels a running search and waits for its end: before the listings change.
     void Stop();
     bool isRunning() const { return worker.joinable() && !finished; }
+    // The hits' text, steps points away from its own size.
+    void SetZoom(int steps);
     const SearchResultsModel& results() const { return hits; }
 
 signals:

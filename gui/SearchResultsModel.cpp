@@ -2,6 +2,8 @@
 
 #include "gui/CodeNames.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 SearchResultsModel::SearchResultsModel(QObject* parent)
@@ -39,31 +41,51 @@ int SearchResultsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-// The text shows its match between guillemets, so that it stands out in a
-// plain table: "v0 = «match»;".
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= hits.size() || !app)
         return {};
     const SearchHit& hit = hits[size_t(index.row())];
-    if (role == Qt::ToolTipRole && index.column() == TextColumn)
-        return hit.text;
-    if (role != Qt::DisplayRole)
-        return {};
     switch (index.column()) {
-    case ClassColumn: {
-        const SessionDex& dex = app->dex(hit.at.dex);
-        const QString name = ClassName(dex.names, hit.at.classIndex);
-        return app->isArchive() ? QString::fromStdString(dex.name()) + ": " + name : name;
-    }
+    case ClassColumn:
+        return ClassData(hit, role);
     case LineColumn:
-        return int(hit.at.row) + 1;
-    case TextColumn: {
-        QString shown = hit.text;
-        shown.insert(hit.matchStart + hit.matchLength, QChar(0xBB));
-        shown.insert(hit.matchStart, QChar(0xAB));
-        return shown.trimmed();
+        return role == Qt::DisplayRole ? QVariant(int(hit.at.row) + 1) : QVariant();
+    case TextColumn:
+        return TextData(hit, role);
+    default:
+        return {};
     }
+}
+
+// The class by its name; which DEX file of an app holds it, in the tooltip.
+QVariant SearchResultsModel::ClassData(const SearchHit& hit, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const SessionDex& dex = app->dex(hit.at.dex);
+    const QString name = ClassName(dex.names, hit.at.classIndex);
+    if (role == Qt::ToolTipRole && app->isArchive())
+        return tr("%1\nin %2").arg(name, QString::fromStdString(dex.name()));
+    return name;
+}
+
+// The row's text without its indentation, and the match moved with it.
+QVariant SearchResultsModel::TextData(const SearchHit& hit, int role) const
+{
+    qsizetype first = 0;
+    while (first < hit.text.size() && hit.text.at(first).isSpace())
+        ++first;
+    const QString shown = hit.text.trimmed();
+    const qsizetype start = std::clamp<qsizetype>(hit.matchStart - first, 0, shown.size());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return shown;
+    case MatchStartRole:
+        return start;
+    case MatchLengthRole:
+        return std::clamp<qsizetype>(hit.matchStart + hit.matchLength - first, start, shown.size()) - start;
     default:
         return {};
     }

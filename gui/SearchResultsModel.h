@@ -1,6 +1,7 @@
-// The hits of a search of every listing: per hit the class, the line and the
-// line's text, with the match marked. Hits come in batches while the search
-// runs.
+// The hits of a search of every listing: per hit the class, the line (from 1,
+// as editors count them) and the line's text without the blanks around it,
+// with where the match stands in that text, for a view to mark. Hits come in
+// batches while the search runs.
 #pragma once
 
 #include "session/AppSession.h"
@@ -23,6 +24,11 @@ class SearchResultsModel : public QAbstractTableModel {
 
 public:
     enum Column { ClassColumn, LineColumn, TextColumn, ColumnCount };
+    enum Role {
+        // The match in the text column's text: where it starts, and its length.
+        MatchStartRole = Qt::UserRole + 1,
+        MatchLengthRole,
+    };
     // A search stops keeping hits after this many: enough to read, bounded in memory.
     static constexpr size_t kMostHits = 100000;
 
@@ -41,6 +47,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant TextData(const SearchHit& hit, int role) const;
+    QVariant ClassData(const SearchHit& hit, int role) const;
+
     const AppSession* app = nullptr;
     std::vector<SearchHit> hits;
 };

@@ -3,6 +3,7 @@
 #include "gui/FontZoom.h"
 #include "listing/ListingSearch.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
@@ -141,6 +142,9 @@ void StructureDialog::AddUsagePane(QLayout* layout)
     connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         SearchUsages(index.row());
     });
+    // Enter or a double-click on a line goes to its row, as in the usages pane.
+    connect(usageView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { GoToListingLine(index.row()); });
 }
 
 // Find usages on the table's context menu and by its shortcut; the strings
@@ -208,14 +212,17 @@ void StructureDialog::GoToDefinition(int row)
         emit DefinitionWanted(*target);
 }
 
-void StructureDialog::Fill(const SessionDex& dex, const QString& dexName)
+void StructureDialog::Fill(const SessionDex& dex, size_t dexIndex, const QString& dexName)
 {
     const QString title = QString::fromUtf8(definition.title);
     setWindowTitle(dexName.isEmpty() ? title : tr("%1 (%2)").arg(title, dexName));
     model->SetRows(definition.rows(dex));
     listingFolder = QString::fromStdString(dex.folder);
+    shownDex = &dex;
+    shownDexIndex = dexIndex;
+    classOfListingFile.clear();
     if (usageModel)
-        usageModel->SetRows(StructureRows{2, {}});
+        ShowListingLines({});
     if (definition.fitColumnsToText)
         view->resizeColumnsToContents();
 }
@@ -225,8 +232,7 @@ void StructureDialog::SearchUsages(int row)
     const std::optional<Target> target = TargetOfRow(row);
     if (!usageModel || !target || !usageRows)
         return;
-    usageModel->SetRows(usageRows(*target));
-    usageView->scrollToTop();
+    ShowListingLines(usageRows(*target));
 }
 
 // The string's text as shown, without blanks at either end, searched in every
@@ -235,7 +241,7 @@ void StructureDialog::SearchText(int row)
 {
     if (!usageModel)
         return;
-    usageModel->SetRows(StructureRows{2, {}});
+    ShowListingLines({});
     const QString needle = view->model()->index(row, 2).data().toString().trimmed();
 
     // A search over many large listings takes a moment: show progress after half a second.
@@ -246,14 +252,43 @@ void StructureDialog::SearchText(int row)
         progress.setMaximum(total);
         progress.setValue(done);
     });
-    StructureRows rows{2, {}};
-    rows.cells.reserve(2 * hits.size());
+    ListingLines lines;
+    lines.cells.cells.reserve(2 * hits.size());
+    lines.places.reserve(hits.size());
     for (const ListingLineHit& hit : hits) {
-        rows.cells.push_back(hit.fileName);
-        rows.cells.push_back(QString::number(hit.line));
+        lines.cells.cells.push_back(hit.fileName);
+        lines.cells.cells.push_back(QString::number(hit.line));
+        lines.places.push_back(PlaceOf(hit.fileName, hit.line));
     }
-    usageModel->SetRows(std::move(rows));
+    ShowListingLines(std::move(lines));
+}
+
+void StructureDialog::ShowListingLines(ListingLines lines)
+{
+    usagePlaces = std::move(lines.places);
+    usageModel->SetRows(std::move(lines.cells));
     usageView->scrollToTop();
+}
+
+std::optional<Location> StructureDialog::PlaceOf(const QString& fileName, int line)
+{
+    if (!shownDex || line < 0)
+        return std::nullopt;
+    if (classOfListingFile.isEmpty()) {
+        const std::vector<std::string>& paths = shownDex->listings.paths;
+        for (uint32_t c = 0; c < paths.size(); ++c)
+            classOfListingFile.insert(QFileInfo(QString::fromStdString(paths[c])).fileName(), c);
+    }
+    const auto found = classOfListingFile.constFind(fileName);
+    if (found == classOfListingFile.constEnd())
+        return std::nullopt;
+    return Location{shownDexIndex, *found, uint32_t(line)};
+}
+
+void StructureDialog::GoToListingLine(int row)
+{
+    if (row >= 0 && size_t(row) < usagePlaces.size() && usagePlaces[size_t(row)])
+        emit ListingRowWanted(*usagePlaces[size_t(row)]);
 }
 
 } // namespace corvane

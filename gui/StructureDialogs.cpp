@@ -10,11 +10,12 @@ StructureDialogs::StructureDialogs(QWidget* window)
 {
 }
 
-void StructureDialogs::FillIfStale(StructureTableId id, const SessionDex& dex, const QString& dexName)
+void StructureDialogs::FillIfStale(StructureTableId id, const SessionDex& dex, size_t dexIndex,
+                                   const QString& dexName)
 {
     const size_t k = size_t(id);
     if (filledFor[k] != shownCount) {
-        dialogs[k]->Fill(dex, dexName);
+        dialogs[k]->Fill(dex, dexIndex, dexName);
         filledFor[k] = shownCount;
     }
 }
@@ -28,18 +29,18 @@ void StructureDialogs::SetZoom(int steps)
     }
 }
 
-void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, const QString& dexName)
+void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, size_t dexIndex, const QString& dexName)
 {
     StructureDialog*& dialog = dialogs[size_t(id)];
     if (!dialog) {
         dialog = new StructureDialog(StructureTableFor(id), window);
-        dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : StructureRows{2, {}}; });
+        dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : ListingLines{}; });
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
         connect(dialog, &StructureDialog::DefinitionWanted, this, &StructureDialogs::DefinitionWanted);
-        if (zoom != 0)
-            dialog->SetZoom(zoom);
+        connect(dialog, &StructureDialog::ListingRowWanted, this, &StructureDialogs::ListingRowWanted);
+        dialog->SetZoom(zoom);
     }
-    FillIfStale(id, dex, dexName);
+    FillIfStale(id, dex, dexIndex, dexName);
     if (!dialog->isActiveWindow()) {
         dialog->raise();
         dialog->activateWindow();
@@ -47,12 +48,12 @@ void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, const QS
     dialog->show();
 }
 
-void StructureDialogs::FollowDex(const SessionDex& dex, const QString& dexName)
+void StructureDialogs::FollowDex(const SessionDex& dex, size_t dexIndex, const QString& dexName)
 {
     ++shownCount;
     for (StructureTableId id : kStructureTables) {
         if (dialogs[size_t(id)] && dialogs[size_t(id)]->isVisible())
-            FillIfStale(id, dex, dexName);
+            FillIfStale(id, dex, dexIndex, dexName);
     }
 }
 

@@ -24,11 +24,12 @@ public:
     // The dialogs are children of window, and go with it.
     explicit StructureDialogs(QWidget* window);
 
-    // Shows, raises and activates the dialog of table id for dex; dexName
-    // says which DEX file of an app it is, and is empty for a DEX file alone.
-    void Show(StructureTableId id, const SessionDex& dex, const QString& dexName);
+    // Shows, raises and activates the dialog of table id for dex, DEX file
+    // dexIndex of the open app; dexName says which DEX file of an app it is,
+    // and is empty for a DEX file alone.
+    void Show(StructureTableId id, const SessionDex& dex, size_t dexIndex, const QString& dexName);
     // Another file is open, or another DEX file of the app is shown.
-    void FollowDex(const SessionDex& dex, const QString& dexName);
+    void FollowDex(const SessionDex& dex, size_t dexIndex, const QString& dexName);
 
     // The dialogs' tables follow the window's zoom.
     void SetZoom(int steps);
@@ -43,9 +44,11 @@ signals:
     void UsagesWanted(corvane::Target target);
     // A dialog's row asks for the definition of its id.
     void DefinitionWanted(corvane::Target target);
+    // A listing line the strings dialog found asks to be shown.
+    void ListingRowWanted(corvane::Location at);
 
 private:
-    void FillIfStale(StructureTableId id, const SessionDex& dex, const QString& dexName);
+    void FillIfStale(StructureTableId id, const SessionDex& dex, size_t dexIndex, const QString& dexName);
 
     QWidget* window;
     std::array<StructureDialog*, kStructureTables.size()> dialogs{};

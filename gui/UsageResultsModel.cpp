@@ -88,13 +88,16 @@ int UsageResultsModel::columnCount(const QModelIndex& parent) const
 
 QVariant UsageResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= shown.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || size_t(index.row()) >= shown.size())
+        return {};
+    if (role != Qt::DisplayRole && (role != Qt::ToolTipRole || index.column() == LineColumn))
         return {};
     const Entry& entry = entries[shown[size_t(index.row())]];
     switch (index.column()) {
     case ClassColumn: return entry.className;
     case MethodColumn: return entry.methodName;
     case KindColumn: return UseKindText(entry.use.kind);
+    case LineColumn: return int(entry.use.at.row) + 1;
     case RowColumn: return rows.RowText(entry.listingPath, entry.use.at.row);
     default: return {};
     }
@@ -108,6 +111,7 @@ QVariant UsageResultsModel::headerData(int section, Qt::Orientation orientation,
     case ClassColumn: return tr("Class");
     case MethodColumn: return tr("Method");
     case KindColumn: return tr("Use");
+    case LineColumn: return tr("Line");
     case RowColumn: return tr("Row");
     default: return {};
     }

@@ -1,8 +1,9 @@
 // The uses of one method, field, class or string, as a table: the class and
-// the method each stands in, how it uses the target, and the text of its
-// row. Classes and methods are named when the uses are set; row texts are
-// read from the listings only for the rows on screen. The list can be
-// narrowed to one kind of use.
+// the method each stands in, how it uses the target, its line in the listing
+// (from 1, as editors count them) and the text of its row; each text whole in
+// its tooltip too. Classes and methods are named when the uses are set; row
+// texts are read from the listings only for the rows on screen. The list can
+// be narrowed to one kind of use.
 #pragma once
 
 #include "listing/ListingRowReader.h"
@@ -22,7 +23,7 @@ class UsageResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { ClassColumn, MethodColumn, KindColumn, RowColumn, ColumnCount };
+    enum Column { ClassColumn, MethodColumn, KindColumn, LineColumn, RowColumn, ColumnCount };
 
     explicit UsageResultsModel(QObject* parent = nullptr);
 

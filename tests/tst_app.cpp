@@ -17,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
@@ -64,6 +65,7 @@ private slots:
     void windowShowsOneItemPerDexFile();
     void dialogsShowTheDexFileOfTheCurrentItem();
     void laterDefinitionsAreShadowed();
+    void treeFilterKeepsTheDexFilesThatMatch();
     void openReportsReadingThenWriting();
 
 private:
@@ -226,6 +228,36 @@ void tst_App::laterDefinitionsAreShadowed()
     QVERIFY(again.data(Qt::ToolTipRole).toString().endsWith("classes.dex defines this class too; Android runs that one"));
 }
 
+// The tree of an app is named after the app's file. Filtered, it keeps the
+// DEX files that hold a class whose name matches, opened.
+void tst_App::treeFilterKeepsTheDexFilesThatMatch()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(copy("uiatest.apk")));
+    const ClassTreeModel& tree = window.classTree();
+    QCOMPARE(tree.headerData(0, Qt::Horizontal).toString(), QStringLiteral("uiatest.apk"));
+    const QString name = tree.index(0, 0, tree.index(1, 0)).data(ClassTreeModel::ClassNameRole).toString();
+    QStringList holding;
+    const AppSession& app = *window.openApp();
+    for (size_t d = 0; d < app.dexCount(); ++d) {
+        const DexModel& model = app.dex(d).model();
+        for (const ClassEntry& c : model.classes) {
+            if (QString::fromStdString(model.types[c.class_idx].name).contains(name, Qt::CaseInsensitive)) {
+                holding << QString::fromStdString(app.dex(d).name());
+                break;
+            }
+        }
+    }
+    QVERIFY(!holding.isEmpty() && holding.size() < int(app.dexCount()));
+    window.findChild<QLineEdit*>("treeFilter")->setText(name.toUpper());
+    QStringList shown;
+    auto* view = window.findChild<QTreeView*>("fileView");
+    for (int r = 0; r < tree.rowCount(); ++r) {
+        shown << tree.index(r, 0).data().toString();
+        QVERIFY(view->isExpanded(tree.index(r, 0)));
+    }
+    QCOMPARE(shown, holding);
+}
 
 // The open's progress dialog is fed on the window's thread: first each DEX
 // file read and loaded, then each listing written, each step up to its total.

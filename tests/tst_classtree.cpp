@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "dex/DexModel.h"
+#include "gui/ClassFolders.h"
 #include "gui/ClassTreeModel.h"
 #include "gui/MainWindow.h"
 #include "listing/ListingFolder.h"
@@ -8,10 +9,14 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTreeView>
+
+#include <functional>
+#include <numeric>
 
 using namespace testsupport;
 
@@ -20,6 +25,33 @@ namespace {
 const QString kListingDex = QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex");
 
 QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+// The folders as lines, each indented below its parent: "shown name [full
+// name]: its classes", the root's classes by their full names.
+QStringList folderLines(const corvane::ClassFolders& arranged, const std::vector<QString>& names)
+{
+    QStringList lines;
+    const std::function<void(uint32_t, int)> add = [&](uint32_t f, int depth) {
+        const corvane::ClassFolder& folder = arranged.folders[f];
+        QStringList classes;
+        for (const uint32_t k : folder.classes)
+            classes << (f == 0 ? names[k] : names[k].mid(names[k].lastIndexOf('.') + 1));
+        const QString title = f == 0 ? QStringLiteral("root")
+                                     : QStringLiteral("%1 [%2]").arg(folder.shownName, folder.name);
+        if (f != 0 || !classes.isEmpty())
+            lines << QString(2 * depth, ' ') + title + ": " + classes.join(' ');
+        for (const uint32_t sub : folder.subfolders)
+            add(sub, f == 0 ? depth : depth + 1);
+    };
+    add(0, 0);
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(corvane::FolderLayout)
+
+namespace {
 
 QStringList filesIn(const QString& folder)
 {
@@ -45,6 +77,9 @@ private slots:
     void unwritableFolderFallsBackToATemporaryOne();
     void twoWindowsNeverShareAFolder();
     void packagesAndFilter();
+    void foldersNestByPackage_data();
+    void foldersNestByPackage();
+    void treeNamesWhatItShows();
     void damageIsCountedInTheLog();
     void dumpWritesWhatTheWindowWrites();
 
@@ -253,11 +288,73 @@ void tst_ClassTree::twoWindowsNeverShareAFolder()
     QVERIFY(!QFileInfo::exists(dir->filePath("ulk-2")));
 }
 
-// By package: a sorted folder per package, classes by their simple names and
-// full names as tooltips. The filter keeps the classes whose name holds its
-// text in either mode; the listing on screen stays the tree's current item.
+void tst_ClassTree::foldersNestByPackage_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<corvane::FolderLayout>("layout");
+    QTest::addColumn<QStringList>("folders");
+    using corvane::FolderLayout;
+    QTest::newRow("file order, one folder") << QStringList{"b.B", "a.A", "C"} << FolderLayout::FileOrder
+                                            << QStringList{"root: b.B a.A C"};
+    QTest::newRow("a single path down is one row") << QStringList{"com.x.y.A", "com.x.y.B"} << FolderLayout::ByPackage
+                                                   << QStringList{"com.x.y [com.x.y]: A B"};
+    QTest::newRow("branches stay apart")
+        << QStringList{"org.C", "com.y.B", "com.x.A"} << FolderLayout::ByPackage
+        << QStringList{"com [com]: ", "  x [com.x]: A", "  y [com.y]: B", "org [org]: C"};
+    QTest::newRow("a folder with classes keeps its subfolder")
+        << QStringList{"com.x.B", "com.A"} << FolderLayout::ByPackage
+        << QStringList{"com [com]: A", "  x [com.x]: B"};
+    QTest::newRow("joined below a branch")
+        << QStringList{"a.b.c.D", "a.E"} << FolderLayout::ByPackage
+        << QStringList{"a [a]: E", "  b.c [a.b.c]: D"};
+    QTest::newRow("folders sort by their own segment")
+        << QStringList{"x-y.A", "x.y.B", "x.z.C"} << FolderLayout::ByPackage
+        << QStringList{"x [x]: ", "  y [x.y]: B", "  z [x.z]: C", "x-y [x-y]: A"};
+    QTest::newRow("the default package first, never joined")
+        << QStringList{"a.B", "Main", "Z"} << FolderLayout::ByPackage
+        << QStringList{" []: Main Z", "a [a]: B"};
+}
+
+// Every class stands once, in its package's folder, at the row the tree
+// gives it: below the subfolders, in name order.
+void tst_ClassTree::foldersNestByPackage()
+{
+    QFETCH(QStringList, names);
+    QFETCH(corvane::FolderLayout, layout);
+    QFETCH(QStringList, folders);
+    const std::vector<QString> all(names.begin(), names.end());
+    std::vector<uint32_t> shown(all.size());
+    std::iota(shown.begin(), shown.end(), 0u);
+    const corvane::ClassFolders arranged = corvane::ArrangeClasses(all, shown, layout);
+    QCOMPARE(folderLines(arranged, all), folders);
+    for (uint32_t f = 1; f < arranged.folders.size(); ++f) {
+        const corvane::ClassFolder& folder = arranged.folders[f];
+        QCOMPARE(arranged.folders[folder.parent].subfolders[folder.row], f);
+    }
+    for (uint32_t k = 0; k < all.size(); ++k) {
+        const corvane::ClassFolder& folder = arranged.folders[arranged.folderOfClass[k]];
+        QCOMPARE(folder.classes[size_t(int(arranged.rowOfClass[k]) - folder.firstClassRow())], k);
+    }
+}
+
+// The tree's title says what it shows: nothing yet, a DEX file, or an app by
+// its file's name (the app tests open one).
+void tst_ClassTree::treeNamesWhatItShows()
+{
+    const auto title = [&] { return tree().headerData(0, Qt::Horizontal).toString(); };
+    QCOMPARE(title(), QStringLiteral("Classes"));
+    QVERIFY(window->OpenFile(copy(kListingDex, "listing.dex")));
+    QCOMPARE(title(), QStringLiteral(".dex"));
+}
+
+// By package: nested folders, classes by their simple names and full names
+// as tooltips. The filter keeps the classes whose name holds its text in
+// either mode, and opens the folders that hold them; the listing on screen
+// stays the tree's current item.
 void tst_ClassTree::packagesAndFilter()
 {
+    corvane::ClassTreeModel checked;  // the same tree, held to the rules of item models at each change
+    QAbstractItemModelTester tester(&checked, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(window->OpenFile(copy(QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex"), "l.dex")));
     const auto texts = [&](const QModelIndex& parent) {
         QStringList shown;
@@ -265,9 +362,14 @@ void tst_ClassTree::packagesAndFilter()
             shown << tree().index(r, 0, parent).data().toString();
         return shown;
     };
+    checked.SetApp(*window->openApp());
+    checked.SetPackageMode(true);
     auto* packages = window->findChild<QAction*>("actionPackage_tree");
     packages->trigger();
     QCOMPARE(texts({}), (QStringList{"com.example", "java.lang", "p", "pkg"}));
+    QCOMPARE(tree().index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("java.lang"));
+    QCOMPARE(tree().PackageItem("java"), tree().index(1, 0));  // joined with its only subfolder
+    QCOMPARE(tree().PackageItem("java.lang"), tree().index(1, 0));
     const QModelIndex example = tree().index(0, 0);
     QCOMPARE(texts(example).mid(0, 3), (QStringList{"FieldRef", "Foo", QStringLiteral("Grüße")}));
     const QModelIndex foo = tree().index(1, 0, example);
@@ -279,8 +381,12 @@ void tst_ClassTree::packagesAndFilter()
 
     auto* filter = window->findChild<QLineEdit*>("treeFilter");
     filter->setText("REGS");
+    checked.SetFilter("REGS");
     QCOMPARE(texts({}), QStringList{"com.example"});
     QCOMPARE(texts(tree().index(0, 0)), (QStringList{"RegsInstance", "RegsNoParams", "RegsStatic"}));
+    auto* view = window->findChild<QTreeView*>("fileView");
+    QVERIFY(view->isExpanded(tree().index(0, 0)));
+    QCOMPARE(tree().FolderItems(), QModelIndexList{tree().index(0, 0)});
     packages->trigger();  // the flat list, filtered alike, in file order
     QStringList inFileOrder;
     const corvane::DexModel& model = window->dexModel();
@@ -295,6 +401,9 @@ void tst_ClassTree::packagesAndFilter()
              QVariant());  // the class on screen is filtered out
     filter->clear();
     QCOMPARE(tree().rowCount(), 12);
+    checked.SetFilter("no class holds this");
+    QCOMPARE(checked.rowCount(), 0);
+    QVERIFY(!checked.FirstClassItem().isValid());
 }
 
 void tst_ClassTree::damageIsCountedInTheLog()

@@ -1,5 +1,6 @@
 // What the window remembers between runs, and its zoom.
 #include "TestSupport.h"
+#include "gui/FontZoom.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/NavigationHistory.h"
@@ -39,6 +40,11 @@ private slots:
     void windowRemembersWhatTheUserLeft();
     void aGoneRecentFileLeavesTheList();
     void zoomReachesEveryTextView();
+    void rowHeightFollowsTheFont_data();
+    void rowHeightFollowsTheFont();
+    void rowsFollowZoomSteps_data();
+    void rowsFollowZoomSteps();
+    void resultPanesOpenReadable();
     void findKeysMoveBetweenSearchAndListing();
     void searchEverywhere_data();
     void searchEverywhere();
@@ -188,6 +194,106 @@ void tst_Desktop::zoomReachesEveryTextView()
     QCOMPARE(window.findChild<QTableView*>("hiTW")->font().pointSize(), 9);
 }
 
+void tst_Desktop::rowHeightFollowsTheFont_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<int>("rowHeight");  // of rows 16 pixels high at 10 points, whose lines are 18 high
+    QTest::newRow("the normal size") << 10 << 18 << 16;
+    QTest::newRow("smaller, by the points") << 5 << 9 << 8;
+    QTest::newRow("smaller, held up by the lines") << 8 << 16 << 15;
+    QTest::newRow("larger, by the points") << 14 << 24 << 23;
+    QTest::newRow("larger, by the lines") << 14 << 27 << 24;
+}
+
+void tst_Desktop::rowHeightFollowsTheFont()
+{
+    QFETCH(int, points);
+    QFETCH(int, lineHeight);
+    QFETCH(int, rowHeight);
+    QCOMPARE(RowHeightAt({10, 16, 18}, points, lineHeight), rowHeight);
+}
+
+void tst_Desktop::rowsFollowZoomSteps_data()
+{
+    QTest::addColumn<int>("steps");
+    for (const int steps : {-5, -2, -1, 0, 1, 3})
+        QTest::newRow(qPrintable(QStringLiteral("%1 steps").arg(steps))) << steps;
+}
+
+// Smaller text shows more rows, larger text fewer, in the listing, the
+// result panes and the dialogs' tables; no row is lower than its text needs
+// (the lines are no denser than at the normal size), and the normal size
+// keeps the listing's 16 pixels.
+void tst_Desktop::rowsFollowZoomSteps()
+{
+    QFETCH(int, steps);
+    Corvane window;
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/listing/listing.dex")));
+    window.findChild<QAction*>("actionString_id_item")->trigger();
+    const QStringList views{"disasmView", "usagesView", "searchEverywhereView", "sdiTW", "sdi_SearchList"};
+    QMap<QString, int> normal, normalLines;
+    for (const QString& name : views) {
+        const QTableView* view = window.findChild<QTableView*>(name);
+        normal[name] = view->verticalHeader()->defaultSectionSize();
+        normalLines[name] = QFontMetrics(view->font()).height();
+    }
+    QCOMPARE(normal["disasmView"], 16);
+    window.SetZoom(steps);
+    for (const QString& name : views) {
+        const QTableView* view = window.findChild<QTableView*>(name);
+        const int height = view->verticalHeader()->defaultSectionSize();
+        // As dense as at the normal size at most.
+        QVERIFY2(height * normalLines[name] >= QFontMetrics(view->font()).height() * normal[name], qPrintable(name));
+        if (steps < 0)
+            QVERIFY2(height < normal[name], qPrintable(name));
+        else if (steps > 0)
+            QVERIFY2(height > normal[name], qPrintable(name));
+        else
+            QCOMPARE(height, normal[name]);
+    }
+    const QHeaderView* listingRows = window.findChild<QTableView*>("disasmView")->verticalHeader();
+    QVERIFY(window.listing().rowCount() > 0);
+    QCOMPARE(listingRows->sectionSize(0), listingRows->defaultSectionSize());
+}
+
+// At the window's first size, the usages open below the listing tall enough
+// to read and as wide as the window, and the row they were asked from stays
+// in view; search everywhere opens in the same place, as wide.
+void tst_Desktop::resultPanesOpenReadable()
+{
+    Corvane window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.OpenFile(QStringLiteral(CORVANE_FIXTURES "/translator/translator.dex")));
+    const std::optional<ClassRef> baseClass = window.openApp()->FindClass("Lt/Base;");
+    QVERIFY(baseClass);
+    const ClassTreeModel& tree = window.classTree();
+    const std::optional<Target> base = tree.ItemAt(tree.ClassItem(baseClass->dex, baseClass->classIndex)).target;
+    QVERIFY(base);
+    window.GoToClass("Lt/Ops;");
+    // From the lowest row in view, which stays in view.
+    auto* listing = window.findChild<QTableView*>("disasmView");
+    const int lowest = listing->rowAt(listing->viewport()->height() - 1);
+    QVERIFY(lowest > 0);
+    listing->setCurrentIndex(window.listing().index(lowest, 0));
+    window.FindUsages(0, *base);
+    QVERIFY(window.usages().rowCount() > 0);
+    auto* usages = window.findChild<QDockWidget*>("usagesDock");
+    QTRY_VERIFY(usages->height() >= window.height() / 3);
+    QVERIFY(usages->width() >= window.width() * 9 / 10);
+    auto* view = window.findChild<QTableView*>("usagesView");
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    for (const int column : {UsageResultsModel::ClassColumn, UsageResultsModel::MethodColumn})
+        QVERIFY(view->columnWidth(column) >= static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column));
+    QTRY_VERIFY(listing->visualRect(listing->currentIndex()).bottom() <= listing->viewport()->height());
+
+    window.findChild<QAction*>("actionSearch_everywhere")->trigger();
+    auto* search = window.findChild<QDockWidget*>("searchDock");
+    QTRY_VERIFY(search->isVisible() && search->height() >= window.height() / 3);
+    QVERIFY(search->width() >= window.width() * 9 / 10);
+}
+
 // Ctrl+F to the search field, F3 to the next hit, Escape back to the listing.
 void tst_Desktop::findKeysMoveBetweenSearchAndListing()
 {
@@ -250,7 +356,17 @@ void tst_Desktop::searchEverywhere()
     QCOMPARE(pane.results().rowCount(), int(expected.size()));
     for (int k = 0; k < expected.size(); ++k)
         QVERIFY(pane.results().location(k) == expected[k]);
-    QVERIFY(pane.results().index(0, SearchResultsModel::TextColumn).data().toString().contains(QChar(0xAB)));
+    // The text without its indentation, the match found in it where the model says.
+    for (int k = 0; k < expected.size(); ++k) {
+        const QModelIndex text = pane.results().index(k, SearchResultsModel::TextColumn);
+        const QString shown = text.data().toString();
+        QCOMPARE(shown, shown.trimmed());
+        const QString match = shown.mid(text.data(SearchResultsModel::MatchStartRole).toInt(),
+                                        text.data(SearchResultsModel::MatchLengthRole).toInt());
+        QVERIFY2(regular ? expression.match(match).hasMatch() : match.compare(pattern, Qt::CaseInsensitive) == 0,
+                 qPrintable(shown));
+        QCOMPARE(pane.results().index(k, SearchResultsModel::LineColumn).data().toInt(), int(expected[k].row) + 1);
+    }
 
     auto* view = window.findChild<QTableView*>("searchEverywhereView");
     emit view->activated(pane.results().index(1, 0));

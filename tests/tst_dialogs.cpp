@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
 #include "dex/DexModel.h"
+#include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
+#include "gui/NavigationHistory.h"
 #include "gui/StructureDialog.h"
 
 #include <QtCore/QTemporaryDir>
@@ -74,6 +76,8 @@ private slots:
     void fieldsAndMethods();
     void badIndicesShowAPlaceholder();
     void stringsAndUsageSearch();
+    void listingLinesLeadToTheirRows_data();
+    void listingLinesLeadToTheirRows();
     void dialogsFollowTheNewFile();
     void showingAgainRaisesTheSameDialog();
     void altEClosesEverything();
@@ -97,6 +101,14 @@ private:
         return window->structureDialog(id);
     }
     QTableView* openTable(StructureTableId id) { return open(id)->table(); }
+    // The row of the strings table that shows text; -1 when none does.
+    static int stringRow(const QTableView* strings, const QString& text)
+    {
+        for (int r = 0; r < rows(strings); ++r)
+            if (cell(strings, r, 2) == text)
+                return r;
+        return -1;
+    }
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Corvane> window;
 };
@@ -413,12 +425,7 @@ void tst_Dialogs::stringsAndUsageSearch()
     auto* dialog = open(StructureTableId::StringIds);
     QTableView* strings = dialog->table();
     auto* hits = dialog->findChild<QTableView*>("sdi_SearchList");
-    const auto rowOf = [&](const QString& text) {
-        for (int r = 0; r < rows(strings); ++r)
-            if (cell(strings, r, 2) == text)
-                return r;
-        return -1;
-    };
+    const auto rowOf = [&](const QString& text) { return stringRow(strings, text); };
     const auto results = [&] {
         QStringList out;
         for (int r = 0; r < rows(hits); ++r)
@@ -456,6 +463,46 @@ void tst_Dialogs::stringsAndUsageSearch()
     dialog->SearchText(strings->model()->index(rowOf("  Hello World  "), 0).row());
     QCOMPARE(results(), linesHolding("Hello World"));
     QCOMPARE(results().size(), 2);
+}
+
+void tst_Dialogs::listingLinesLeadToTheirRows_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::newRow("code that uses the string") << "usages";
+    QTest::newRow("lines that hold its text") << "text";
+}
+
+// Enter or a double-click on a line the strings dialog found goes to that
+// row of the listing, as a jump that Back returns from; the line's "Line"
+// is the row's index.
+void tst_Dialogs::listingLinesLeadToTheirRows()
+{
+    QFETCH(QString, search);
+    QVERIFY(window->OpenFile(copy(kStringsDex)));
+    StructureDialog* dialog = open(StructureTableId::StringIds);
+    const int row = stringRow(dialog->table(), "Hello World");
+    QVERIFY(row >= 0);
+    if (search == "usages")
+        dialog->SearchUsages(row);
+    else
+        dialog->SearchText(row);
+    auto* lines = dialog->findChild<QTableView*>("sdi_SearchList");
+    QVERIFY(rows(lines) >= 1);
+    const auto shown = [&] {
+        return window->listing().headerData(0, Qt::Horizontal).toString() + ".ulk:"
+            + QString::number(window->here()->row);
+    };
+    for (int r = 0; r < rows(lines); ++r) {
+        lines->setCurrentIndex(lines->model()->index(r, 0));
+        QTest::keyClick(lines, Qt::Key_Return);
+        QCOMPARE(shown(), cell(lines, r, 0) + ":" + cell(lines, r, 1));
+    }
+    window->Back();
+    QVERIFY(window->history().canGoForward());
+    const QPoint first = lines->visualRect(lines->model()->index(0, 1)).center();
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(shown(), cell(lines, 0, 0) + ":" + cell(lines, 0, 1));
 }
 
 void tst_Dialogs::dialogsFollowTheNewFile()

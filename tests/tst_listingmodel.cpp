@@ -49,6 +49,8 @@ class tst_ListingModel : public QObject {
 private slots:
     void rowsTextsColoursAndComments();
     void headingsNameTheirRows();
+    void headingNamedByTyping_data();
+    void headingNamedByTyping();
     void labelRowFor_data();
     void labelRowFor();
     void findWraps_data();
@@ -90,6 +92,27 @@ void tst_ListingModel::rowsTextsColoursAndComments()
     model.Clear("Disassembled dex");
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Disassembled dex"));
+}
+
+void tst_ListingModel::headingNamedByTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("heading");  // -1: none
+    QTest::newRow("a whole entry") << "    public void n()" << 2;
+    QTest::newRow("part of one") << "n()" << 2;
+    QTest::newRow("any case") << "VOID N" << 2;
+    QTest::newRow("the first that holds it") << "public" << 0;
+    QTest::newRow("nothing holds it") << "q()" << -1;
+    QTest::newRow("nothing typed") << "" << -1;
+}
+
+void tst_ListingModel::headingNamedByTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, heading);
+    ListingModel model;
+    model.SetListing(kListing, "A");
+    QCOMPARE(model.HeadingNamed(typed).value_or(-1), heading);
 }
 
 void tst_ListingModel::headingsNameTheirRows()

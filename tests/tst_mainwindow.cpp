@@ -9,7 +9,9 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -32,6 +34,7 @@ private slots:
     void init();
     void cleanup();
     void windowSettings();
+    void emptyWindowSaysWhatToOpen();
     void widgetTree();
     void views();
     void actions_data();
@@ -77,6 +80,19 @@ void tst_MainWindow::windowSettings()
     QVERIFY(!window->findChild<QStatusBar*>());
     QVERIFY(!window->isFileLoaded());
     QVERIFY(window->dexModel().isEmpty());
+}
+
+// Over the listing until a file is open; the tree's title says nothing yet.
+void tst_MainWindow::emptyWindowSaysWhatToOpen()
+{
+    auto* hint = child<QLabel>("emptyHint");
+    QVERIFY(hint->isVisibleTo(window.get()));
+    QCOMPARE(hint->text(), QStringLiteral("Open or drop a DEX file or an app"));
+    QCOMPARE(hint->parentWidget(), child<QTableView>("disasmView")->viewport());
+    QTemporaryDir dir;
+    QFile::copy(testsupport::realFixture("settings-classes7.dex"), dir.filePath("a.dex"));
+    QVERIFY(window->OpenFile(dir.filePath("a.dex")));
+    QVERIFY(!hint->isVisibleTo(window.get()));
 }
 
 void tst_MainWindow::widgetTree()
@@ -130,7 +146,7 @@ void tst_MainWindow::views()
 
     auto* fileView = child<QTreeView>("fileView");
     QCOMPARE(fileView->model()->columnCount(), 1);
-    QCOMPARE(fileView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(".dex"));
+    QCOMPARE(fileView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Classes"));
     QCOMPARE(fileView->sizePolicy().horizontalStretch(), 2);
     QCOMPARE(fileView->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(fileView->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -313,7 +329,9 @@ void tst_MainWindow::menusAndToolbar()
     const QList<QAction*> items = toolBar->actions();
     auto* combo = child<QComboBox>("methodCombo");
     QCOMPARE(toolBar->widgetForAction(items.at(11)), combo);
-    QVERIFY(!combo->isEditable());
+    QVERIFY(combo->isEditable());  // typing filters its list
+    QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(combo->completer()->filterMode(), Qt::MatchContains);
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(combo->sizePolicy().horizontalStretch(), 1);

@@ -163,9 +163,13 @@ void tst_Navigation::usagesListEveryUseAndLeadThere()
     QVERIFY(window->findChild<QDockWidget*>("usagesDock")->isVisibleTo(window.get()));
     QVERIFY(window->findChild<QDockWidget*>("usagesDock")->windowTitle().contains("Lr/Base;->greet()V"));
 
+    QCOMPARE(usages.index(0, UsageResultsModel::MethodColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("call(r.Base)"));  // whole where the column elides it
+
     window->GoToUsage(0);
     QCOMPARE(place(), QStringLiteral("r.Extra | p1->greet();"));
     QCOMPARE(window->here()->dex, size_t(1));
+    QCOMPARE(usages.index(0, UsageResultsModel::LineColumn).data().toInt(), int(window->here()->row) + 1);
 
     // A string: in both DEX files, and the class line of a class.
     show(0, "r.Child");

@@ -352,7 +352,7 @@ void tst_Overview::windowShowsTheOverviewAndLeadsToTheCode()
     QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(), QStringLiteral("io.appium.settings.Settings"));
     emit dialog->PackageChosen("kotlin.collections");
     const QModelIndex folder = window.findChild<QTreeView*>("fileView")->currentIndex();
-    QCOMPARE(folder.data().toString(), QStringLiteral("kotlin.collections"));
+    QCOMPARE(folder.data(Qt::ToolTipRole).toString(), QStringLiteral("kotlin.collections"));
     QVERIFY(window.findChild<QAction*>("actionPackage_tree")->isChecked());
     ForgetWindowSettings();
 

@@ -2,7 +2,9 @@
 
 #include "gui/ClassTreeModel.h"
 #include "gui/ListingModel.h"
+#include "gui/ListingPane.h"
 #include "gui/MainWindow.h"
+#include "gui/NavigationHistory.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
@@ -13,6 +15,7 @@
 #include <QtGui/QClipboard>
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
@@ -38,6 +41,9 @@ private slots:
     void cleanup();
     void loadShowsRowsColoursAndMethods();
     void methodBoxJumps();
+    void methodBoxTakesTyping_data();
+    void methodBoxTakesTyping();
+    void methodBoxListIsBounded();
     void doubleClickFollowsGotos();
     void searchForward();
     void searchBackward();
@@ -172,6 +178,58 @@ void tst_Viewer::methodBoxJumps()
     QVERIFY(table()->selectionModel()->isRowSelected(currentRow(), {}));
     QMetaObject::invokeMethod(combo(), "activated", Q_ARG(int, 0));
     QCOMPARE(currentRow(), 2);
+}
+
+void tst_Viewer::methodBoxTakesTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("heading");  // empty: the listing stays where it is
+    QTest::newRow("part of a name") << "xampl" << "    public static int example()";
+    QTest::newRow("any case") << "EXAMPLE(" << "    public static int example()";
+    QTest::newRow("a whole entry") << "    public static void gotoBack()" << "    public static void gotoBack()";
+    QTest::newRow("nothing holds it") << "no such method" << "";
+}
+
+// Typing into the method box and Enter go to the entry it names, as a jump;
+// the box shows the entry on screen again, at once after a jump, else once
+// the focus leaves it.
+void tst_Viewer::methodBoxTakesTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, heading);
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    openAndShow("t.Ops");
+    const int start = currentRow();
+    combo()->setFocus();
+    combo()->lineEdit()->selectAll();
+    QTest::keyClicks(combo()->lineEdit(), typed);
+    QTest::keyClick(combo()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(currentRow(), heading.isEmpty() ? start : rowOf(heading));
+    if (heading.isEmpty()) {
+        QCOMPARE(combo()->lineEdit()->text(), typed);
+        table()->setFocus();
+        QTRY_COMPARE(combo()->lineEdit()->text(), combo()->itemText(combo()->currentIndex()));
+        return;
+    }
+    QCOMPARE(combo()->lineEdit()->text(), heading);
+    window->Back();
+    QCOMPARE(currentRow(), std::max(start, 0));
+}
+
+// However many methods a class has, the box's lists show a screenful.
+void tst_Viewer::methodBoxListIsBounded()
+{
+    openAndShow("t.Ops");
+    QCOMPARE(combo()->maxVisibleItems(), corvane::ListingPane::kMethodBoxRows);
+    QCOMPARE(combo()->completer()->maxVisibleItems(), corvane::ListingPane::kMethodBoxRows);
+    QVERIFY(combo()->count() > corvane::ListingPane::kMethodBoxRows);
+    combo()->showPopup();
+    QAbstractItemView* list = combo()->view();
+    QTRY_VERIFY(list->isVisible());
+    const int rowHeight = list->sizeHintForRow(0);
+    QVERIFY2(list->height() <= (corvane::ListingPane::kMethodBoxRows + 1) * rowHeight,
+             qPrintable(QString::number(list->height())));
+    combo()->hidePopup();
 }
 
 void tst_Viewer::doubleClickFollowsGotos()
