@@ -31,7 +31,10 @@ ListingPane::ListingPane(QTableView* view, QComboBox* methodBox, QLineEdit* sear
     view->setItemDelegate(new ListingDelegate(view));
     // One selection change first brings the current row into view, then shows its extra comment.
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListingPane::SelectionChanged);
-    view->viewport()->installEventFilter(this);
+    // Kept from here: the filter also sees the viewport's last events while
+    // the view is being destroyed, when the view can no longer be asked.
+    viewport = view->viewport();
+    viewport->installEventFilter(this);
     SetUpMethodBox();
 }
 
@@ -68,7 +71,7 @@ bool ListingPane::eventFilter(QObject* watched, QEvent* event)
     if (watched == methodBox && event->type() == QEvent::FocusOut
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         methodBox->setEditText(methodBox->itemText(methodBox->currentIndex()));
-    if (watched == view->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport && event->type() == QEvent::Resize)
         KeepCurrentRowInView(static_cast<QResizeEvent*>(event)->oldSize().height());
     return QObject::eventFilter(watched, event);
 }
@@ -195,6 +198,16 @@ int ListingPane::currentRow() const
 {
     return std::max(view->currentIndex().row(), 0);
 }
+
+void ListingPane::SelectRow(int row)
+{
+    if (row >= 0 && row < listing.rowCount())
+        view->selectionModel()->setCurrentIndex(listing.index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+int ListingPane::scrollPosition() const { return view->verticalScrollBar()->value(); }
+
+void ListingPane::setScrollPosition(int position) { view->verticalScrollBar()->setValue(position); }
 
 void ListingPane::GoToHeading(int index)
 {

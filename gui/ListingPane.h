@@ -54,6 +54,11 @@ public:
     void SelectCentred(int row);
     // The selected row; 0 when there is none.
     int currentRow() const;
+    // The row selected where it stands, without scrolling.
+    void SelectRow(int row);
+    // How far the listing is scrolled down, and back to that.
+    int scrollPosition() const;
+    void setScrollPosition(int position);
     // The column as wide as the widest row in the view's font.
     void FitColumnToRows();
     // The selected rows' texts, one line each, top to bottom.
@@ -79,6 +84,7 @@ private:
     void Search(int start, int step);
 
     QTableView* view;
+    QObject* viewport = nullptr;
     QComboBox* methodBox;
     QLineEdit* searchField;
     QLineEdit* extraCommentLine;
