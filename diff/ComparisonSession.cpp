@@ -34,4 +34,10 @@ const AppReferences& ComparisonSession::OlderReferences()
     return older->references();
 }
 
+void ComparisonSession::ApplyNames(const Project& project, NamesShown shown)
+{
+    corvane::ApplyNames(*older, project, shown);
+    corvane::ApplyNames(*newer, project, shown);
+}
+
 } // namespace corvane

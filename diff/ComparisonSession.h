@@ -5,6 +5,7 @@
 #include "base/Expected.h"
 #include "diff/AppComparison.h"
 #include "session/AppSession.h"
+#include "session/Renaming.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     {
         return side(which).FindClass(descriptor);
     }
+
+    // The user's names shown on both sides, so that a class reads alike in
+    // each and only what the releases changed differs.
+    void ApplyNames(const Project& project, NamesShown shown);
 
     // What the older version's rows refer to and define, indexed the first
     // time it is asked for: the older side's definitions and usages.

@@ -21,6 +21,21 @@ constexpr uint32_t kClassesPerThread = 64;
 // small however large one class is.
 constexpr size_t kSpillBytes = size_t(1) << 20;
 
+// Writes text whole to an open file; false when it could not.
+bool writeAll(int fd, const char* at, size_t left)
+{
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
 // What one DEX file's listings need while they are written.
 struct JobState {
     JobState(const ListingJob& job, uint32_t firstClass)
@@ -48,19 +63,8 @@ struct Worker {
     // Writes the text so far to the open listing file and empties it.
     void Flush(std::string& text)
     {
-        const char* at = text.data();
-        size_t left = text.size();
-        while (output >= 0 && left > 0) {
-            const ssize_t written = ::write(output, at, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                writeFailed = true;
-                break;
-            }
-            at += written;
-            left -= size_t(written);
-        }
+        if (output >= 0 && !writeAll(output, text.data(), text.size()))
+            writeFailed = true;
         text.clear();
     }
 
@@ -184,6 +188,37 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
         }
     }
     return results;
+}
+
+uint32_t RewriteClassListings(ByteView file, const Names& names, const std::vector<uint32_t>& classes,
+                              const std::vector<std::string>& paths)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<uint32_t> failed{0};
+    const auto work = [&] {
+        ListingWriter writer(file, names);
+        std::string listing;
+        for (size_t k; (k = next.fetch_add(1)) < classes.size();) {
+            const uint32_t classIndex = classes[k];
+            if (classIndex >= paths.size() || paths[classIndex].empty())
+                continue;
+            listing.clear();
+            writer.WriteClass(classIndex, listing);
+            const int fd = ::open(paths[classIndex].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && writeAll(fd, listing.data(), listing.size());
+            if (fd < 0 || ::close(fd) != 0 || !written)
+                ++failed;
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::clamp<size_t>(classes.size() / kClassesPerThread, 1, std::min(cores, 8u));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return failed;
 }
 
 ClassListingsResult WriteClassListings(ByteView file, const Names& names, ListingFolder& folder,

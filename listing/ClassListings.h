@@ -40,6 +40,13 @@ struct ListingJob {
 std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jobs, ListingFolder& folder,
                                                const std::function<void(uint32_t, uint32_t)>& progress = {});
 
+// The listings of classes of one DEX file written again to the files they
+// went to (paths, per class), with the names told since: a rename keeps every
+// row where it was, so what was recorded of the rows stands. Returns how many
+// could not be written.
+uint32_t RewriteClassListings(ByteView file, const Names& names, const std::vector<uint32_t>& classes,
+                              const std::vector<std::string>& paths);
+
 // The listings of one DEX file into the listing folder itself.
 ClassListingsResult WriteClassListings(ByteView file, const Names& names, ListingFolder& folder,
                                        const std::function<void(uint32_t, uint32_t)>& progress = {});

@@ -92,6 +92,23 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     return report;
 }
 
+uint32_t AppSession::RewriteListings(const std::vector<ClassRef>& classes)
+{
+    if (!folder.writesFiles())
+        return 0;  // listings only named have no file to write again
+    uint32_t unwritten = 0;
+    for (size_t d = 0; d < dexFiles.size(); ++d) {
+        std::vector<uint32_t> ofDex;
+        for (const ClassRef& c : classes) {
+            if (c.dex == d)
+                ofDex.push_back(c.classIndex);
+        }
+        if (!ofDex.empty())
+            unwritten += RewriteClassListings(dexFiles[d]->bytes(), dexFiles[d]->names, ofDex, dexFiles[d]->listings.paths);
+    }
+    return unwritten;
+}
+
 void AppSession::RemoveListings()
 {
     folder.RemoveWritten();

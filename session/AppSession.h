@@ -89,6 +89,9 @@ public:
     // Writes every class's listing, replacing what this session wrote before.
     WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {},
                               FileNames fileNames = FileNames::FilesOwn);
+    // Writes the listings of classes again, with the names told since; how
+    // many could not be written.
+    uint32_t RewriteListings(const std::vector<ClassRef>& classes);
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were

@@ -12,13 +12,15 @@ template <typename Map> std::optional<uint32_t> find(const Map& map, const std::
     return found == map.end() ? std::nullopt : std::optional<uint32_t>(found->second);
 }
 
-std::optional<MemberKey> keyOf(const DexModel& model, Target target)
+} // namespace
+
+std::optional<MemberKey> MemberKeyOf(const DexModel& model, Target target)
 {
+    if (target.kind != TargetKind::Method && target.kind != TargetKind::Field)
+        return std::nullopt;
     const std::optional<TargetText> text = DescribeTarget(model, target);
     return text ? std::optional<MemberKey>(MemberKey{text->owner, text->name, text->type}) : std::nullopt;
 }
-
-} // namespace
 
 DexLookup::DexLookup(const DexModel& dex)
     : model(dex)
@@ -57,12 +59,12 @@ std::optional<uint32_t> DexLookup::Field(const MemberKey& key) const { return fi
 
 std::optional<MemberKey> DexLookup::MethodKey(uint32_t method) const
 {
-    return keyOf(model, {TargetKind::Method, method});
+    return MemberKeyOf(model, {TargetKind::Method, method});
 }
 
 std::optional<MemberKey> DexLookup::FieldKey(uint32_t field) const
 {
-    return keyOf(model, {TargetKind::Field, field});
+    return MemberKeyOf(model, {TargetKind::Field, field});
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dex/DexModel.h"
+#include "dex/References.h"
 #include "session/Project.h"
 
 #include <optional>
@@ -12,6 +13,10 @@
 #include <unordered_map>
 
 namespace corvane {
+
+// The key of a method or field id of model; nothing for a damaged id or
+// another kind of target.
+std::optional<MemberKey> MemberKeyOf(const DexModel& model, Target target);
 
 class DexLookup {
 public:

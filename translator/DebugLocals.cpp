@@ -57,6 +57,8 @@ void writeStartLocal(const Names& names, MethodState& m, const DebugLocal& local
         CloseExtraComment(out, commentStart);
     }
     AppendIndent(out, m.level);
+    if (m.recorder)
+        m.recorder->StartLocal(local.registerNumber, m.debugAddress, out.size());
     if (local.typeIndex != NO_INDEX && local.typeIndex < model.types.size()) {
         if (m.recorder && IsClassOrArrayType(model, local.typeIndex))
             m.recorder->Mention({TargetKind::Type, local.typeIndex}, out.size());

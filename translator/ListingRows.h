@@ -56,6 +56,15 @@ struct LabelMention {
     bool definition = false;
 };
 
+// Where a local variable's name is given: the row that starts it, the
+// register and the code address it starts at, which together say which
+// local a name belongs to.
+struct LocalMention {
+    uint32_t row = 0;
+    uint32_t reg = 0;
+    uint32_t start = 0;
+};
+
 // A target named or defined on a row.
 struct RowTargetEntry {
     uint32_t row = 0;
@@ -69,6 +78,7 @@ struct ClassRows {
     std::vector<RowTargetEntry> definitions;  // the class line, fields and methods, in row order
     std::vector<RowTargetEntry> catches;      // the types catch clauses catch, in row order
     std::vector<RowTargetEntry> mentions;     // classes and members named where nothing uses them, in row order
+    std::vector<LocalMention> locals;         // the rows that start a local, in row order
 
     size_t rowCount() const { return rows.size(); }
     RowRole role(uint32_t row) const { return row < rows.size() ? rows[row].role : RowRole::Text; }

@@ -97,6 +97,9 @@ void RowRecorder::SettleRow(const Pending& p, const std::string& text)
                                p.entry == Entry::LabelDefinition});
         return;
     }
+    case Entry::LocalStart:
+        rows.locals.push_back({rowsCounted, p.value, p.length});
+        return;
     case Entry::Use:
     case Entry::Definition:
     case Entry::Catch:

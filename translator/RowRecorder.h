@@ -125,6 +125,13 @@ public:
                                kind == LabelMentionKind::Definition ? Entry::LabelDefinition : Entry::Label, 0});
     }
 
+    // The row that holds offset starts the local in reg at code address start.
+    void StartLocal(uint32_t reg, uint32_t start, size_t offset)
+    {
+        if (rowsToo)
+            pending.push_back({offset, reg, start, Entry::LocalStart, 0});
+    }
+
     // Turns what was recorded in text into rows. When the text leaves (it is
     // handed on and emptied next) its remaining lines are counted too.
     enum class Text { Stays, Leaves };
@@ -138,11 +145,11 @@ public:
     const std::shared_ptr<RecordedReferences>& recorded() const { return taken; }
 
 private:
-    enum class Entry : uint8_t { Use, Definition, Catch, Mention, Mark, Label, LabelDefinition };
+    enum class Entry : uint8_t { Use, Definition, Catch, Mention, Mark, Label, LabelDefinition, LocalStart };
     struct Pending {
         size_t offset;
         uint32_t value;   // a target's index, a row's address, a label's target
-        uint32_t length;  // of a label name
+        uint32_t length;  // of a label name; a local's start address
         Entry entry;
         uint8_t kind;     // a target's TargetKind or a mark's RowRole
     };
