@@ -70,10 +70,10 @@ QTreeView* AppOverviewDialog::AddTree(const QString& tab, const char* objectName
     return view;
 }
 
-void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title)
+void AppOverviewDialog::Fill(const AppOverview& overview, const QString& title, const GivenClassName& given)
 {
     setWindowTitle(tr("App overview: %1").arg(title));
-    manifestModel = ManifestModel(overview);
+    manifestModel = ManifestModel(overview, given);
     signersModel = SignersModel(overview);
     contentsModel = ContentsModel(overview);
     weightModel = CodeWeightModel(overview);

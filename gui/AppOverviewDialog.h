@@ -5,6 +5,7 @@
 #pragma once
 
 #include "apk/AppOverview.h"
+#include "gui/OverviewModels.h"
 
 #include <QtWidgets/QDialog>
 
@@ -27,7 +28,7 @@ public:
     ~AppOverviewDialog() override;
 
     // Shows overview, replacing what was shown; title names the app.
-    void Fill(const AppOverview& overview, const QString& title);
+    void Fill(const AppOverview& overview, const QString& title, const GivenClassName& given = {});
 
     const QStandardItemModel& manifest() const { return *manifestModel; }
     const QStandardItemModel& codeWeight() const { return *weightModel; }

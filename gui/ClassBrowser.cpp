@@ -104,7 +104,19 @@ bool ClassBrowser::ShowClass(ClassRef next)
     if (path.isEmpty())
         return false;
     shown = next;
+    emit ClassShown(next);
     return true;
+}
+
+void ClassBrowser::ReloadShownClass()
+{
+    if (!shown)
+        return;
+    const int row = listing.currentRow();
+    const int scrolled = listing.scrollPosition();
+    ShowClass(*shown);
+    listing.SelectRow(row);
+    listing.setScrollPosition(scrolled);
 }
 
 // The class's listing and the row; the tree follows.

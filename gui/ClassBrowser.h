@@ -48,8 +48,13 @@ public:
     // the folders that hold a class it keeps are open; the class on screen is
     // its current item again.
     void FollowRearrangedTree();
+    // The listing on screen read again from its file, written anew, at the
+    // row and the place it was scrolled to.
+    void ReloadShownClass();
 
 signals:
+    // A class's listing is on screen.
+    void ClassShown(corvane::ClassRef shown);
     // Another DEX file's item became current.
     void DexShown(size_t dex);
     // A member item whose class does not define it asks for its definition.

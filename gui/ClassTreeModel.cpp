@@ -95,6 +95,24 @@ void ClassTreeModel::SetApp(const AppSession& app)
     endResetModel();
 }
 
+bool ClassTreeModel::RefreshNames()
+{
+    bool renamed = false;
+    for (Dex& dex : dexFiles) {
+        const DexModel& model = dex.shown->model();
+        for (size_t c = 0; c < dex.names.size() && c < model.classes.size(); ++c) {
+            QString now = TypeName(dex.shown->names, model.classes[c].class_idx);
+            if (now != dex.names[c]) {
+                dex.names[c] = std::move(now);
+                renamed = true;
+            }
+        }
+    }
+    if (renamed)
+        Rearrange([] {});
+    return renamed;
+}
+
 void ClassTreeModel::SetPackageMode(bool packages)
 {
     if (packages != byPackage)
@@ -397,10 +415,14 @@ QVariant ClassTreeModel::ClassData(size_t dex, uint32_t classIndex, int role) co
     }
     case ClassNameRole:
         return name;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        QString tip = name;
         if (shadowedBy >= 0)
-            return tr("%1\n%2 defines this class too; Android runs that one").arg(name, dexName(size_t(shadowedBy)));
-        return name;
+            tip = tr("%1\n%2 defines this class too; Android runs that one").arg(name, dexName(size_t(shadowedBy)));
+        if (known && &shown.shown->names.TypeName(type) != &shown.shown->names.FileTypeName(type))
+            tip += tr("\nNamed in the file: %1").arg(DecodeMutf8(shown.shown->names.FileTypeName(type)));
+        return tip;
+    }
     case Qt::ForegroundRole:
         return shadowedBy >= 0 ? QVariant(QBrush(Qt::gray)) : QVariant();
     case ListingPathRole: {
@@ -456,7 +478,11 @@ QVariant ClassTreeModel::MemberData(size_t dex, uint32_t classIndex, int memberR
         }
         if (role == Qt::DisplayRole || type >= model.types.size())
             return text;
-        return TypeName(names, type) + ' ' + text;
+        QString tip = TypeName(names, type) + ' ' + text;
+        const std::string* own = nameIndex < model.strings.size() ? &model.strings[nameIndex].data : nullptr;
+        if (name && own && name != own)
+            tip += tr("\nNamed in the file: %1").arg(ShownText(*own));
+        return tip;
     }
     case Qt::DecorationRole: {
         static const QIcon fieldIcon(QStringLiteral(":/resources/field.ico"));

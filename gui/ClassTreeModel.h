@@ -77,6 +77,10 @@ public:
 
     // Classes in folders per package, or the flat list in file order.
     void SetPackageMode(bool packages);
+    // The classes' names as the app shows them now; a renamed class moves to
+    // its new place. False when no class's name changed, and only member rows
+    // may read otherwise.
+    bool RefreshNames();
     bool packageMode() const { return byPackage; }
     // Only the classes whose full name holds text, ignoring case; all of them for an empty text.
     void SetFilter(const QString& text);

@@ -224,6 +224,18 @@ void ComparisonDialog::Show(std::unique_ptr<ComparisonSession> compared)
     activateWindow();
 }
 
+void ComparisonDialog::ShowNames(const Project& project, NamesShown shown)
+{
+    if (!session)
+        return;
+    session->ApplyNames(project, shown);
+    changesModel = ChangesModel(*session);
+    shownChanges->setSourceModel(changesModel.get());
+    changesView->expandToDepth(0);
+    if (pairDialog->isVisible())
+        ShowPair(pair, pairDialog->windowTitle());
+}
+
 void ComparisonDialog::Withdraw()
 {
     pairDialog->hide();

@@ -39,6 +39,8 @@ public:
     // Hides the dialog and its side-by-side view, once the open app is no
     // longer the one compared.
     void Withdraw();
+    // Both versions read with these names from now on.
+    void ShowNames(const Project& project, NamesShown shown);
 
     const QStandardItemModel& changes() const { return *changesModel; }
     ChangeFilter& filter() const { return *shownChanges; }

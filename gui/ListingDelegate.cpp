@@ -1,9 +1,12 @@
 #include "gui/ListingDelegate.h"
 
+#include "gui/ListingModel.h"
+
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
 
 #include <algorithm>
 
@@ -19,7 +22,49 @@ CharacterSlice VisibleCharacters(qreal left, int width, qreal characterWidth)
     return {std::max(0, int(-left / characterWidth) - 4), int(width / characterWidth) + 8};
 }
 
+namespace {
+
+// A note's colours stand apart from the listing's own in a light scheme and a dark one.
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+QColor commentColour(const QPalette& palette) { return isDark(palette) ? QColor(0xF0, 0xA8, 0x58) : QColor(0xB0, 0x50, 0x00); }
+QColor bookmarkColour(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0x50, 0x48, 0x20) : QColor(0xFF, 0xF1, 0xB8);
+}
+
+// The comment as the row's end shows it: its first line, marked as cut when it goes on.
+QString commentShown(const QString& comment)
+{
+    const qsizetype end = comment.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("    // ") + (end < 0 ? comment : comment.left(end).trimmed() + QStringLiteral(" ..."));
+}
+
+} // namespace
+
 void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(ListingModel::BookmarkRole).toBool())
+        painter->fillRect(option.rect, bookmarkColour(option.palette));
+    PaintRow(painter, option, index);
+    const QString comment = index.data(ListingModel::UserCommentRole).toString();
+    if (comment.isEmpty())
+        return;
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const qreal width = CharacterWidth(item.font);
+    const int margin = (option.widget ? option.widget->style() : QApplication::style())
+                           ->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    QRectF at = option.rect;
+    at.setLeft(option.rect.left() + margin + item.text.size() * width);
+    at.setWidth(std::max<qreal>(at.width(), (commentShown(comment).size() + 2) * width));
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(commentColour(option.palette));
+    painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, commentShown(comment));
+    painter->restore();
+}
+
+void ListingDelegate::PaintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
@@ -40,6 +85,17 @@ void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 QSize ListingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize row = RowSize(option, index);
+    const QString comment = index.data(ListingModel::UserCommentRole).toString();
+    if (comment.isEmpty())
+        return row;
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    return {row.width() + qRound(commentShown(comment).size() * CharacterWidth(item.font)), row.height()};
+}
+
+QSize ListingDelegate::RowSize(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);

@@ -4,6 +4,8 @@
 // column's header, as wide as the row, as long again. A long row is painted
 // from the slice that the viewport shows and measured by counting (the
 // listing's font is fixed-width); the header paints only what is on screen.
+// The user's notes are painted over the rows: a bookmarked row on a colour
+// of its own, a comment after the row's text in a colour of its own.
 #pragma once
 
 #include <QtWidgets/QHeaderView>
@@ -35,6 +37,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The row's own text, without the user's notes laid over it.
+    void PaintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QSize RowSize(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };
 
 class ListingHeader : public QHeaderView {

@@ -137,6 +137,7 @@ void ListingModel::Show(const QString& newTitle, Classifier&& classified)
     rows = std::move(classified.rows);
     decodedRows = std::move(classified.decoded);
     headingList = std::move(classified.headings);
+    notes.clear();
     endResetModel();
     if (spare.capacity() > kMaxSpareBytes)
         spare.Release();
@@ -207,7 +208,30 @@ void ListingModel::Clear(const QString& newTitle)
     recordedRows.reset();
     decodedRows.clear();
     headingList.clear();
+    notes.clear();
     endResetModel();
+}
+
+void ListingModel::SetNotes(RowNotes next)
+{
+    std::vector<int> changed;
+    for (const auto& [row, note] : notes)
+        changed.push_back(row);
+    for (const auto& [row, note] : next)
+        changed.push_back(row);
+    notes = std::move(next);
+    for (const int row : changed) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, 0));
+    }
+}
+
+const ListingModel::RowNote* ListingModel::NoteAt(int row) const
+{
+    if (notes.empty())
+        return nullptr;
+    const auto found = notes.find(row);
+    return found != notes.end() ? &found->second : nullptr;
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const
@@ -277,9 +301,30 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const
         return ExtraComment(index.row());
     case RowKindRole:
         return int(rows[size_t(index.row())].kind);
+    case UserCommentRole:
+    case BookmarkRole:
+    case Qt::ToolTipRole:
+        return NoteData(index.row(), role);
     default:
         return {};
     }
+}
+
+QVariant ListingModel::NoteData(int row, int role) const
+{
+    const RowNote* note = NoteAt(row);
+    if (!note)
+        return role == BookmarkRole ? QVariant(false) : QVariant();
+    if (role == UserCommentRole)
+        return note->comment;
+    if (role == BookmarkRole)
+        return note->bookmarked;
+    QStringList tip;
+    if (!note->originalName.isEmpty())
+        tip << tr("Named in the file: %1").arg(note->originalName);
+    if (!note->comment.isEmpty())
+        tip << note->comment;
+    return tip.isEmpty() ? QVariant() : QVariant(tip.join(QLatin1Char('\n')));
 }
 
 QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int role) const

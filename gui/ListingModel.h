@@ -32,7 +32,18 @@ public:
     enum Role {
         ExtraCommentRole = Qt::UserRole + 1,  // the row's extra comment, or an empty text
         RowKindRole,                          // the RowKind, as an int
+        UserCommentRole,                      // the user's comment on the row, or an empty text
+        BookmarkRole,                         // true for a row the user bookmarked
     };
+
+    // What the user noted on a row, laid over the listing: nothing of it is
+    // in the listing's text.
+    struct RowNote {
+        QString comment;
+        bool bookmarked = false;
+        QString originalName;  // the file's own name of what the row defines, when the user gave another
+    };
+    using RowNotes = std::unordered_map<int, RowNote>;
 
     struct Heading {
         QString text;  // the class line or method head, after its marker
@@ -57,6 +68,11 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The user's notes on the listing shown, by row, in place of those before.
+    // A listing shown anew has none until they are set again.
+    void SetNotes(RowNotes notes);
+    const RowNote* NoteAt(int row) const;
 
     // The row's text: its indentation, then the line without its marker.
     QString RowText(int row) const;
@@ -102,6 +118,7 @@ private:
     void ShowSpare(const QString& newTitle, RowsSource rows);
     // Shows the classified listing in spare; the listing shown before becomes the spare.
     void Show(const QString& newTitle, Classifier&& classified);
+    QVariant NoteData(int row, int role) const;
     std::string_view Line(int row) const;
     LineSpan Span(int row) const;
 
@@ -114,6 +131,7 @@ private:
     std::unordered_map<int, DecodedRow> decodedRows;
     std::vector<Heading> headingList;
     RowsSource rowsSource;
+    RowNotes notes;
     mutable std::unique_ptr<ClassRows> recordedRows;  // once made
 };
 

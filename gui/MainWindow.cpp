@@ -6,11 +6,14 @@
 #include "gui/FontZoom.h"
 #include "gui/ListingPane.h"
 #include "gui/MainWindowUi.h"
+#include "gui/NoteActions.h"
+#include "apk/AndroidManifest.h"
 #include "gui/QuickOpenDialog.h"
 #include "gui/ReferenceNavigator.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
+#include "session/RenameImpact.h"
 
 #include <QtCore/QDir>
 #include <utility>
@@ -69,6 +72,14 @@ Corvane::Corvane(QWidget* parent)
                                         ui->actionForward, this);
     navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usageKinds, ui->usagesView,
                                                 this, this);
+    noteActions = new corvane::NoteActions(
+        {ui->actionRename, ui->actionComment, ui->actionBookmark, ui->actionUndo, ui->actionRedo,
+         ui->actionShow_original_names, ui->actionBookmarks, ui->actionSave_project_as, ui->actionImport_mapping,
+         ui->actionExport_mapping},
+        {ui->classTreeView, ui->bookmarksDock, ui->bookmarksView, this}, *browser, classes, *listingPane, this);
+    noteActions->notes().setAsk([this](const QString& question) {
+        return QMessageBox::question(this, tr("Project"), question) == QMessageBox::Yes;
+    });
     dialogs = new corvane::StructureDialogs(this);
     dialogs->setUsageRows([this](Target target) { return navigator->UsageRows(target); });
     searchPane = new corvane::SearchEverywherePane(ui->searchDock, this);
@@ -197,6 +208,10 @@ void Corvane::ConnectFollowing()
     connect(ui->actionGo_to_definition, &QAction::triggered, this,
             [this] { navigator->GoToDefinition(listingPane->currentRow()); });
     connect(ui->actionFind_usages, &QAction::triggered, this, &Corvane::FindUsagesOfFocus);
+    connect(dialogs, &corvane::StructureDialogs::RenameWanted, this,
+            [this](Target target) { noteActions->RenameTarget(browser->shownDex(), target); });
+    connect(noteActions, &corvane::NoteActions::Said, this, &Corvane::Log);
+    connect(&noteActions->notes(), &corvane::UserNotes::NamesChanged, this, &Corvane::ShowNewNames);
 }
 
 void Corvane::AddContextMenus()
@@ -226,6 +241,8 @@ void Corvane::AddListingMenu()
         menu.addAction(ui->actionGo_to_definition);
         menu.addAction(ui->actionFind_usages);
         menu.addSeparator();
+        menu.addActions({ui->actionRename, ui->actionComment, ui->actionBookmark});
+        menu.addSeparator();
         menu.addAction(copyRows);
         const int row = index.row();
         menu.addAction(tr("Copy extra comment"), this, [this, row] {
@@ -249,8 +266,12 @@ void Corvane::AddTreeMenu()
             return;
         QMenu menu(ui->classTreeView);
         QAction* find = menu.addAction(ui->actionFind_usages->text());
-        if (menu.exec(ui->classTreeView->viewport()->mapToGlobal(at)) == find)
+        QAction* rename = menu.addAction(ui->actionRename->text());
+        const QAction* chosen = menu.exec(ui->classTreeView->viewport()->mapToGlobal(at));
+        if (chosen == find)
             navigator->FindUsages(item.dex, *item.target);
+        else if (chosen == rename)
+            noteActions->RenameTarget(item.dex, *item.target);
     });
 }
 
@@ -397,6 +418,7 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
         corvane::AppSession::Open(path.toStdString(), showProgress);
     if (!opened)
         return corvane::Error{opened.error()};
+    noteActions->SetApp(**opened);  // its names, before its listings are written
     searchPane->Stop();  // it reads the listings that go now
     if (session)
         session->RemoveListings();
@@ -433,7 +455,7 @@ bool Corvane::OpenFile(const QString& path)
     if (overviewAfterOpen)
         QTimer::singleShot(0, this, &Corvane::ShowOverviewOfOpenedApp);
     else if (overviewDialog)
-        overviewDialog->Fill(session->overview(), QFileInfo(path).fileName());
+        FillOverview();
     return true;
 }
 
@@ -442,7 +464,7 @@ void Corvane::ShowOverviewOfOpenedApp()
     if (std::exchange(overviewAfterOpen, false))
         ShowOverview();
     else if (overviewDialog && session)
-        overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName());
+        FillOverview();
 }
 
 // The new app in every view; history, usages, hits and the quick open list
@@ -455,6 +477,51 @@ void Corvane::ShowApp()
     if (quickOpenDialog)
         quickOpenDialog->hide();
     browser->SetApp(*session);
+    noteActions->RefreshNotes();
+}
+
+void Corvane::FillOverview()
+{
+    overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName(),
+                         GivenClassNames());
+}
+
+// The manifest names classes by their file's names; the overview shows those the user gave.
+corvane::GivenClassName Corvane::GivenClassNames() const
+{
+    return [this](const std::string& className) -> std::string {
+        const corvane::UserNotes& notes = noteActions->notes();
+        if (notes.namesShown() != corvane::NamesShown::Given)
+            return {};
+        const auto given = notes.project().classNames.find(corvane::ClassDescriptor(className));
+        return given != notes.project().classNames.end() ? given->second : std::string();
+    };
+}
+
+void Corvane::ShowNewNames(const corvane::Project& before, const corvane::Project& after)
+{
+    if (!session)
+        return;
+    const std::vector<corvane::ClassRef> changed = corvane::ClassesShowingChangedNames(*session, before, after);
+    searchPane->Stop();  // it reads the listings written again now
+    if (const uint32_t unwritten = session->RewriteListings(changed); unwritten > 0)
+        Log(tr("[WARNING] %1 listing files could not be written again").arg(unwritten));
+    if (classes.RefreshNames())
+        browser->FollowRearrangedTree();
+    ui->classTreeView->viewport()->update();
+    const std::optional<corvane::ClassRef> shown = browser->shownClass();
+    if (shown && std::find(changed.begin(), changed.end(), *shown) != changed.end())
+        browser->ReloadShownClass();
+    else
+        noteActions->ShowNotesOnListing();
+    navigator->RefreshNames();
+    quickOpen.SetApp(session.get());
+    searchPane->RefreshNames();
+    FollowDex(browser->shownDex());
+    if (overviewDialog && overviewDialog->isVisible())
+        FillOverview();
+    if (comparisonDialog)
+        comparisonDialog->ShowNames(after, corvane::NamesShown::Given);
 }
 
 // The open app against another version of it, which counts as the older one.
@@ -470,6 +537,7 @@ bool Corvane::CompareWith(const QString& olderPath)
         SayError(tr("not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
     }
+    (*compared)->ApplyNames(noteActions->notes().project(), noteActions->notes().namesShown());
     overviewAfterOpen = false;  // the comparison asked for comes first
     if (!comparisonDialog) {
         comparisonDialog = new corvane::ComparisonDialog(this);
@@ -489,7 +557,7 @@ void Corvane::ShowOverview()
                 [this](const QByteArray& descriptor) { GoToClass(descriptor.toStdString()); });
         connect(overviewDialog, &corvane::AppOverviewDialog::PackageChosen, this, &Corvane::ShowPackageInTree);
     }
-    overviewDialog->Fill(session->overview(), QFileInfo(QString::fromStdString(session->path())).fileName());
+    FillOverview();
     overviewDialog->show();
     overviewDialog->raise();
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "gui/ClassTreeModel.h"
+#include "gui/OverviewModels.h"
 #include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
 #include "gui/WindowSettings.h"
@@ -33,6 +34,7 @@ class ComparisonDialog;
 class ListingModel;
 class ListingPane;
 class NavigationHistory;
+class NoteActions;
 class QuickOpenDialog;
 class ReferenceNavigator;
 class SearchEverywherePane;
@@ -74,6 +76,8 @@ public:
     const corvane::AppReferences& references() const;
     const corvane::UsageResultsModel& usages() const;
     corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
+    // Renames, comments and bookmarks of the open app.
+    corvane::NoteActions& notes() { return *noteActions; }
     corvane::SearchEverywherePane& searchEverywhere() { return *searchPane; }
     const corvane::NavigationHistory& history() const;
     // What listing row refers to in descriptor form, one per line, or else what it defines.
@@ -142,6 +146,11 @@ private:
     void LogOpened(const QString& path, const corvane::WriteReport& report);
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
+    // Every view shows the names the app shows now: the listings that show a
+    // name which before and after give differently are written again.
+    void ShowNewNames(const corvane::Project& before, const corvane::Project& after);
+    corvane::GivenClassName GivenClassNames() const;
+    void FillOverview();
 
     std::unique_ptr<Ui::Corvane> ui;
     QComboBox* methodCombo = nullptr;
@@ -152,6 +161,7 @@ private:
     corvane::ListingPane* listingPane = nullptr;
     corvane::ClassBrowser* browser = nullptr;
     corvane::ReferenceNavigator* navigator = nullptr;
+    corvane::NoteActions* noteActions = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
     corvane::AppOverviewDialog* overviewDialog = nullptr;

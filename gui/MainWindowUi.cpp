@@ -94,6 +94,17 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionZoom_in = makeAction(window, "actionZoom_in");
     actionZoom_out = makeAction(window, "actionZoom_out");
     actionZoom_reset = makeAction(window, "actionZoom_reset");
+    actionRename = makeAction(window, "actionRename");
+    actionComment = makeAction(window, "actionComment");
+    actionBookmark = makeAction(window, "actionBookmark");
+    actionUndo = makeAction(window, "actionUndo");
+    actionRedo = makeAction(window, "actionRedo");
+    actionShow_original_names = makeAction(window, "actionShow_original_names");
+    actionShow_original_names->setCheckable(true);
+    actionBookmarks = makeAction(window, "actionBookmarks");
+    actionSave_project_as = makeAction(window, "actionSave_project_as");
+    actionImport_mapping = makeAction(window, "actionImport_mapping");
+    actionExport_mapping = makeAction(window, "actionExport_mapping");
 }
 
 // The tree beside the listing, which stands above the log.
@@ -309,6 +320,30 @@ void Corvane::SetUpUsages(QMainWindow* window)
     window->addDockWidget(Qt::BottomDockWidgetArea, usagesDock);
     usagesDock->hide();
     window->tabifyDockWidget(usagesDock, searchDock);
+    SetUpBookmarks(window);
+}
+
+// The bookmarks, with the notes that went stale, in a pane at the left under
+// the tree, hidden until asked for or a bookmark is made.
+void Corvane::SetUpBookmarks(QMainWindow* window)
+{
+    bookmarksDock = new QDockWidget(window);
+    bookmarksDock->setObjectName(QStringLiteral("bookmarksDock"));
+    bookmarksDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    bookmarksView = new QTableView(bookmarksDock);
+    bookmarksView->setObjectName(QStringLiteral("bookmarksView"));
+    bookmarksView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bookmarksView->setSelectionMode(QAbstractItemView::SingleSelection);
+    bookmarksView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bookmarksView->setShowGrid(false);
+    bookmarksView->setWordWrap(false);
+    bookmarksView->setTextElideMode(Qt::ElideMiddle);
+    bookmarksView->verticalHeader()->setVisible(false);
+    bookmarksView->horizontalHeader()->setStretchLastSection(true);
+    bookmarksDock->setWidget(bookmarksView);
+    window->addDockWidget(Qt::BottomDockWidgetArea, bookmarksDock);
+    bookmarksDock->hide();
+    window->tabifyDockWidget(usagesDock, bookmarksDock);
 }
 
 void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
@@ -318,6 +353,8 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuFile = new QMenu(menuBar);
     menuFile->setObjectName(QStringLiteral("menuFile"));
     menuRecent = new QMenu(menuFile);
+    menuEdit = new QMenu(menuBar);
+    menuEdit->setObjectName(QStringLiteral("menuEdit"));
     menuRecent->setObjectName(QStringLiteral("menuRecent"));
     menuView = new QMenu(menuBar);
     menuView->setObjectName(QStringLiteral("menuView"));
@@ -343,6 +380,7 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
                                        actionType_id_item, actionProto_id_item, actionField_id_item,
                                        actionMethod_id_item};
     menuBar->addAction(menuFile->menuAction());
+    menuBar->addAction(menuEdit->menuAction());
     menuBar->addAction(menuView->menuAction());
     menuBar->addAction(menuShow->menuAction());
     menuBar->addAction(menuSearch->menuAction());
@@ -352,11 +390,15 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuFile->addMenu(menuRecent);
     menuFile->addAction(actionCompare_with);
     menuFile->addSeparator();
+    menuFile->addActions({actionSave_project_as, actionImport_mapping, actionExport_mapping});
+    menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
     menuShow->addSeparator();
     menuShow->addAction(actionApp_overview);
     menuView->addAction(actionPackage_tree);
+    menuView->addAction(actionShow_original_names);
+    menuView->addAction(actionBookmarks);
     menuView->addSeparator();
     menuView->addActions({actionZoom_in, actionZoom_out, actionZoom_reset});
     menuSearch->addActions({actionFind, actionSearch_text_right, actionSearch_text_left});
@@ -365,6 +407,9 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuGo->addActions({actionBack, actionForward});
     menuGo->addSeparator();
     menuGo->addActions({actionGo_to_definition, actionFind_usages, actionQuick_open});
+    menuEdit->addActions({actionUndo, actionRedo});
+    menuEdit->addSeparator();
+    menuEdit->addActions({actionRename, actionComment, actionBookmark});
     menuAbout->addAction(actionAbout);
     mainToolBar->addActions({actionBack, actionForward});
     mainToolBar->addSeparator();
@@ -432,6 +477,24 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionZoom_reset->setText(tr("Normal size"));
     actionZoom_reset->setShortcut(QKeySequence(tr("Ctrl+0")));
     usagesDock->setWindowTitle(tr("Usages"));
+    bookmarksDock->setWindowTitle(tr("Bookmarks"));
+    actionRename->setText(tr("Rename..."));
+    actionRename->setShortcut(QKeySequence(Qt::Key_N));
+    actionComment->setText(tr("Comment..."));
+    actionComment->setShortcut(QKeySequence(Qt::Key_Semicolon));
+    actionBookmark->setText(tr("Bookmark"));
+    actionBookmark->setShortcut(QKeySequence(tr("Ctrl+D")));
+    actionUndo->setText(tr("Undo"));
+    actionUndo->setShortcut(QKeySequence(tr("Ctrl+Z")));
+    actionRedo->setText(tr("Redo"));
+    actionRedo->setShortcut(QKeySequence(tr("Ctrl+Shift+Z")));
+    actionShow_original_names->setText(tr("Show original names"));
+    actionBookmarks->setText(tr("Bookmarks"));
+    actionBookmarks->setShortcut(QKeySequence(tr("Ctrl+Shift+D")));
+    actionSave_project_as->setText(tr("Save project as..."));
+    actionImport_mapping->setText(tr("Import mapping..."));
+    actionExport_mapping->setText(tr("Export mapping..."));
+    menuEdit->setTitle(tr("Edit"));
     messageClose->setText(tr("Dismiss"));
     messageClose->setToolTip(tr("Hide this message; the log keeps it"));
     searchDock->setWindowTitle(tr("Search everywhere"));

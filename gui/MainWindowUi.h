@@ -50,6 +50,16 @@ public:
     QAction* actionZoom_in = nullptr;
     QAction* actionZoom_out = nullptr;
     QAction* actionZoom_reset = nullptr;
+    QAction* actionRename = nullptr;
+    QAction* actionComment = nullptr;
+    QAction* actionBookmark = nullptr;
+    QAction* actionUndo = nullptr;
+    QAction* actionRedo = nullptr;
+    QAction* actionShow_original_names = nullptr;
+    QAction* actionBookmarks = nullptr;    // shows the Bookmarks pane
+    QAction* actionSave_project_as = nullptr;
+    QAction* actionImport_mapping = nullptr;
+    QAction* actionExport_mapping = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QWidget* treePane = nullptr;       // the filter field above the tree
@@ -68,6 +78,9 @@ public:
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for
     QComboBox* usageKinds = nullptr;       // which kind of use shows
     QTableView* usagesView = nullptr;      // the uses found
+    QDockWidget* bookmarksDock = nullptr;  // beside the tree: bookmarks, and what of the notes went stale
+    QTableView* bookmarksView = nullptr;
+    QMenu* menuEdit = nullptr;
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
     QDockWidget* searchDock = nullptr;
@@ -89,6 +102,7 @@ private:
     void SetUpListingAndLog();
     void SetUpMessageBar();
     void SetUpUsages(QMainWindow* window);
+    void SetUpBookmarks(QMainWindow* window);
     void SetUpMenusAndToolbar(QMainWindow* window);
 };
 

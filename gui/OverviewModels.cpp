@@ -40,16 +40,19 @@ QString bytesText(uint64_t bytes)
     return QLocale::c().toString(qulonglong(bytes));
 }
 
-QStandardItem* componentItem(const AppComponent& component)
+QStandardItem* componentItem(const AppComponent& component, const GivenClassName& given)
 {
     const QString exported = component.exported() ? QObject::tr("exported") : QObject::tr("not exported");
+    const std::string newName = given ? given(component.className) : std::string();
     QString label = QStringLiteral("%1 %2 (%3%4)")
-                        .arg(text(component.kind), text(component.className), exported,
+                        .arg(text(component.kind), text(newName.empty() ? component.className : newName), exported,
                              component.exportedAttribute ? QString() : QObject::tr(", by default"));
     if (!component.permission.empty())
         label += QObject::tr(", needs %1").arg(text(component.permission));
     auto* item = new QStandardItem(label);
     item->setEditable(false);
+    if (!newName.empty())
+        item->setToolTip(QObject::tr("Named in the manifest: %1").arg(text(component.className)));
     item->setData(QByteArray::fromStdString(ClassDescriptor(component.className)), ClassLinkRole);
     for (const IntentFilter& filter : component.filters) {
         QStringList parts;
@@ -93,7 +96,7 @@ void appendRestOfDexFiles(QStandardItemModel& model, const AppOverview& overview
 
 } // namespace
 
-std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
+std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview, const GivenClassName& given)
 {
     auto model = std::make_unique<QStandardItemModel>();
     model->setHorizontalHeaderLabels({QObject::tr("Manifest"), QObject::tr("Value")});
@@ -122,7 +125,7 @@ std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview)
     model->appendRow(permissions);
     QList<QStandardItem*> components = row({QObject::tr("Components"), QString::number(m.components.size())});
     for (const AppComponent& component : m.components)
-        components[0]->appendRow(componentItem(component));
+        components[0]->appendRow(componentItem(component, given));
     model->appendRow(components);
     for (const std::string& reason : m.damage)
         model->appendRow(damaged(reason));

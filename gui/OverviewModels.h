@@ -8,7 +8,9 @@
 
 #include <QtGui/QStandardItemModel>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace corvane {
 
@@ -17,8 +19,13 @@ enum OverviewRole {
     PackageLinkRole,                   // a row's package, "com.x" ("" outside any), to open in the class tree
 };
 
-// Facts, permissions and components with their intent filters.
-std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview);
+// The name the user gave a class the manifest names ("com.x.Main"); empty
+// when they gave none.
+using GivenClassName = std::function<std::string(const std::string& className)>;
+
+// Facts, permissions and components with their intent filters; a component
+// the user renamed goes by its new name, the manifest's in its tooltip.
+std::unique_ptr<QStandardItemModel> ManifestModel(const AppOverview& overview, const GivenClassName& given = {});
 // One row per certificate, its scheme and subject, with a row below it for
 // each of its issuer, validity and SHA-256: long values, each on a row of its own.
 std::unique_ptr<QStandardItemModel> SignersModel(const AppOverview& overview);

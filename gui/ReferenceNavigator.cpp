@@ -163,4 +163,10 @@ ListingLines ReferenceNavigator::UsageRows(Target target) const
     return lines;
 }
 
+void ReferenceNavigator::RefreshNames()
+{
+    if (app)
+        usageResults.RefreshNames(*app);
+}
+
 } // namespace corvane

@@ -33,6 +33,8 @@ public:
     // Another app is open: the uses listed go.
     void SetApp(const AppSession& app);
     const UsageResultsModel& usages() const { return usageResults; }
+    // The uses listed read with the names the app shows now.
+    void RefreshNames();
 
     // What the listing row refers to in descriptor form, one per line, or else what it defines.
     QString RowReferencesText(int row) const;

@@ -110,6 +110,12 @@ void SearchEverywherePane::Open(const QString& text)
     query->selectAll();
 }
 
+void SearchEverywherePane::RefreshNames()
+{
+    if (dock->isVisible() && hits.rowCount() > 0)
+        Start();
+}
+
 // The thread reads listing files only: the app and its models stay as they
 // are while it runs, and a new open stops it first.
 void SearchEverywherePane::Start()

@@ -39,6 +39,9 @@ public:
     void Cancel();
     // Cancels a running search and waits for its end: before the listings change.
     void Stop();
+    // The listings were written again with other names: hits shown are
+    // searched for again, as the listings read now.
+    void RefreshNames();
     bool isRunning() const { return worker.joinable() && !finished; }
     // The hits' text, steps points away from its own size.
     void SetZoom(int steps);

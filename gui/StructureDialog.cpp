@@ -168,6 +168,19 @@ void StructureDialog::AddUsageActions()
     findUsages->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findUsages, &QAction::triggered, this, [this] { FindUsages(view->currentIndex().row()); });
     view->addAction(findUsages);
+    QAction* rename = nullptr;
+    if (*definition.rowsAre == TargetKind::Type || *definition.rowsAre == TargetKind::Field
+        || *definition.rowsAre == TargetKind::Method) {
+        rename = new QAction(tr("Rename..."), this);
+        rename->setObjectName(QStringLiteral("actionRename"));
+        rename->setShortcut(QKeySequence(Qt::Key_N));
+        rename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(rename, &QAction::triggered, this, [this] {
+            if (const std::optional<Target> target = TargetOfRow(view->currentIndex().row()))
+                emit RenameWanted(*target);
+        });
+        view->addAction(rename);
+    }
     QAction* searchText = nullptr;
     if (usageModel) {
         searchText = new QAction(tr("Search text in listings"), this);
@@ -176,7 +189,7 @@ void StructureDialog::AddUsageActions()
     }
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
-            [this, goToDefinition, findUsages, searchText](const QPoint& at) {
+            [this, goToDefinition, findUsages, rename, searchText](const QPoint& at) {
         if (!view->indexAt(at).isValid())
             return;
         view->setCurrentIndex(view->indexAt(at));
@@ -184,6 +197,8 @@ void StructureDialog::AddUsageActions()
         if (goToDefinition)
             menu.addAction(goToDefinition);
         menu.addAction(findUsages);
+        if (rename)
+            menu.addAction(rename);
         if (searchText)
             menu.addAction(searchText);
         menu.exec(view->viewport()->mapToGlobal(at));

@@ -66,6 +66,7 @@ public:
 signals:
     void UsagesWanted(corvane::Target target);
     void DefinitionWanted(corvane::Target target);
+    void RenameWanted(corvane::Target target);
     void ListingRowWanted(corvane::Location at);
 
 private:

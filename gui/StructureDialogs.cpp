@@ -37,6 +37,7 @@ void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, size_t d
         dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : ListingLines{}; });
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
         connect(dialog, &StructureDialog::DefinitionWanted, this, &StructureDialogs::DefinitionWanted);
+        connect(dialog, &StructureDialog::RenameWanted, this, &StructureDialogs::RenameWanted);
         connect(dialog, &StructureDialog::ListingRowWanted, this, &StructureDialogs::ListingRowWanted);
         dialog->SetZoom(zoom);
     }

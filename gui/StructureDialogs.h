@@ -44,6 +44,7 @@ signals:
     void UsagesWanted(corvane::Target target);
     // A dialog's row asks for the definition of its id.
     void DefinitionWanted(corvane::Target target);
+    void RenameWanted(corvane::Target target);
     // A listing line the strings dialog found asks to be shown.
     void ListingRowWanted(corvane::Location at);
 

@@ -43,6 +43,19 @@ void UsageResultsModel::SetUses(std::vector<Use> uses, const AppSession& app)
     endResetModel();
 }
 
+void UsageResultsModel::RefreshNames(const AppSession& app)
+{
+    rows.Clear();
+    for (Entry& entry : entries) {
+        const Names& names = app.dex(entry.use.at.dex).names;
+        const std::optional<uint32_t> method = app.references().MethodAt(entry.use.at);
+        entry.className = ClassName(names, entry.use.at.classIndex);
+        entry.methodName = method ? MethodName(names, *method) : QString();
+    }
+    if (!shown.empty())
+        emit dataChanged(index(0, 0), index(int(shown.size()) - 1, ColumnCount - 1));
+}
+
 void UsageResultsModel::Clear()
 {
     beginResetModel();

@@ -30,6 +30,8 @@ public:
     // Replaces the list with uses of app; every kind shows.
     void SetUses(std::vector<Use> uses, const AppSession& app);
     void Clear();
+    // The classes' and methods' names, and the rows' texts, as the app shows them now.
+    void RefreshNames(const AppSession& app);
     // Only the uses of kind; all of them with none.
     void ShowOnly(std::optional<UseKind> kind);
     // The kinds the uses have, each with how many there are, in the order of UseKind.

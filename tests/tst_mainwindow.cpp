@@ -302,11 +302,15 @@ void tst_MainWindow::menusAndToolbar()
                              "actionMethod_id_item"};
     auto* menuBar = child<QMenuBar>("menuBar");
     QCOMPARE(window->menuBar(), menuBar);
-    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "View", "Show", "Search", "Go", "About"}));
+    QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Edit", "View", "Show", "Search", "Go", "About"}));
     QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
-             (QStringList{"actionOpen", "Recent", "actionCompare_with", "|", "actionExit"}));
+             (QStringList{"actionOpen", "Recent", "actionCompare_with", "|", "actionSave_project_as",
+                          "actionImport_mapping", "actionExport_mapping", "|", "actionExit"}));
+    QCOMPARE(actionNames(child<QMenu>("menuEdit")->actions()),
+             (QStringList{"actionUndo", "actionRedo", "|", "actionRename", "actionComment", "actionBookmark"}));
     QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),
-             (QStringList{"actionPackage_tree", "|", "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
+             (QStringList{"actionPackage_tree", "actionShow_original_names", "actionBookmarks", "|",
+                          "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
     QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),
              (QStringList{"actionFind", "actionSearch_text_right", "actionSearch_text_left", "|",
                           "actionSearch_everywhere"}));

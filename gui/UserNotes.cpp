@@ -1,0 +1,183 @@
+#include "gui/UserNotes.h"
+
+#include <QtCore/QFileInfo>
+
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+// The names of a project, without its comments and bookmarks.
+Project namesOf(const Project& project)
+{
+    Project names = project;
+    names.comments.clear();
+    names.bookmarks.clear();
+    return names;
+}
+
+bool sameNames(const Project& a, const Project& b) { return namesOf(a) == namesOf(b); }
+
+bool sameNotes(const Project& a, const Project& b) { return a.comments == b.comments && a.bookmarks == b.bookmarks; }
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+} // namespace
+
+// One change of the project: what it was before and after, done and undone
+// as a whole.
+class ProjectChange : public QUndoCommand {
+public:
+    ProjectChange(UserNotes& notes, Project before, Project after, const QString& what)
+        : QUndoCommand(what), notes(notes), before(std::move(before)), after(std::move(after))
+    {
+    }
+    void redo() override { notes.Replace(after); }
+    void undo() override { notes.Replace(before); }
+
+private:
+    UserNotes& notes;
+    Project before, after;
+};
+
+UserNotes::UserNotes(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void UserNotes::SetApp(AppSession& opened)
+{
+    app = &opened;
+    current = Project{};
+    shown = NamesShown::Given;
+    undoStack.clear();
+    path = ProjectPathBeside(opened.path());
+    Load();
+}
+
+// A project that cannot be read, or that another file's, or whose names
+// cannot stand together in this app, is not written over: the notes made
+// from now on are not saved unless the user moves it aside or agrees.
+void UserNotes::Load()
+{
+    if (!QFileInfo::exists(text(path)))
+        return;
+    const Expected<ProjectFile> read = ReadProjectFile(path);
+    if (!read) {
+        emit Said(tr("[WARNING] %1; the app opens without it").arg(text(read.error())));
+        const std::string aside = path + ".bak";
+        if (askUser && askUser(tr("%1\n\nMove it aside as %2, so that what you note from now on is saved?")
+                                   .arg(text(read.error()), text(aside)))
+            && std::rename(path.c_str(), aside.c_str()) == 0)
+            return;
+        emit Said(tr("[WARNING] %1 is left as it is; notes made now are not saved").arg(text(path)));
+        path.clear();
+        return;
+    }
+    if (read->app.sha256 != app->sha256()
+        && !(askUser && askUser(tr("%1 was written for another file (%2).\n\nApply what still matches this one?")
+                                    .arg(text(path), text(read->app.file))))) {
+        emit Said(tr("[INFO] %1 belongs to another file; it is left as it is").arg(text(path)));
+        path.clear();
+        return;
+    }
+    if (const std::optional<std::string> clash = NameClash(*app, read->notes)) {
+        emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app opens without them")
+                      .arg(text(path), text(*clash)));
+        path.clear();
+        return;
+    }
+    current = read->notes;
+    ApplyNames(*app, current, shown);
+    emit Said(tr("[INFO] %1: %2 names, %3 comments, %4 bookmarks")
+                  .arg(text(path))
+                  .arg(current.classNames.size() + current.methodNames.size() + current.fieldNames.size()
+                       + current.parameterNames.size() + current.localNames.size())
+                  .arg(current.comments.size())
+                  .arg(current.bookmarks.size()));
+}
+
+ProjectFile UserNotes::File() const
+{
+    return {{app->sha256(), QFileInfo(text(app->path())).fileName().toStdString()}, current};
+}
+
+void UserNotes::Save()
+{
+    if (path.empty() || !app)
+        return;
+    if (const Expected<void> written = WriteProjectFile(path, File()); !written)
+        emit Said(tr("[WARNING] notes not saved: %1").arg(text(written.error())));
+}
+
+bool UserNotes::SaveAs(const std::string& newPath)
+{
+    if (!app)
+        return false;
+    const Expected<void> written = WriteProjectFile(newPath, File());
+    if (!written) {
+        emit Said(tr("[WARNING] notes not saved: %1").arg(text(written.error())));
+        return false;
+    }
+    path = newPath;
+    return true;
+}
+
+bool UserNotes::Change(const Expected<Project>& changed, const QString& what)
+{
+    if (!app)
+        return false;
+    if (!changed) {
+        emit Said(tr("[INFO] %1 refused: %2").arg(what, text(changed.error())));
+        return false;
+    }
+    if (!(*changed == current))
+        undoStack.push(new ProjectChange(*this, current, *changed, what));
+    return true;
+}
+
+void UserNotes::SetComment(const Anchor& at, const QString& comment)
+{
+    Project after = current;
+    if (comment.trimmed().isEmpty())
+        after.comments.erase(at);
+    else
+        after.comments[at] = comment.toStdString();
+    Change(after, comment.isEmpty() ? tr("Remove comment") : tr("Comment"));
+}
+
+void UserNotes::ToggleBookmark(const Anchor& at)
+{
+    Project after = current;
+    const bool had = after.bookmarks.erase(at) > 0;
+    if (!had)
+        after.bookmarks.insert(at);
+    Change(after, had ? tr("Remove bookmark") : tr("Bookmark"));
+}
+
+void UserNotes::ShowOriginalNames(bool original)
+{
+    const NamesShown wanted = original ? NamesShown::Original : NamesShown::Given;
+    if (!app || wanted == shown)
+        return;
+    shown = wanted;
+    ApplyNames(*app, current, shown);
+    const Project given = namesOf(current);
+    emit NamesChanged(original ? given : Project{}, original ? Project{} : given);
+}
+
+void UserNotes::Replace(const Project& project)
+{
+    const Project before = current;
+    current = project;
+    if (shown == NamesShown::Given)
+        ApplyNames(*app, current, shown);
+    Save();
+    if (!sameNames(before, current) && shown == NamesShown::Given)
+        emit NamesChanged(namesOf(before), namesOf(current));
+    if (!sameNotes(before, current))
+        emit NotesChanged();
+}
+
+} // namespace corvane

@@ -1,0 +1,77 @@
+// What the user records about the open app (the names they give, their
+// comments and bookmarks) as the window keeps it. Every change is a command
+// that can be undone and redone; it is told to the app's names at once and
+// saved to the project file after every change, written whole. A project
+// beside the app is read when the app opens; one that cannot be read, or that
+// belongs to another file, is reported and left as it is.
+#pragma once
+
+#include "session/AppSession.h"
+#include "session/Project.h"
+#include "session/ProjectFile.h"
+#include "session/Renaming.h"
+
+#include <QtCore/QObject>
+#include <QtGui/QUndoStack>
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+class UserNotes : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UserNotes(QObject* parent = nullptr);
+
+    // What the window asks the user when a project beside an app does not
+    // simply fit it: true to go on as the question proposes.
+    using Question = std::function<bool(const QString& question)>;
+    void setAsk(Question ask) { askUser = std::move(ask); }
+
+    // A newly opened app, which outlives the notes' use of it: its project
+    // (beside it, at appPath + ".corvane") is read when there is one, and its
+    // names told to the app before anything shows it, so that its listings
+    // are written with them once.
+    void SetApp(AppSession& app);
+    const Project& project() const { return current; }
+    const std::string& projectPath() const { return path; }
+    QUndoStack& history() { return undoStack; }
+
+    // Each change is undoable; a refused one says why and changes nothing.
+    bool Change(const Expected<Project>& changed, const QString& what);
+    void SetComment(const Anchor& at, const QString& text);
+    void ToggleBookmark(const Anchor& at);
+    // The project saved at another path from now on.
+    bool SaveAs(const std::string& newPath);
+
+    // The file's own names shown in place of the given ones, or the given again.
+    void ShowOriginalNames(bool original);
+    NamesShown namesShown() const { return shown; }
+
+signals:
+    // The names shown changed from those of before to those of after.
+    void NamesChanged(const corvane::Project& before, const corvane::Project& after);
+    // Comments or bookmarks changed.
+    void NotesChanged();
+    // A message for the log.
+    void Said(const QString& message);
+
+private:
+    friend class ProjectChange;
+    // Puts project in place of the current one, tells the names and saves.
+    void Replace(const Project& project);
+    void Load();
+    void Save();
+    ProjectFile File() const;
+
+    AppSession* app = nullptr;
+    Project current;
+    std::string path;
+    NamesShown shown = NamesShown::Given;
+    QUndoStack undoStack;
+    Question askUser;
+};
+
+} // namespace corvane
