@@ -1,8 +1,8 @@
 #include "apk/BinaryXml.h"
 
+#include "apk/StringPool.h"
+#include "apk/XmlText.h"
 #include "base/TextFormat.h"
-#include "base/Utf.h"
-
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +22,6 @@ enum ChunkType : uint16_t {
 };
 
 constexpr uint32_t kNoString = 0xFFFFFFFFu;
-constexpr uint32_t kUtf8Flag = 1u << 8;
 constexpr int kMaxDepth = 256;
 
 // Android's own attributes by resource id: the file may hide or garble their
@@ -59,84 +58,6 @@ std::string hex(uint32_t value)
     AppendHexDigits(text, value, HexCase::Lower, 8);
     return text;
 }
-
-// The strings of a pool chunk, decoded to UTF-8; a string that cannot be
-// read is empty and named in damage.
-class StringPool {
-public:
-    void Read(ByteView file, size_t chunk, size_t chunkSize, uint16_t headerSize, std::vector<std::string>& damage)
-    {
-        ByteReader head(file, chunk + 8);
-        const uint32_t count = head.u4();
-        head.u4();  // styles: not needed for text
-        const uint32_t flags = head.u4();
-        const uint32_t stringsStart = head.u4();
-        if (head.failed() || headerSize < 28) {
-            damage.push_back("string pool at " + hex(uint32_t(chunk)) + ": its header is cut short");
-            return;
-        }
-        ByteReader offsets(file, chunk + headerSize);
-        if (!offsets.hasRoomFor(count, 4) || count > chunkSize / 4) {
-            damage.push_back("string pool at " + hex(uint32_t(chunk)) + ": " + std::to_string(count)
-                             + " strings do not fit in it");
-            return;
-        }
-        const ByteView pool{file.data + chunk, chunkSize};
-        strings.reserve(count);
-        size_t bad = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            const size_t at = size_t(stringsStart) + offsets.u4();
-            std::string text;
-            if (!(flags & kUtf8Flag ? ReadUtf8(pool, at, text) : ReadUtf16(pool, at, text)))
-                ++bad;
-            strings.push_back(std::move(text));
-        }
-        if (bad > 0)
-            damage.push_back("string pool at " + hex(uint32_t(chunk)) + ": " + std::to_string(bad)
-                             + " strings run past its end");
-    }
-
-    // An index that names no string reads as empty.
-    const std::string& operator[](uint32_t index) const
-    {
-        static const std::string none;
-        return index < strings.size() ? strings[index] : none;
-    }
-    size_t size() const { return strings.size(); }
-
-private:
-    // Lengths of one or two units: the high bit of the first says two.
-    static bool ReadUtf8(ByteView pool, size_t at, std::string& text)
-    {
-        ByteReader r(pool, at);
-        const auto length = [&r] {
-            const uint8_t first = r.u1();
-            return first & 0x80 ? size_t((first & 0x7F) << 8 | r.u1()) : size_t(first);
-        };
-        length();  // in characters
-        const size_t bytes = length();
-        if (r.failed() || bytes > r.remaining())
-            return false;
-        text.assign(reinterpret_cast<const char*>(pool.data + r.offset()), bytes);
-        return true;
-    }
-    static bool ReadUtf16(ByteView pool, size_t at, std::string& text)
-    {
-        ByteReader r(pool, at);
-        size_t units = r.u2();
-        if (units & 0x8000)
-            units = (units & 0x7FFF) << 16 | r.u2();
-        if (r.failed() || !r.hasRoomFor(units, 2))
-            return false;
-        std::u16string chars(units, u'\0');
-        for (size_t k = 0; k < units; ++k)
-            chars[k] = char16_t(r.u2());
-        text = Utf16ToUtf8(chars);
-        return true;
-    }
-
-    std::vector<std::string> strings;
-};
 
 class Reader {
 public:
@@ -178,8 +99,8 @@ private:
     {
         switch (type) {
         case kStringPool:
-            if (strings.size() == 0)
-                strings.Read(file, at, size, header, doc.damage);
+            if (strings.empty())
+                strings = StringPool::Read(file, at, size, header, doc.damage);
             return;
         case kResourceMap: {
             ByteReader ids(file, at + header);
@@ -281,50 +202,7 @@ private:
     std::vector<int> open;
 };
 
-void appendEscaped(std::string& out, const std::string& text)
-{
-    for (const char c : PrintableText(text)) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
 } // namespace
-
-std::string XmlValue::Shown() const
-{
-    char buffer[32];
-    switch (type) {
-    case String:
-        return text;
-    case IntDecimal:
-        return std::to_string(int32_t(data));
-    case IntHex:
-        std::snprintf(buffer, sizeof buffer, "0x%x", data);
-        return buffer;
-    case Boolean:
-        return data ? "true" : "false";
-    case Reference:
-    case DynamicReference:
-        std::snprintf(buffer, sizeof buffer, "@0x%08x", data);
-        return buffer;
-    case Attribute:
-        std::snprintf(buffer, sizeof buffer, "?0x%08x", data);
-        return buffer;
-    case Null:
-        return text;
-    default:
-        if (!text.empty())
-            return text;
-        std::snprintf(buffer, sizeof buffer, "(type 0x%02x)0x%x", type, data);
-        return buffer;
-    }
-}
 
 const XmlAttribute* XmlDocument::Attribute(const XmlElement& element, std::string_view name) const
 {
@@ -337,57 +215,9 @@ const XmlAttribute* XmlDocument::Attribute(const XmlElement& element, std::strin
 
 std::string XmlDocument::Text() const
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    const auto prefixOf = [this](const std::string& uri) -> std::string {
-        for (const auto& [prefix, known] : namespaces) {
-            if (known == uri)
-                return prefix;
-        }
-        return uri == kAndroidNamespace ? "android" : std::string();
-    };
-    std::vector<int> open;
-    const auto close = [&](int depth) {
-        while (!open.empty() && elements[size_t(open.back())].depth >= depth) {
-            AppendIndent(out, elements[size_t(open.back())].depth);
-            out += "</";
-            appendEscaped(out, elements[size_t(open.back())].name);
-            out += ">\n";
-            open.pop_back();
-        }
-    };
-    for (size_t k = 0; k < elements.size(); ++k) {
-        const XmlElement& element = elements[k];
-        close(element.depth);
-        AppendIndent(out, element.depth);
-        out += '<';
-        appendEscaped(out, element.name);
-        if (k == 0) {
-            for (const auto& [prefix, uri] : namespaces) {
-                out += " xmlns:";
-                appendEscaped(out, prefix);
-                out += "=\"";
-                appendEscaped(out, uri);
-                out += '"';
-            }
-        }
-        for (const XmlAttribute& attribute : element.attributes) {
-            out += ' ';
-            if (const std::string prefix = prefixOf(attribute.namespaceUri); !attribute.namespaceUri.empty() && !prefix.empty())
-                out += prefix + ':';
-            appendEscaped(out, attribute.name);
-            out += "=\"";
-            appendEscaped(out, attribute.value.Shown());
-            out += '"';
-        }
-        const bool hasChildren = k + 1 < elements.size() && elements[k + 1].parent == int(k);
-        if (hasChildren) {
-            out += ">\n";
-            open.push_back(int(k));
-        } else {
-            out += " />\n";
-        }
-    }
-    close(0);
+    std::string out;
+    for (const XmlLine& line : XmlLines(*this, XmlNaming()))
+        out += line.text + '\n';
     return out;
 }
 

@@ -10,6 +10,7 @@
 // named, never followed.
 #pragma once
 
+#include "apk/ResourceValue.h"
 #include "base/ByteReader.h"
 #include "base/Expected.h"
 
@@ -20,30 +21,8 @@
 
 namespace corvane {
 
-// A typed value of an attribute (Android's Res_value).
-struct XmlValue {
-    enum Type : uint8_t {
-        Null = 0x00,
-        Reference = 0x01,
-        Attribute = 0x02,
-        String = 0x03,
-        Float = 0x04,
-        Dimension = 0x05,
-        Fraction = 0x06,
-        DynamicReference = 0x07,
-        IntDecimal = 0x10,
-        IntHex = 0x11,
-        Boolean = 0x12,
-    };
-    uint8_t type = Null;
-    uint32_t data = 0;
-    std::string text;  // a string value's text, or the attribute's raw text
-
-    // As aapt and apktool show it: the text, a decimal or hex number,
-    // true/false, "@0x7f010000" for a reference.
-    std::string Shown() const;
-    bool isInteger() const { return type >= IntDecimal && type <= 0x1f; }
-};
+// A typed value of an attribute.
+using XmlValue = ResourceValue;
 
 struct XmlAttribute {
     std::string namespaceUri;
@@ -69,7 +48,8 @@ struct XmlDocument {
 
     // The attribute of Android's namespace (or of none) with this name.
     const XmlAttribute* Attribute(const XmlElement& element, std::string_view name) const;
-    // The document as XML text, indented by depth.
+    // The document as XML text, its values as Shown() gives them (XmlLines
+    // says how it is laid out).
     std::string Text() const;
 };
 
