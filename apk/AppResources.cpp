@@ -1,0 +1,93 @@
+#include "apk/AppResources.h"
+
+#include "zip/ZipEntryReader.h"
+
+namespace corvane {
+
+namespace {
+
+// The largest table and XML file read: bigger ones are refused, not inflated.
+constexpr uint64_t kMaxTableBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxXmlBytes = uint64_t(16) << 20;
+
+Expected<EntryContents> readEntry(const AppFile& app, const std::string& name, uint64_t maxBytes)
+{
+    if (!app.archive)
+        return Error{"a DEX file has no resources"};
+    for (const ZipEntry& entry : app.archive->entries) {
+        if (entry.name != name)
+            continue;
+        std::vector<std::string> warnings;
+        Expected<EntryContents> contents =
+            ZipEntryReader(app.fileBytes).Read(entry, std::make_shared<InflateBudget>(maxBytes), warnings);
+        if (!contents)
+            return Error{name + ": " + contents.error()};
+        return contents;
+    }
+    return Error{"the archive holds no " + name};
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+Expected<ResourceTable> ReadResourceTable(const AppFile& app)
+{
+    Expected<EntryContents> contents = readEntry(app, "resources.arsc", kMaxTableBytes);
+    if (!contents)
+        return Error{contents.error()};
+    return ResourceTable::Read(contents->bytes());
+}
+
+std::vector<std::string> CompiledXmlFiles(const AppFile& app)
+{
+    std::vector<std::string> names;
+    if (!app.archive)
+        return names;
+    for (const ZipEntry& entry : app.archive->entries) {
+        if (entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && endsWith(entry.name, ".xml")))
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+Expected<XmlDocument> ReadXmlDocument(const AppFile& app, const std::string& path)
+{
+    Expected<EntryContents> contents = readEntry(app, path, kMaxXmlBytes);
+    if (!contents)
+        return Error{contents.error()};
+    Expected<XmlDocument> document = ReadBinaryXml(contents->bytes());
+    if (!document)
+        return Error{path + ": " + document.error()};
+    return document;
+}
+
+Expected<DecodedXml> ReadXmlFile(const AppFile& app, const ResourceTable& table, const std::string& path)
+{
+    Expected<XmlDocument> document = ReadXmlDocument(app, path);
+    if (!document)
+        return Error{document.error()};
+    DecodedXml decoded;
+    decoded.lines = XmlLines(*document, TableNaming(table));
+    decoded.damage = std::move(document->damage);
+    return decoded;
+}
+
+std::string TableNaming::AttributeName(const XmlAttribute& attribute) const
+{
+    if (!attribute.name.empty())
+        return attribute.name;
+    if (const ResourceEntry* entry = table.Find(attribute.resourceId))
+        return entry->name;
+    return attribute.resourceId ? table.ReferenceText(attribute.resourceId).substr(1) : std::string();
+}
+
+std::string TableNaming::ValueText(const XmlValue& value) const
+{
+    return table.ValueText(value);
+}
+
+} // namespace corvane
