@@ -9,8 +9,12 @@
 // contents, code weight) as one JSON object.
 // corvane-dump --compare OLD NEW [--json]: prints what changed between two
 // versions of an app.
+// corvane-dump --resources FILE: prints the app's resource table as JSON.
+// corvane-dump --xml FILE PATH: prints the compiled XML file at PATH in the
+// app as XML text, references named through the resource table.
 // Options stand anywhere among the paths; --help lists them, --version
 // names the version. A line none of the forms takes exits with status 2.
+#include "apk/AppResources.h"
 #include "base/TextFormat.h"
 #include "base/Utf.h"
 #include "cli/CompareOutput.h"
@@ -200,8 +204,90 @@ int printComparison(const std::string& before, const std::string& after, bool js
     return 0;
 }
 
-// The four forms, told apart by their option.
-enum class Form { Listings, Usages, Summary, Compare };
+// What the table could not read, on the error output.
+void printDamage(const std::string& path, const std::vector<std::string>& damage)
+{
+    for (const std::string& what : damage)
+        std::fprintf(stderr, "corvane-dump: %s: %s\n", path.c_str(), what.c_str());
+}
+
+std::string hexId(uint32_t id)
+{
+    std::string text = "0x";
+    corvane::AppendHexDigits(text, id, corvane::HexCase::Lower, 8);
+    return text;
+}
+
+// A configured value: a simple one's text, or a bag's parent and items.
+nlohmann::json valueJson(const corvane::ResourceTable& table, const corvane::ConfiguredValue& value)
+{
+    nlohmann::json json = {{"config", corvane::ConfigLabel(value.config)}};
+    if (!value.isBag) {
+        json["value"] = table.ValueText(value.value);
+        return json;
+    }
+    if (value.parent != 0)
+        json["parent"] = table.ReferenceText(value.parent);
+    nlohmann::json items = nlohmann::json::array();
+    for (const corvane::BagItem& item : value.bag)
+        items.push_back({{"key", table.ReferenceText(item.key)}, {"value", table.ValueText(item.value)}});
+    json["items"] = std::move(items);
+    return json;
+}
+
+nlohmann::json tableJson(const std::string& path, const corvane::ResourceTable& table)
+{
+    nlohmann::json packages = nlohmann::json::array();
+    for (const corvane::ResourcePackage& package : table.packages())
+        packages.push_back({{"id", hexId(package.id)}, {"name", package.name}});
+    nlohmann::json entries = nlohmann::json::array();
+    for (const corvane::ResourceEntry& entry : table.entries()) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const corvane::ConfiguredValue& value : entry.values)
+            values.push_back(valueJson(table, value));
+        entries.push_back({{"id", hexId(entry.id)}, {"type", entry.type}, {"name", entry.name},
+                           {"values", std::move(values)}});
+    }
+    return {{"file", path}, {"packages", std::move(packages)}, {"entries", std::move(entries)},
+            {"damage", table.damage()}};
+}
+
+int printResources(const std::string& path)
+{
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
+    if (!app)
+        return 1;
+    const corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(app->file());
+    if (!table) {
+        std::fprintf(stderr, "corvane-dump: %s: %s\n", path.c_str(), table.error().c_str());
+        return 1;
+    }
+    printDamage(path, table->damage());
+    printJson(tableJson(path, *table));
+    return 0;
+}
+
+int printXml(const std::string& path, const std::string& xmlPath)
+{
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
+    if (!app)
+        return 1;
+    // Without a table the file still reads, its references as numbers.
+    corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(app->file());
+    const corvane::ResourceTable none;
+    const corvane::Expected<corvane::DecodedXml> xml = corvane::ReadXmlFile(app->file(), table ? *table : none, xmlPath);
+    if (!xml) {
+        std::fprintf(stderr, "corvane-dump: %s: %s\n", path.c_str(), xml.error().c_str());
+        return 1;
+    }
+    printDamage(path + "!/" + xmlPath, xml->damage);
+    for (const corvane::XmlLine& line : xml->lines)
+        std::printf("%s\n", line.text.c_str());
+    return 0;
+}
+
+// The six forms, told apart by their option.
+enum class Form { Listings, Usages, Summary, Compare, Resources, Xml };
 
 // What a command line asks for, as CLI11 fills it in.
 struct Request {
@@ -210,7 +296,7 @@ struct Request {
     std::string namesFile; // of --names
     bool json = false;
     std::string firstPath;  // FILE, or OLD with --compare
-    std::string secondPath; // OUTDIR, or NEW with --compare
+    std::string secondPath; // OUTDIR, NEW with --compare, PATH with --xml
 };
 
 // One declaration per option, with the line --help shows for it; the forms
@@ -225,29 +311,39 @@ void declareOptions(CLI::App& app, Request& request)
             ->type_name("REFERENCE");
     CLI::Option* summary = app.add_flag("--summary", "print what FILE is as one JSON object");
     CLI::Option* compare = app.add_flag("--compare", "print what changed from OLD to NEW");
+    CLI::Option* resources = app.add_flag("--resources", "print FILE's resource table as one JSON object");
+    CLI::Option* xml = app.add_flag("--xml", "print the compiled XML file at PATH in FILE as text");
     app.add_flag("--json", request.json, "print the changes as one JSON object")->needs(compare);
     CLI::Option* names =
         app.add_option("--names", request.namesFile, "show the names a project or an obfuscation mapping gives")
             ->type_name("NAMES");
-    names->excludes(summary)->excludes(compare);
-    usages->excludes(summary)->excludes(compare);
-    summary->excludes(compare);
+    names->excludes(summary)->excludes(compare)->excludes(resources)->excludes(xml);
+    usages->excludes(summary)->excludes(compare)->excludes(resources)->excludes(xml);
+    summary->excludes(compare)->excludes(resources)->excludes(xml);
+    compare->excludes(resources)->excludes(xml);
+    resources->excludes(xml);
     // The forms at the end say which options go together; listed beside
     // each option as well, they would push its line onto a second one.
     usages->option_text("REFERENCE");
     summary->option_text(" ");
     compare->option_text(" ");
+    resources->option_text(" ");
+    xml->option_text(" ");
     app.add_option("FILE", request.firstPath, "a DEX file or an app; OLD with --compare")->type_name("");
-    app.add_option("OUTDIR", request.secondPath, "the folder the listings go to; NEW with --compare")->type_name("");
+    app.add_option("OUTDIR", request.secondPath, "the folder the listings go to; NEW with --compare; PATH with --xml")
+        ->type_name("");
     app.footer("Forms:\n"
                "  corvane-dump [--names NAMES] FILE OUTDIR\n"
                "  corvane-dump [--names NAMES] --usages REFERENCE FILE\n"
                "  corvane-dump --summary FILE\n"
                "  corvane-dump --compare OLD NEW [--json]\n"
+               "  corvane-dump --resources FILE\n"
+               "  corvane-dump --xml FILE PATH\n"
                "A REFERENCE is written as DEX descriptors are: 'Lcom/x/Y;->name(I)V' (method),\n"
                "'Lcom/x/Y;->name:I' (field), 'Lcom/x/Y;' (class) or '\"text\"' (string).\n"
                "NAMES is a project file (FILE.corvane) or a ProGuard/R8 mapping.txt; with it,\n"
-               "a renamed class's listing file is named after its new name.");
+               "a renamed class's listing file is named after its new name.\n"
+               "PATH is an entry of the app, such as res/layout/main.xml or AndroidManifest.xml.");
     // What CLI11 does not know is left to whatIsWrong, to be named in one line.
     app.allow_extras();
 }
@@ -260,6 +356,10 @@ Form formOf(const CLI::App& app)
         return Form::Summary;
     if (app.count("--compare") > 0)
         return Form::Compare;
+    if (app.count("--resources") > 0)
+        return Form::Resources;
+    if (app.count("--xml") > 0)
+        return Form::Xml;
     return Form::Listings;
 }
 
@@ -280,6 +380,10 @@ FormShape shapeOf(Form form)
         return {"--summary: ", {"FILE"}};
     case Form::Compare:
         return {"--compare: ", {"OLD", "NEW"}};
+    case Form::Resources:
+        return {"--resources: ", {"FILE"}};
+    case Form::Xml:
+        return {"--xml: ", {"FILE", "PATH"}};
     }
     return {};
 }
@@ -351,6 +455,10 @@ int run(const Request& request)
         return printSummary(request.firstPath);
     case Form::Compare:
         return printComparison(request.firstPath, request.secondPath, request.json);
+    case Form::Resources:
+        return printResources(request.firstPath);
+    case Form::Xml:
+        return printXml(request.firstPath, request.secondPath);
     }
     return 2;
 }

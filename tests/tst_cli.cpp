@@ -83,6 +83,10 @@ void tst_Cli::commandLines_data()
                                        << QByteArray("too many arguments: new.dex");
     QTest::newRow("two forms") << QStringList{"--summary", "--compare", "old.dex", "new.dex"} << 2 << QByteArray()
                                << QByteArray("--summary excludes --compare");
+    QTest::newRow("xml without its path") << QStringList{"--xml", "old.dex"} << 2 << QByteArray()
+                                          << QByteArray("--xml: missing PATH");
+    QTest::newRow("resources and xml") << QStringList{"--resources", "--xml", "old.dex", "x.xml"} << 2
+                                       << QByteArray() << QByteArray("--resources excludes --xml");
     QTest::newRow("json alone") << QStringList{"--json", "old.dex", "out"} << 2 << QByteArray()
                                 << QByteArray("--json requires --compare");
 }
