@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang and fuzzes the open workflow's core.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60)
-# Seeds are the small DEX fixtures and small archives; the working corpus
+# Seeds are the small DEX fixtures, small archives and resource tables; the working corpus
 # stays in build-fuzz/.
 # A finding is written to tests/fuzz/regressions/, which the test suite
 # replays: commit it with the fix.

@@ -6,6 +6,7 @@
 #include "RowSupport.h"
 #include "TestSupport.h"
 
+#include "apk/ResourceTable.h"
 #include "app/AppFile.h"
 #include "dex/DexLoader.h"
 #include "dex/Integrity.h"
@@ -403,13 +404,16 @@ void tst_Hostile::fuzzRegressions_data()
         QTest::newRow("none yet") << QString();
 }
 
-// Findings of the fuzzer, opened as it opens its inputs: as a DEX file or an archive.
+// Findings of the fuzzer, opened as it opens its inputs: as a resource table, a DEX file or an archive.
 void tst_Hostile::fuzzRegressions()
 {
     QFETCH(QString, path);
     if (path.isEmpty())
         return;
     const QByteArray bytes = readAll(path);
+    const ResourceTable table = ResourceTable::Read(viewOf(bytes));
+    for (const ResourceEntry& entry : table.entries())
+        table.ParentChain(entry.id);
     const Expected<AppFile> app = OpenAppBytes(viewOf(bytes), QFileInfo(path).fileName().toStdString());
     QVERIFY(app.ok() || !app.error().empty());
     if (!app)

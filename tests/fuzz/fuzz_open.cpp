@@ -1,5 +1,5 @@
 // libFuzzer target: the core of opening a file on one input, as a DEX file
-// or as an archive. Find and load its DEX files, write every class listing
+// or as an archive, and as a resource table and binary XML. Find and load its DEX files, write every class listing
 // with its references, write the first classes again with their rows and
 // hold the rows against the text, read each listing back as the viewer
 // does, and follow some references. Crashes, hangs, sanitizer reports,
@@ -7,6 +7,8 @@
 #include "RowSupport.h"
 
 #include "apk/AppOverview.h"
+#include "apk/AppResources.h"
+#include "apk/XmlText.h"
 #include "app/AppFile.h"
 #include "listing/ClassRendering.h"
 #include "listing/ListingFolder.h"
@@ -40,17 +42,42 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Every value of a table named, every bag's parents followed, and the
+// table's naming of an XML document's lines.
+void readResources(const corvane::ResourceTable& table, const corvane::XmlDocument* xml)
+{
+    for (const corvane::ResourceEntry& entry : table.entries()) {
+        for (const corvane::ConfiguredValue& value : entry.values) {
+            table.ValueText(value.value);
+            for (const corvane::BagItem& item : value.bag)
+                table.ValueText(item.value);
+        }
+        table.ParentChain(entry.id);
+    }
+    if (xml)
+        corvane::XmlLines(*xml, corvane::TableNaming(table));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The input as a manifest too: binary XML is read from any bytes.
-    if (const corvane::Expected<corvane::XmlDocument> xml = corvane::ReadBinaryXml({data, size}))
+    // The input as a manifest and a resource table too: both are read from any bytes.
+    const corvane::Expected<corvane::XmlDocument> xml = corvane::ReadBinaryXml({data, size});
+    if (xml)
         corvane::ReadManifestFacts(*xml);
+    readResources(corvane::ResourceTable::Read({data, size}), xml ? &*xml : nullptr);
     corvane::Expected<corvane::AppFile> app =
         corvane::OpenAppBytes(corvane::ByteView{data, size}, "input", kFuzzMemoryBudget);
     if (!app)
         return 0;
     // What the overview reads of an app: its manifest, signatures, entries and classes.
     corvane::BuildAppOverview(*app);
+    // Its resources: the table and the first compiled XML files named through it.
+    if (const corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(*app)) {
+        readResources(*table, nullptr);
+        const std::vector<std::string> files = corvane::CompiledXmlFiles(*app);
+        for (size_t k = 0; k < std::min<size_t>(files.size(), 4); ++k)
+            corvane::ReadXmlFile(*app, *table, files[k]);
+    }
 
     // File names for every class, in a folder of the fuzzer's own.
     static QTemporaryDir folder;
