@@ -153,8 +153,8 @@ private:
         const uint16_t type = r.u2();
         const uint16_t header = r.u2();
         const uint32_t size = r.u4();
-        if (r.failed() || offset < package.header || type != kStringPool || size > package.size - offset
-            || header > size) {
+        if (r.failed() || offset < package.header || offset > package.size || type != kStringPool
+            || size > package.size - offset || header > size) {
             Damage("package at " + hex(uint32_t(package.at)) + ": its " + what + " are not where it says");
             return {};
         }

@@ -61,7 +61,7 @@ StringPool StringPool::Read(ByteView file, size_t chunk, size_t chunkSize, uint1
     const uint32_t flags = head.u4();
     const uint32_t stringsStart = head.u4();
     const uint32_t stylesStart = head.u4();
-    if (head.failed() || headerSize < 28 || headerSize > chunkSize) {
+    if (head.failed() || headerSize < 28 || headerSize > chunkSize || chunkSize > file.size - chunk) {
         damage.push_back("string pool at " + hex(chunk) + ": its header is cut short");
         return pool;
     }
