@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(*app)) {
         readResources(*table, nullptr);
         const std::vector<std::string> files = corvane::CompiledXmlFiles(*app);
-        for (size_t k = 0; k < std::min<size_t>(files.size(), 4); ++k)
-            corvane::ReadXmlFile(*app, *table, files[k]);
+        for (size_t k = 0; k < std::min<size_t>(files.size(), 4); ++k) {
+            const corvane::Expected<corvane::DecodedXml> xml = corvane::ReadXmlFile(*app, *table, files[k]);
+            (void)xml;
+        }
     }
 
     // File names for every class, in a folder of the fuzzer's own.
