@@ -9,6 +9,7 @@
 #include "dex/DexModel.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -70,6 +71,19 @@ public:
     void SetFieldName(uint32_t field, std::string name);
     void SetParameterName(uint32_t method, uint32_t k, std::string name);
     void SetLocalName(uint32_t method, uint32_t reg, uint32_t startAddress, std::string name);
+    // The name of a 32-bit value the code loads: an id of the app's
+    // resources ("R.layout.main"); nullptr for any other value. Told once
+    // for all the app's DEX files, and kept when renames are forgotten.
+    using LiteralNames = std::unordered_map<uint32_t, std::string>;
+    void SetLiteralNames(std::shared_ptr<const LiteralNames> names) { literalNames = std::move(names); }
+    const std::string* LiteralName(uint32_t value) const
+    {
+        if (!literalNames)
+            return nullptr;
+        const auto found = literalNames->find(value);
+        return found == literalNames->end() ? nullptr : &found->second;
+    }
+
     // Whether any name was told: until then every answer is the file's.
     bool anyTold() const;
     // Forgets every name told: the file's own stand again.
@@ -97,6 +111,7 @@ private:
     NameTable parameterTypeTexts;  // per proto whose parameter types were renamed
     KeyedNames parameterNames;     // by method and parameter
     std::unordered_map<uint32_t, KeyedNames> localNames;  // by method, then register and start address
+    std::shared_ptr<const LiteralNames> literalNames;
 };
 
 } // namespace corvane

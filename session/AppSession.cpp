@@ -1,6 +1,9 @@
 #include "session/AppSession.h"
 
+#include "apk/AppResources.h"
 #include "session/ProjectFile.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -21,6 +24,28 @@ AppSession::AppSession(std::string path, std::shared_ptr<const AppFile> opened)
 {
     for (const AppDex& dex : app->dexFiles)
         dexFiles.push_back(std::make_unique<SessionDex>(dex));
+    ReadResources();
+}
+
+// The names of the app's resource ids, as its code's R class names them
+// ("R.style.Theme_App" for "Theme.App"), told to every DEX file: a constant
+// that loads one shows the name in its listing row.
+void AppSession::ReadResources()
+{
+    if (!app->isArchive)
+        return;
+    Expected<ResourceTable> read = ReadResourceTable(*app);
+    if (!read)
+        return;
+    resourceTable = std::move(*read);
+    auto names = std::make_shared<Names::LiteralNames>();
+    for (const ResourceEntry& entry : resourceTable.entries()) {
+        std::string field = entry.name;
+        std::replace(field.begin(), field.end(), '.', '_');
+        names->emplace(entry.id, "R." + entry.type + "." + field);
+    }
+    for (const auto& dex : dexFiles)
+        dex->names.SetLiteralNames(names);
 }
 
 AppSession::~AppSession()

@@ -12,6 +12,7 @@
 #include "apk/AppOverview.h"
 #include "app/AppFile.h"
 #include "base/Expected.h"
+#include "apk/ResourceTable.h"
 #include "dex/Names.h"
 #include "listing/ClassListings.h"
 #include "listing/ClassRendering.h"
@@ -118,6 +119,9 @@ public:
     // the first that does; nothing when none does.
     std::optional<ClassRef> FindClass(const std::string& descriptor) const;
 
+    // The app's resource table; empty for a DEX file alone or an app without one.
+    const ResourceTable& resources() const { return resourceTable; }
+
     // The SHA-256 of the opened file, in lower-case hex: what a project names its app by.
     const std::string& sha256() const;
 
@@ -132,11 +136,13 @@ public:
 private:
     AppSession(std::string path, std::shared_ptr<const AppFile> app);
     void IndexReferences();
+    void ReadResources();
 
     std::string filePath;
     std::shared_ptr<const AppFile> app;  // shared with the thread that makes the overview
     std::vector<std::unique_ptr<SessionDex>> dexFiles;
     ListingFolder folder;
+    ResourceTable resourceTable;
     bool removesListings = false;  // they were written beside the file, as a cache of this session
     bool indexed = false;
     AppReferences appReferences;

@@ -50,6 +50,21 @@ QStringList dump(const QString& input, const QString& out, int* exitCode = nullp
         .split('\n', Qt::SkipEmptyParts);
 }
 
+// The listings with the names of the app's resources taken off the rows
+// that load their ids: a DEX file alone has no resources to name them by.
+QMap<QString, QByteArray> withoutResourceNames(QMap<QString, QByteArray> files)
+{
+    const QByteArray mark = ";    // R.";
+    for (QByteArray& text : files) {
+        for (qsizetype at = 0; (at = text.indexOf(mark, at)) >= 0;) {
+            const qsizetype end = text.indexOf("\r\n", at);
+            text.remove(at + 1, (end < 0 ? text.size() : end) - at - 1);
+            ++at;
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class tst_App : public QObject {
@@ -113,7 +128,7 @@ void tst_App::classesAgreeWithDexdump()
 }
 
 // One folder per DEX file, holding byte for byte what the DEX file opened on
-// its own gives.
+// its own gives, but for the names of the app's resources.
 void tst_App::listingsAreThoseOfTheDexFilesAlone()
 {
     int status = -1;
@@ -124,7 +139,7 @@ void tst_App::listingsAreThoseOfTheDexFilesAlone()
         const QString alone = dir->filePath("alone%1").arg(n);
         dump(realFixture(QStringLiteral("settings-%1").arg(dex)), alone, &status);
         QCOMPARE(status, 0);
-        QVERIFY2(filesBelow(dir->filePath("app/") + dex) == filesBelow(alone), qPrintable(dex));
+        QVERIFY2(withoutResourceNames(filesBelow(dir->filePath("app/") + dex)) == filesBelow(alone), qPrintable(dex));
     }
     QCOMPARE(QDir(dir->filePath("app")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 9);
 }

@@ -726,6 +726,15 @@ void tst_Resources::commandLine()
     QVERIFY(err.contains("no res/layout/none.xml"));
     QCOMPARE(run({"--resources", notApp}, out, err), 1);
     QVERIFY(!err.isEmpty() && out.isEmpty());
+
+    // A constant that loads a resource id names the resource after its
+    // statement, as the app's R class does; the statement reads as before.
+    QCOMPARE(run({apk, dir.filePath("out")}, out, err), 0);
+    QFile written(dir.filePath("out/classes2.dex/io.appium.settings.R$styleable.ulk"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray listing = written.readAll();
+    QVERIFY(listing.contains("        v0 = 0x7F010013;    // R.attr.queryPatterns\r\n"));
+    QVERIFY(listing.contains("        v0 = 0x7F010000;    // R.attr.alpha\r\n"));  // const/high16
 }
 
 QTEST_GUILESS_MAIN(tst_Resources)

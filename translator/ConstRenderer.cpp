@@ -28,6 +28,21 @@ void renderMethodType(StatementWriter& w)
     });
 }
 
+// A value that names one of the app's resources: the resource's name after
+// the statement, so that the statement reads as before.
+void renderNamedLiteral(StatementWriter& w, const std::string& name)
+{
+    std::string& out = w.out;
+    w.Mnemonic();
+    w.Indent();
+    w.Register(w.insn.a);
+    out += " = ";
+    w.LiteralHex(w.insn.literal, HexCase::Upper);
+    out += ";    // ";
+    AppendEscaped(out, name);
+    out += kLineEnd;
+}
+
 } // namespace
 
 void RenderConst(StatementWriter& w)
@@ -70,6 +85,13 @@ void RenderConst(StatementWriter& w)
     case Op::CONST_METHOD_TYPE:
         renderMethodType(w);
         return;
+    case Op::CONST:
+    case Op::CONST_HIGH16:
+        if (const std::string* name = w.names.LiteralName(uint32_t(insn.literal))) {
+            renderNamedLiteral(w, *name);
+            return;
+        }
+        [[fallthrough]];
     default:  // const/4, const/16, const, const/high16, const-wide/16, const-wide/32
         w.Assign([&] { w.Register(insn.a); }, [&] { w.LiteralHex(insn.literal, HexCase::Upper); });
         return;
