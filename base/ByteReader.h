@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <cstring>
 
 namespace corvane {
@@ -17,6 +18,12 @@ struct ByteView {
     const uint8_t* data = nullptr;
     size_t size = 0;
 };
+
+// The bytes as text, as read: no decoding.
+inline std::string_view AsText(ByteView bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data), bytes.size};
+}
 
 class ByteReader {
 public:

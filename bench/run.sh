@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: corvane-dump against dexdump -d, side by side, on one DEX file
 # and on the two real APKs; then the window's open and show times; then an
-# app's summary against dexdump -f and two versions compared against one open.
+# app's summary against dexdump -f and two versions compared against one open;
+# then what the user's notes cost: a rename, and an open with a large project.
 # Usage: bench/run.sh [FILE.dex] [RUNS]
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
@@ -12,7 +13,7 @@ runs=${2:-15}
 scripts/deps.sh test
 command -v hyperfine >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq hyperfine; }
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target corvane-dump corvane-gui-timing >/dev/null
+cmake --build build --target corvane-dump corvane-gui-timing corvane-notes-timing >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -91,3 +92,8 @@ rm -rf "$work/out"
 c_kb=$(peak build/corvane-dump --compare tests/fixtures/real/settings-8.0.0.apk "$work/settings.apk")
 o_kb=$(peak build/corvane-dump "$work/settings.apk" "$work/out")
 python3 -c "print(f'peak memory: --compare {$c_kb/1024:.1f} MiB, one open {$o_kb/1024:.1f} MiB, ratio {$c_kb/$o_kb:.2f}')"
+
+# A rename of a widely used class, and the window's open with a project of
+# 10,000 names and 1,000 comments against without, in turns.
+echo "== settings.apk: notes"
+QT_QPA_PLATFORM=offscreen build/corvane-notes-timing "$work/settings.apk" 2>/dev/null

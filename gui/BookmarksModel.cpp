@@ -40,14 +40,36 @@ QString placeOf(const Project& project, const Anchor& at)
     return text(place);
 }
 
-bool hasMember(const ClassHierarchy& hierarchy, const MemberKey& key, bool field)
-{
-    const DefinedClass* defined = hierarchy.Find(key.owner);
-    if (!defined)
-        return false;
-    const std::vector<MemberKey>& members = field ? defined->fields : defined->methods;
-    return std::find(members.begin(), members.end(), key) != members.end();
-}
+// Whether the app defines each member of one class; the members of a class
+// (thousands in a resource class) are sorted once for all its keys.
+class MemberCheck {
+public:
+    explicit MemberCheck(const ClassHierarchy& hierarchy)
+        : hierarchy(hierarchy)
+    {
+    }
+    bool Has(const MemberKey& key, bool field)
+    {
+        if (key.owner != owner || field != ofFields) {
+            owner = key.owner;
+            ofFields = field;
+            members.clear();
+            if (const DefinedClass* defined = hierarchy.Find(key.owner)) {
+                for (const MemberKey& member : field ? defined->fields() : defined->methods())
+                    members.push_back(&member);
+            }
+            std::sort(members.begin(), members.end(), [](const MemberKey* a, const MemberKey* b) { return *a < *b; });
+        }
+        return std::binary_search(members.begin(), members.end(), &key,
+                                  [](const MemberKey* a, const MemberKey* b) { return *a < *b; });
+    }
+
+private:
+    const ClassHierarchy& hierarchy;
+    std::string owner;
+    bool ofFields = false;
+    std::vector<const MemberKey*> members;
+};
 
 QString memberPlace(const MemberKey& key) { return text(DescriptorToName(key.owner) + '.' + key.name); }
 
@@ -79,6 +101,7 @@ void BookmarksModel::Fill(const AppSession& app, const Project& project)
 void BookmarksModel::AddStaleNames(const AppSession& app, const Project& project)
 {
     const ClassHierarchy& hierarchy = app.hierarchy();
+    MemberCheck defined(hierarchy);
     const auto stale = [&](QString place, const std::string& name) {
         entries.push_back({std::nullopt, std::move(place), tr("named %1").arg(text(name)), true});
     };
@@ -87,19 +110,19 @@ void BookmarksModel::AddStaleNames(const AppSession& app, const Project& project
             stale(text(DescriptorToName(descriptor)), name);
     }
     for (const auto& [key, name] : project.methodNames) {
-        if (!hasMember(hierarchy, key, false))
+        if (!defined.Has(key, false))
             stale(memberPlace(key) + QStringLiteral("()"), name);
     }
     for (const auto& [key, name] : project.fieldNames) {
-        if (!hasMember(hierarchy, key, true))
+        if (!defined.Has(key, true))
             stale(memberPlace(key), name);
     }
     for (const auto& [key, name] : project.parameterNames) {
-        if (!hasMember(hierarchy, key.method, false))
+        if (!defined.Has(key.method, false))
             stale(tr("%1() parameter %2").arg(memberPlace(key.method)).arg(key.index), name);
     }
     for (const auto& [key, name] : project.localNames) {
-        if (!hasMember(hierarchy, key.method, false))
+        if (!defined.Has(key.method, false))
             stale(tr("%1() local v%2").arg(memberPlace(key.method)).arg(key.reg), name);
     }
 }

@@ -414,6 +414,7 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
         progress.setMaximum(int(total));
         progress.setValue(int(done));
     };
+    noteActions->notes().ReadAhead(path.toStdString());
     corvane::Expected<std::unique_ptr<corvane::AppSession>> opened =
         corvane::AppSession::Open(path.toStdString(), showProgress);
     if (!opened)

@@ -339,6 +339,7 @@ void Corvane::SetUpBookmarks(QMainWindow* window)
     bookmarksView->setWordWrap(false);
     bookmarksView->setTextElideMode(Qt::ElideMiddle);
     bookmarksView->verticalHeader()->setVisible(false);
+    bookmarksView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     bookmarksView->horizontalHeader()->setStretchLastSection(true);
     bookmarksDock->setWidget(bookmarksView);
     window->addDockWidget(Qt::BottomDockWidgetArea, bookmarksDock);

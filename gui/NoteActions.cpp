@@ -1,5 +1,6 @@
 #include "gui/NoteActions.h"
 
+#include "gui/ResultPanes.h"
 #include "session/Anchors.h"
 #include "session/Mapping.h"
 
@@ -103,10 +104,7 @@ void NoteActions::Connect()
     connect(actions.comment, &QAction::triggered, this, [this] { CommentOnRow(listing.currentRow()); });
     connect(actions.bookmark, &QAction::triggered, this, [this] { ToggleBookmarkOnRow(listing.currentRow()); });
     connect(actions.originalNames, &QAction::toggled, &userNotes, &UserNotes::ShowOriginalNames);
-    connect(actions.bookmarks, &QAction::triggered, this, [this] {
-        views.bookmarksDock->show();
-        views.bookmarksDock->raise();
-    });
+    connect(actions.bookmarks, &QAction::triggered, this, [this] { OpenResultPane(views.bookmarksDock); });
     connect(views.bookmarksView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { GoToBookmark(index.row()); });
     connect(actions.saveProjectAs, &QAction::triggered, this, [this] {
@@ -136,8 +134,10 @@ void NoteActions::SetApp(AppSession& opened)
 
 void NoteActions::RefreshNotes()
 {
-    if (app)
+    if (app) {
         bookmarkList.Fill(*app, userNotes.project());
+        FitColumnsToText(views.bookmarksView, {BookmarksModel::PlaceColumn, BookmarksModel::CommentColumn});
+    }
     ShowNotesOnListing();
 }
 
@@ -243,7 +243,7 @@ void NoteActions::ToggleBookmarkOnRow(int row)
     if (const std::optional<Anchor> at = AnchorOfRow(row)) {
         userNotes.ToggleBookmark(*at);
         if (userNotes.project().bookmarks.count(*at))
-            views.bookmarksDock->show();
+            OpenResultPane(views.bookmarksDock);
     }
 }
 

@@ -63,7 +63,7 @@ void UserNotes::Load()
 {
     if (!QFileInfo::exists(text(path)))
         return;
-    const Expected<ProjectFile> read = ReadProjectFile(path);
+    const Expected<ProjectFile> read = Read();
     if (!read) {
         emit Said(tr("[WARNING] %1; the app opens without it").arg(text(read.error())));
         const std::string aside = path + ".bak";
@@ -96,6 +96,22 @@ void UserNotes::Load()
                        + current.parameterNames.size() + current.localNames.size())
                   .arg(current.comments.size())
                   .arg(current.bookmarks.size()));
+}
+
+void UserNotes::ReadAhead(const std::string& appPath)
+{
+    readingPath = ProjectPathBeside(appPath);
+    reading = QFileInfo::exists(text(readingPath))
+        ? std::async(std::launch::async, [path = readingPath] { return ReadProjectFile(path); })
+        : std::future<Expected<ProjectFile>>();
+}
+
+Expected<ProjectFile> UserNotes::Read()
+{
+    if (reading.valid() && readingPath == path)
+        return reading.get();
+    reading = {};
+    return ReadProjectFile(path);
 }
 
 ProjectFile UserNotes::File() const

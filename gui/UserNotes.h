@@ -15,6 +15,7 @@
 #include <QtGui/QUndoStack>
 
 #include <functional>
+#include <future>
 #include <string>
 
 namespace corvane {
@@ -35,6 +36,9 @@ public:
     // names told to the app before anything shows it, so that its listings
     // are written with them once.
     void SetApp(AppSession& app);
+    // The project beside the app at appPath starts being read meanwhile, for
+    // the SetApp of that app that follows: a large one reads while the app opens.
+    void ReadAhead(const std::string& appPath);
     const Project& project() const { return current; }
     const std::string& projectPath() const { return path; }
     QUndoStack& history() { return undoStack; }
@@ -63,6 +67,7 @@ private:
     // Puts project in place of the current one, tells the names and saves.
     void Replace(const Project& project);
     void Load();
+    Expected<ProjectFile> Read();
     void Save();
     ProjectFile File() const;
 
@@ -72,6 +77,8 @@ private:
     NamesShown shown = NamesShown::Given;
     QUndoStack undoStack;
     Question askUser;
+    std::string readingPath;
+    std::future<Expected<ProjectFile>> reading;
 };
 
 } // namespace corvane

@@ -204,8 +204,13 @@ uint32_t RewriteClassListings(ByteView file, const Names& names, const std::vect
                 continue;
             listing.clear();
             writer.WriteClass(classIndex, listing);
-            const int fd = ::open(paths[classIndex].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            const bool written = fd >= 0 && writeAll(fd, listing.data(), listing.size());
+            // Written over, then cut to its new length: a file cut to nothing
+            // first makes ext4 push the old blocks to disk at close (its
+            // guard for files replaced by truncation), which costs a rename
+            // of a class used widely most of a second.
+            const int fd = ::open(paths[classIndex].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && writeAll(fd, listing.data(), listing.size())
+                && ::ftruncate(fd, off_t(listing.size())) == 0;
             if (fd < 0 || ::close(fd) != 0 || !written)
                 ++failed;
         }

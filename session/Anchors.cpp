@@ -116,7 +116,7 @@ bool IsStale(const AppSession& app, const Anchor& at)
     const DefinedClass* defined = app.hierarchy().Find(at.classDescriptor);
     if (!defined)
         return true;
-    const std::vector<MemberKey>& members = at.kind == Anchor::Kind::Field ? defined->fields : defined->methods;
+    const std::vector<MemberKey>& members = at.kind == Anchor::Kind::Field ? defined->fields() : defined->methods();
     return at.kind != Anchor::Kind::ClassLine && std::find(members.begin(), members.end(), at.member) == members.end();
 }
 

@@ -28,16 +28,18 @@ std::vector<std::string> interfacesOf(ByteView file, const DexModel& model, uint
     return interfaces;
 }
 
-// The methods and fields that a class's data lists, as keys.
-void readMembers(ByteView file, const DexModel& model, const ClassEntry& entry, DefinedClass& into)
+// The methods or the fields that a class's data lists, as keys; the fields
+// are passed over to reach the methods.
+void readMembers(ByteView file, const DexModel& model, const ClassEntry& entry, bool methods,
+                 std::vector<MemberKey>& into)
 {
     if (!entry.classData)
         return;
     ClassDataReader data(file, *entry.classData);
     const ClassDataInfo& sizes = data.sizes();
-    const auto keyOf = [&](Target target) -> std::optional<MemberKey> {
-        const std::optional<TargetText> text = DescribeTarget(model, target);
-        return text ? std::optional<MemberKey>(MemberKey{text->owner, text->name, text->type}) : std::nullopt;
+    const auto add = [&](Target target) {
+        if (std::optional<TargetText> text = DescribeTarget(model, target))
+            into.push_back(MemberKey{std::move(text->owner), std::move(text->name), std::move(text->type)});
     };
     for (const uint32_t count : {sizes.static_fields_size, sizes.instance_fields_size}) {
         data.StartList();
@@ -45,18 +47,19 @@ void readMembers(ByteView file, const DexModel& model, const ClassEntry& entry, 
             const std::optional<EncodedField> field = data.NextField();
             if (!field)
                 return;
-            if (const std::optional<MemberKey> key = keyOf({TargetKind::Field, field->fieldIndex}))
-                into.fields.push_back(*key);
+            if (!methods)
+                add({TargetKind::Field, field->fieldIndex});
         }
     }
+    if (!methods)
+        return;
     for (const uint32_t count : {sizes.direct_methods_size, sizes.virtual_methods_size}) {
         data.StartList();
         for (uint32_t k = 0; k < count; ++k) {
             const std::optional<EncodedMethod> method = data.NextMethod();
             if (!method)
                 return;
-            if (const std::optional<MemberKey> key = keyOf({TargetKind::Method, method->methodIndex}))
-                into.methods.push_back(*key);
+            add({TargetKind::Method, method->methodIndex});
         }
     }
 }
@@ -86,7 +89,7 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
                 defined.supertypes.push_back(*super);
             for (std::string& interface : interfacesOf(file, model, entry.interfaces_off))
                 defined.supertypes.push_back(std::move(interface));
-            readMembers(file, model, entry, defined);
+            defined.app = &app;
             classes.emplace(*descriptor, std::move(defined));
         }
     }
@@ -96,6 +99,29 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
                 super->second.subtypes.push_back(descriptor);
         }
     }
+}
+
+void DefinedClass::ReadMembers(Wanted wanted) const
+{
+    bool& read = wanted == Wanted::Methods ? methodsRead : fieldsRead;
+    if (read)
+        return;
+    read = true;
+    const DexModel& model = app->dex(dex).model();
+    readMembers(app->dex(dex).bytes(), model, model.classes[classIndex], wanted == Wanted::Methods,
+                wanted == Wanted::Methods ? methodKeys : fieldKeys);
+}
+
+const std::vector<MemberKey>& DefinedClass::methods() const
+{
+    ReadMembers(Wanted::Methods);
+    return methodKeys;
+}
+
+const std::vector<MemberKey>& DefinedClass::fields() const
+{
+    ReadMembers(Wanted::Fields);
+    return fieldKeys;
 }
 
 const DefinedClass* ClassHierarchy::Find(const std::string& descriptor) const
@@ -108,7 +134,7 @@ std::vector<MemberKey> ClassHierarchy::SameSignature(const DefinedClass& owner, 
 {
     std::vector<MemberKey> same;
     const std::string parameters = ParametersOf(method.type);
-    for (const MemberKey& declared : owner.methods) {
+    for (const MemberKey& declared : owner.methods()) {
         if (declared.name == method.name && ParametersOf(declared.type) == parameters)
             same.push_back(declared);
     }

@@ -15,13 +15,30 @@ namespace corvane {
 
 class AppSession;
 
-struct DefinedClass {
+// Its members are read from the file at the first question about them:
+// most questions (a project's names, a rename) are about a few classes of
+// thousands. One thread asks at a time.
+class DefinedClass {
+public:
     size_t dex = 0;
     uint32_t classIndex = 0;
     std::vector<std::string> supertypes;  // the superclass first, then the interfaces
     std::vector<std::string> subtypes;    // the app's classes that extend or implement it
-    std::vector<MemberKey> methods;       // as its class data lists them
-    std::vector<MemberKey> fields;
+
+    // As its class data lists them.
+    const std::vector<MemberKey>& methods() const;
+    const std::vector<MemberKey>& fields() const;
+
+private:
+    friend class ClassHierarchy;
+    enum class Wanted : uint8_t { Fields, Methods };
+    void ReadMembers(Wanted wanted) const;
+
+    const AppSession* app = nullptr;
+    mutable bool fieldsRead = false;
+    mutable bool methodsRead = false;
+    mutable std::vector<MemberKey> methodKeys;
+    mutable std::vector<MemberKey> fieldKeys;
 };
 
 class ClassHierarchy {

@@ -25,21 +25,47 @@ std::optional<MemberKey> MemberKeyOf(const DexModel& model, Target target)
 DexLookup::DexLookup(const DexModel& dex)
     : model(dex)
 {
-    types.reserve(model.types.size());
-    for (uint32_t t = 0; t < model.types.size(); ++t) {
-        if (const std::string* descriptor = TypeDescriptor(model, t))
-            types.emplace(*descriptor, t);
+}
+
+// Each table is made at its first question: telling a project's names to a
+// file asks of types and methods, rarely of all three.
+const std::unordered_map<std::string, uint32_t>& DexLookup::Types() const
+{
+    if (!types) {
+        types.emplace();
+        types->reserve(model.types.size());
+        for (uint32_t t = 0; t < model.types.size(); ++t) {
+            if (const std::string* descriptor = TypeDescriptor(model, t))
+                types->emplace(*descriptor, t);
+        }
     }
-    methods.reserve(model.methods.size());
-    for (uint32_t m = 0; m < model.methods.size(); ++m) {
-        if (const std::optional<MemberKey> key = MethodKey(m))
-            methods.emplace(Joined(*key), m);
+    return *types;
+}
+
+const std::unordered_map<std::string, uint32_t>& DexLookup::Methods() const
+{
+    if (!methods) {
+        methods.emplace();
+        methods->reserve(model.methods.size());
+        for (uint32_t m = 0; m < model.methods.size(); ++m) {
+            if (const std::optional<MemberKey> key = MethodKey(m))
+                methods->emplace(Joined(*key), m);
+        }
     }
-    fields.reserve(model.fields.size());
-    for (uint32_t f = 0; f < model.fields.size(); ++f) {
-        if (const std::optional<MemberKey> key = FieldKey(f))
-            fields.emplace(Joined(*key), f);
+    return *methods;
+}
+
+const std::unordered_map<std::string, uint32_t>& DexLookup::Fields() const
+{
+    if (!fields) {
+        fields.emplace();
+        fields->reserve(model.fields.size());
+        for (uint32_t f = 0; f < model.fields.size(); ++f) {
+            if (const std::optional<MemberKey> key = FieldKey(f))
+                fields->emplace(Joined(*key), f);
+        }
     }
+    return *fields;
 }
 
 // Descriptors hold no NUL byte (MUTF-8 writes it in two), so it joins them unambiguously.
@@ -53,9 +79,9 @@ std::string DexLookup::Joined(const MemberKey& key)
     return joined;
 }
 
-std::optional<uint32_t> DexLookup::Type(const std::string& descriptor) const { return find(types, descriptor); }
-std::optional<uint32_t> DexLookup::Method(const MemberKey& key) const { return find(methods, Joined(key)); }
-std::optional<uint32_t> DexLookup::Field(const MemberKey& key) const { return find(fields, Joined(key)); }
+std::optional<uint32_t> DexLookup::Type(const std::string& descriptor) const { return find(Types(), descriptor); }
+std::optional<uint32_t> DexLookup::Method(const MemberKey& key) const { return find(Methods(), Joined(key)); }
+std::optional<uint32_t> DexLookup::Field(const MemberKey& key) const { return find(Fields(), Joined(key)); }
 
 std::optional<MemberKey> DexLookup::MethodKey(uint32_t method) const
 {

@@ -18,6 +18,7 @@ namespace corvane {
 // another kind of target.
 std::optional<MemberKey> MemberKeyOf(const DexModel& model, Target target);
 
+// Its tables are made at their first use: one thread asks it at a time.
 class DexLookup {
 public:
     explicit DexLookup(const DexModel& model);
@@ -31,11 +32,14 @@ public:
 
 private:
     static std::string Joined(const MemberKey& key);
+    const std::unordered_map<std::string, uint32_t>& Types() const;
+    const std::unordered_map<std::string, uint32_t>& Methods() const;
+    const std::unordered_map<std::string, uint32_t>& Fields() const;
 
     const DexModel& model;
-    std::unordered_map<std::string, uint32_t> types;
-    std::unordered_map<std::string, uint32_t> methods;
-    std::unordered_map<std::string, uint32_t> fields;
+    mutable std::optional<std::unordered_map<std::string, uint32_t>> types;
+    mutable std::optional<std::unordered_map<std::string, uint32_t>> methods;
+    mutable std::optional<std::unordered_map<std::string, uint32_t>> fields;
 };
 
 } // namespace corvane

@@ -180,7 +180,7 @@ private:
         for (const MappedMember& member : mapped.members) {
             const MemberKey key{descriptor, Utf8ToMutf8(member.obfuscated),
                                 member.isMethod ? methodType(member, obfuscatedOf) : typeDescriptor(member.type, obfuscatedOf)};
-            const std::vector<MemberKey>& declared = member.isMethod ? defined->methods : defined->fields;
+            const std::vector<MemberKey>& declared = member.isMethod ? defined->methods() : defined->fields();
             if (std::find(declared.begin(), declared.end(), key) == declared.end()) {
                 Missing(mapped.obfuscated + "." + member.obfuscated);
                 continue;

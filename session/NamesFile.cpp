@@ -1,12 +1,12 @@
 #include "session/NamesFile.h"
 
+#include "base/MappedFile.h"
+
 #include "session/AppSession.h"
 #include "session/Mapping.h"
 #include "session/ProjectFile.h"
 #include "session/Renaming.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace corvane {
 
@@ -27,12 +27,10 @@ NamesFromFile fromMapping(const MappingImport& mapping)
 
 Expected<NamesFromFile> ReadNamesFile(const AppSession& app, const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    const Expected<MappedFile> file = MappedFile::Open(path);
     if (!file)
-        return Error{path + " cannot be read"};
-    std::ostringstream content;
-    content << file.rdbuf();
-    const std::string text = content.str();
+        return Error{path + " cannot be read: " + file.error()};
+    const std::string_view text = AsText(file->bytes());
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || text[first] != '{') {
         Expected<MappingImport> mapping = ImportMapping(app, text);

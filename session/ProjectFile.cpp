@@ -1,5 +1,6 @@
 #include "session/ProjectFile.h"
 
+#include "base/MappedFile.h"
 #include "base/Utf.h"
 
 #include <nettle/sha2.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -204,9 +203,9 @@ std::string ProjectText(const ProjectFile& project)
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-Expected<ProjectFile> ParseProjectText(const std::string& text)
+Expected<ProjectFile> ParseProjectText(std::string_view text)
 {
-    const json root = json::parse(text, nullptr, false);
+    const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object())
         return Error{"it is not JSON"};
     Reader read;
@@ -232,12 +231,10 @@ Expected<ProjectFile> ParseProjectText(const std::string& text)
 
 Expected<ProjectFile> ReadProjectFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    const Expected<MappedFile> file = MappedFile::Open(path);
     if (!file)
-        return Error{path + " cannot be read"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    Expected<ProjectFile> project = ParseProjectText(text.str());
+        return Error{path + " cannot be read: " + file.error()};
+    Expected<ProjectFile> project = ParseProjectText(AsText(file->bytes()));
     if (!project)
         return Error{path + " is not a project this program can read: " + project.error()};
     return project;

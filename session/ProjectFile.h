@@ -8,6 +8,7 @@
 #include "session/Project.h"
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -34,7 +35,7 @@ Expected<void> WriteProjectFile(const std::string& path, const ProjectFile& proj
 
 // The project as the text written to its file, and read back from one.
 std::string ProjectText(const ProjectFile& project);
-Expected<ProjectFile> ParseProjectText(const std::string& text);
+Expected<ProjectFile> ParseProjectText(std::string_view text);
 
 // The SHA-256 of bytes, in lower-case hex.
 std::string Sha256Hex(const uint8_t* data, size_t size);

@@ -7,7 +7,9 @@
 #include "session/NameRules.h"
 
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -51,18 +53,52 @@ std::optional<std::string> classClash(const AppSession& app, const Project& proj
 // fields with one name, that the file itself tells apart: a file may well
 // hold two such (a bridge method beside the method it bridges to, fields of
 // one name and two types), and keeping them is no clash.
-std::optional<std::string> memberClash(const DefinedClass& owner, const Project& project)
+// The part of a method's type up to its closing parenthesis, as a view.
+std::string_view parametersView(const std::string& methodType)
 {
-    std::map<std::pair<std::string, std::string>, const MemberKey*> methods;
-    for (const MemberKey& method : owner.methods) {
-        const std::string name = shownName(project.methodNames, method, method.name);
-        const auto [at, fresh] = methods.emplace(std::pair(name, ParametersOf(method.type)), &method);
-        if (!fresh && at->second->name != method.name)
-            return at->second->owner + " would have two methods " + name + at->first.second;
+    const size_t close = methodType.find(')');
+    return close == std::string::npos ? std::string_view(methodType) : std::string_view(methodType).substr(0, close + 1);
+}
+
+struct NameAndParameters {
+    std::string_view name, parameters;
+    bool operator==(const NameAndParameters& other) const
+    {
+        return name == other.name && parameters == other.parameters;
     }
-    std::map<std::string, const MemberKey*> fields;
-    for (const MemberKey& field : owner.fields) {
-        const std::string name = shownName(project.fieldNames, field, field.name);
+};
+
+struct NameAndParametersHash {
+    size_t operator()(const NameAndParameters& key) const
+    {
+        const std::hash<std::string_view> hash;
+        return hash(key.name) * 31 + hash(key.parameters);
+    }
+};
+
+template <typename Map> const std::string& shownMemberName(const Map& given, const MemberKey& key)
+{
+    const auto found = given.find(key);
+    return found != given.end() ? found->second : key.name;
+}
+
+std::optional<std::string> methodClash(const DefinedClass& owner, const Project& project)
+{
+    std::unordered_map<NameAndParameters, const MemberKey*, NameAndParametersHash> methods;
+    for (const MemberKey& method : owner.methods()) {
+        const std::string& name = shownMemberName(project.methodNames, method);
+        const auto [at, fresh] = methods.emplace(NameAndParameters{name, parametersView(method.type)}, &method);
+        if (!fresh && at->second->name != method.name)
+            return at->second->owner + " would have two methods " + name + std::string(at->first.parameters);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fieldClash(const DefinedClass& owner, const Project& project)
+{
+    std::unordered_map<std::string_view, const MemberKey*> fields;
+    for (const MemberKey& field : owner.fields()) {
+        const std::string& name = shownMemberName(project.fieldNames, field);
         const auto [at, fresh] = fields.emplace(name, &field);
         if (!fresh && at->second->name != field.name)
             return field.owner + " would have two fields named " + name;
@@ -103,14 +139,14 @@ std::optional<MemberKey> declarationOf(const ClassHierarchy& hierarchy, const Me
 std::optional<MemberKey> methodDeclaration(const AppSession& app, const MemberKey& method)
 {
     return declarationOf(app.hierarchy(), method, [](const DefinedClass& c) -> const std::vector<MemberKey>& {
-        return c.methods;
+        return c.methods();
     });
 }
 
 std::optional<MemberKey> fieldDeclaration(const AppSession& app, const MemberKey& field)
 {
     return declarationOf(app.hierarchy(), field, [](const DefinedClass& c) -> const std::vector<MemberKey>& {
-        return c.fields;
+        return c.fields();
     });
 }
 
@@ -143,17 +179,24 @@ std::optional<std::string> NameClash(const AppSession& app, const Project& proje
 {
     if (std::optional<std::string> clash = classClash(app, project))
         return clash;
-    std::set<std::string> owners;
-    for (const auto& [key, name] : project.methodNames)
-        owners.insert(key.owner);
-    for (const auto& [key, name] : project.fieldNames)
-        owners.insert(key.owner);
-    for (const std::string& owner : owners) {
-        if (const DefinedClass* defined = app.hierarchy().Find(owner)) {
-            if (std::optional<std::string> clash = memberClash(*defined, project))
-                return clash;
+    // The maps are in owner order: each class is looked at once for each.
+    const auto check = [&](const std::map<MemberKey, std::string>& names, auto clashIn) -> std::optional<std::string> {
+        const std::string* last = nullptr;
+        for (const auto& [key, name] : names) {
+            if (last && *last == key.owner)
+                continue;
+            last = &key.owner;
+            if (const DefinedClass* defined = app.hierarchy().Find(key.owner)) {
+                if (std::optional<std::string> clash = clashIn(*defined, project))
+                    return clash;
+            }
         }
-    }
+        return std::nullopt;
+    };
+    if (std::optional<std::string> clash = check(project.methodNames, methodClash))
+        return clash;
+    if (std::optional<std::string> clash = check(project.fieldNames, fieldClash))
+        return clash;
     return std::nullopt;
 }
 
@@ -237,10 +280,22 @@ namespace {
 // The names a project gives, told to one DEX file's names. A call made
 // through a class that inherits the method (or a field read through one)
 // names the declaration's name too.
+// The member names that have a rename somewhere, as the file holds them.
+struct RenamedNames {
+    explicit RenamedNames(const Project& project)
+    {
+        for (const auto& [key, name] : project.methodNames)
+            methods.insert(key.name);
+        for (const auto& [key, name] : project.fieldNames)
+            fields.insert(key.name);
+    }
+    std::unordered_set<std::string_view> methods, fields;
+};
+
 class NameTeller {
 public:
-    NameTeller(const AppSession& app, size_t dex, const Project& project)
-        : app(app), model(app.dex(dex).model()), lookup(model), project(project)
+    NameTeller(const AppSession& app, size_t dex, const Project& project, const RenamedNames& renamed)
+        : app(app), model(app.dex(dex).model()), lookup(model), project(project), renamed(renamed)
     {
     }
 
@@ -262,36 +317,46 @@ public:
     }
 
 private:
-    // Only ids whose name has a rename somewhere are looked up further.
+    // Only ids whose name has a rename somewhere are looked up further; the
+    // name is compared as the file holds it, before any key is made.
     void TellMembers(Names& told)
     {
-        std::set<std::string> renamedMethods, renamedFields;
-        for (const auto& [key, name] : project.methodNames)
-            renamedMethods.insert(key.name);
-        for (const auto& [key, name] : project.fieldNames)
-            renamedFields.insert(key.name);
+        const std::unordered_set<std::string_view>& renamedMethods = renamed.methods;
+        const std::unordered_set<std::string_view>& renamedFields = renamed.fields;
+        const auto named = [&](uint32_t name, const std::unordered_set<std::string_view>& renamed) {
+            return name < model.strings.size() && renamed.count(model.strings[name].data);
+        };
         for (uint32_t m = 0; m < model.methods.size() && !renamedMethods.empty(); ++m) {
-            const std::optional<MemberKey> key = lookup.MethodKey(m);
-            if (!key || !renamedMethods.count(key->name))
+            if (!named(model.methods[m].name_idx, renamedMethods))
                 continue;
-            if (const std::string* name = GivenName(project.methodNames, *key, methodDeclaration(app, *key)))
+            const std::optional<MemberKey> key = lookup.MethodKey(m);
+            if (!key)
+                continue;
+            if (const std::string* name = GivenName(project.methodNames, *key, [&] { return methodDeclaration(app, *key); }))
                 told.SetMethodName(m, Utf8ToMutf8(*name));
         }
         for (uint32_t f = 0; f < model.fields.size() && !renamedFields.empty(); ++f) {
-            const std::optional<MemberKey> key = lookup.FieldKey(f);
-            if (!key || !renamedFields.count(key->name))
+            if (!named(model.fields[f].name_idx, renamedFields))
                 continue;
-            if (const std::string* name = GivenName(project.fieldNames, *key, fieldDeclaration(app, *key)))
+            const std::optional<MemberKey> key = lookup.FieldKey(f);
+            if (!key)
+                continue;
+            if (const std::string* name = GivenName(project.fieldNames, *key, [&] { return fieldDeclaration(app, *key); }))
                 told.SetFieldName(f, Utf8ToMutf8(*name));
         }
     }
 
+    // The name given to key, or else to the declaration it resolves to
+    // (looked for only then: most ids are named as they are declared).
+    template <typename Declaration>
     static const std::string* GivenName(const std::map<MemberKey, std::string>& given, const MemberKey& key,
-                                        const std::optional<MemberKey>& declaration)
+                                        Declaration declarationOfKey)
     {
         auto found = given.find(key);
-        if (found == given.end() && declaration)
-            found = given.find(*declaration);
+        if (found == given.end()) {
+            if (const std::optional<MemberKey> declaration = declarationOfKey())
+                found = given.find(*declaration);
+        }
         return found == given.end() ? nullptr : &found->second;
     }
 
@@ -299,17 +364,19 @@ private:
     const DexModel& model;
     DexLookup lookup;
     const Project& project;
+    const RenamedNames& renamed;
 };
 
 } // namespace
 
 void ApplyNames(AppSession& app, const Project& project, NamesShown shown)
 {
+    const RenamedNames renamed(project);
     for (size_t d = 0; d < app.dexCount(); ++d) {
         Names& told = app.names(d);
         told.ForgetTold();
         if (shown == NamesShown::Given)
-            NameTeller(app, d, project).TellAll(told);
+            NameTeller(app, d, project, renamed).TellAll(told);
     }
 }
 

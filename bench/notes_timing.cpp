@@ -1,0 +1,159 @@
+// Times what the user's notes cost in the window: renaming the app's most
+// used class (every view showing the new name), undoing it, and opening the
+// app with a project of 10,000 names and 1,000 comments against opening it
+// without one, in turns.
+// Usage: corvane-notes-timing FILE   (an app or a DEX file; QT_QPA_PLATFORM=offscreen works)
+#include "gui/MainWindow.h"
+#include "gui/NoteActions.h"
+#include "session/DexLookup.h"
+#include "session/ProjectFile.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <unordered_set>
+
+using namespace corvane;
+
+namespace {
+
+double secondsOf(const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    QApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::unordered_set<std::string> DefinedClasses(const AppSession& app)
+{
+    std::unordered_set<std::string> defined;
+    for (size_t dex = 0; dex < app.dexCount(); ++dex) {
+        const DexModel& model = app.dex(dex).model();
+        for (const ClassEntry& entry : model.classes)
+            if (const std::string* descriptor = TypeDescriptor(model, entry.class_idx))
+                defined.insert(*descriptor);
+    }
+    return defined;
+}
+
+// The class of the app named by the most other classes' listings.
+std::pair<Target, size_t> MostUsedClass(const Corvane& window, const std::unordered_set<std::string>& defined)
+{
+    const DexModel& model = window.openApp()->dex(0).model();
+    std::pair<Target, size_t> best{{TargetKind::Type, 0}, 0};
+    for (const ClassEntry& entry : model.classes) {
+        const std::string* descriptor = TypeDescriptor(model, entry.class_idx);
+        if (!descriptor || !defined.count(*descriptor))
+            continue;
+        std::set<std::pair<size_t, uint32_t>> users;
+        for (const Use& use : window.references().Usages(0, {TargetKind::Type, entry.class_idx}))
+            users.insert({use.at.dex, use.at.classIndex});
+        if (users.size() > best.second)
+            best = {{TargetKind::Type, entry.class_idx}, users.size()};
+    }
+    return best;
+}
+
+void TimeRename(Corvane& window)
+{
+    const auto [target, users] = MostUsedClass(window, DefinedClasses(*window.openApp()));
+    NoteActions& notes = window.notes();
+    notes.setQuestions([](const QString&, const QString&) { return std::optional<QString>("RenamedForTiming"); },
+                       nullptr, nullptr, nullptr);
+    const double rename = secondsOf([&] { notes.RenameTarget(0, target); });
+    const double undo = secondsOf([&] { notes.notes().history().undo(); });
+    std::printf("rename of the class named by most others (%zu classes): shown everywhere in %.3f s, undone in %.3f s\n",
+                users, rename, undo);
+}
+
+// Names for fields (then classes) of the app, and comments on the heads of
+// its methods, as many as asked: a project as a long study leaves one.
+Project LargeProject(const AppSession& app, size_t names, size_t comments)
+{
+    const std::unordered_set<std::string> defined = DefinedClasses(app);
+    Project project;
+    size_t given = 0;
+    for (size_t dex = 0; dex < app.dexCount() && given < names; ++dex) {
+        const DexLookup lookup(app.dex(dex).model());
+        for (uint32_t k = 0; k < app.dex(dex).model().fields.size() && given < names; ++k)
+            if (const auto key = lookup.FieldKey(k); key && defined.count(key->owner))
+                given += project.fieldNames.emplace(*key, "named" + std::to_string(given)).second;
+        for (uint32_t k = 0; k < app.dex(dex).model().methods.size() && project.comments.size() < comments; ++k)
+            if (const auto key = lookup.MethodKey(k); key && defined.count(key->owner) && key->name != "<init>"
+                && key->name != "<clinit>")
+                project.comments.emplace(Anchor{Anchor::Kind::MethodHead, key->owner, *key, 0}, "studied");
+    }
+    for (const std::string& descriptor : defined) {
+        if (given >= names)
+            break;
+        project.classNames.emplace(descriptor, "named.C" + std::to_string(given++));
+    }
+    return project;
+}
+
+void TimeOpenWithProject(const QString& path, const AppSession& app)
+{
+    const Project project = LargeProject(app, 10000, 1000);
+    const std::string beside = ProjectPathBeside(path.toStdString());
+    const ProjectFile file{{app.sha256(), QFileInfo(path).fileName().toStdString()}, project};
+    if (!WriteProjectFile(beside, file)) {
+        std::fprintf(stderr, "project not written\n");
+        return;
+    }
+    const std::string aside = beside + ".aside";
+    std::vector<double> with, without;
+    for (int round = 0; round < 7; ++round) {
+        for (const bool withProject : {false, true}) {
+            std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
+            Corvane window;
+            window.resize(1200, 800);
+            window.show();
+            QApplication::processEvents();
+            (withProject ? with : without).push_back(secondsOf([&] { window.OpenFile(path); }));
+        }
+    }
+    std::remove(beside.c_str());
+    std::remove(aside.c_str());
+    const double a = median(with), b = median(without);
+    std::printf("open with a project of %zu names and %zu comments: %.1f ms, without %.1f ms, ratio %.2f "
+                "(median of %zu, in turns)\n",
+                project.fieldNames.size() + project.classNames.size(), project.comments.size(), a * 1000, b * 1000,
+                a / b, with.size());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: corvane-notes-timing FILE\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    QFile::remove(QString::fromStdString(ProjectPathBeside(path.toStdString())));
+    Corvane window;
+    window.resize(1200, 800);
+    window.show();
+    if (!window.OpenFile(path))
+        return 1;
+    QApplication::processEvents();
+    TimeRename(window);
+    QFile::remove(QString::fromStdString(ProjectPathBeside(path.toStdString())));
+    TimeOpenWithProject(path, *window.openApp());
+    return 0;
+}
