@@ -96,8 +96,8 @@ int WriteBytecodeFiles(const AppSession& app, const std::string& outDir)
             unwritten += writeFile(path, text) ? 0 : 1;
         }
         reportDamage(app.path(), dex, damaged);
-        std::printf("%s%s%s: %zu classes\n", app.path().c_str(), dex.name().empty() ? "" : "!/", dex.name().c_str(),
-                    model.classes.size());
+        std::printf("%s%s%s: %zu %s\n", app.path().c_str(), dex.name().empty() ? "" : "!/", dex.name().c_str(),
+                    model.classes.size(), model.classes.size() == 1 ? "class" : "classes");
     }
     if (unwritten > 0)
         std::fprintf(stderr, "corvane-dump: %u bytecode files could not be written to %s\n", unwritten,
