@@ -11,6 +11,8 @@
 #include "disasm/Disassembler.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDirIterator>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtTest/QtTest>
@@ -117,6 +119,26 @@ QList<QByteArray> allLines(ByteView file, const DexModel& model)
     return lines;
 }
 
+// Lines of every class of a file: each line found again by its address, no
+// line outside the code. False when a line disagrees.
+bool linesHold(ByteView file, const DexModel& model)
+{
+    WorkBudget budget(WorkBudget::ForFile(file.size));
+    const Disassembler disassembler(file, model, &budget);
+    for (uint32_t c = 0; c < model.classes.size(); ++c) {
+        for (const MethodBytecode& method : disassembler.Class(c).methods) {
+            for (size_t k = 1; k < method.lines.size(); ++k) {
+                const BytecodeLine& line = method.lines[k];
+                if (line.units > 0 && method.LineAt(line.address) != k)
+                    return false;
+                if (uint64_t(line.address) + line.units > method.codeUnits)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 struct Totals {
     qint64 files = 0, methods = 0, lines = 0, differing = 0, known = 0;
 };
@@ -135,6 +157,7 @@ private slots:
     void damagedCode();
     void codeItemPastTheEnd();
     void cutShort();
+    void everyFixtureAndMutants();
     void cleanupTestCase();
 
 private:
@@ -375,6 +398,34 @@ void tst_Bytecode::cutShort()
     QVERIFY2(bytesOf(first.LineText(first.lines.size() - 1)).contains("bad data: bytecode cut short"),
              first.text.c_str());
     QVERIFY(budget.Exhausted());
+}
+
+// Every DEX fixture, and formats.dex with its code changed a byte at a time:
+// whatever the bytes, the lines come without a crash and agree with their
+// addresses.
+void tst_Bytecode::everyFixtureAndMutants()
+{
+    for (const QString& folder : {QStringLiteral(CORVANE_FIXTURES), QStringLiteral(CORVANE_FIXTURES "/../fuzz")}) {
+        QDirIterator files(folder, {QStringLiteral("*.dex")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const LoadedBytes dex(readAll(files.next()));
+            if (dex.ok())
+                QVERIFY2(linesHold(dex.view(), dex.model()), qPrintable(files.filePath()));
+        }
+    }
+    const QByteArray original = readAll(kBytecodeFixtures + "formats.dex");
+    const LoadedBytes dex(original);
+    QVERIFY(dex.ok());
+    const qsizetype codeStart = 0x100, codeEnd = qsizetype(dex.model().header.data_off + dex.model().header.data_size);
+    QRandomGenerator random(20240601);
+    for (int mutant = 0; mutant < 3000; ++mutant) {
+        QByteArray bytes = original;
+        for (int flips = random.bounded(1, 4); flips > 0; --flips)
+            bytes[random.bounded(codeStart, std::min(codeEnd, bytes.size()))] = char(random.bounded(256));
+        const LoadedBytes changed(bytes);
+        if (changed.ok())
+            QVERIFY2(linesHold(changed.view(), changed.model()), qPrintable(QString::number(mutant)));
+    }
 }
 
 void tst_Bytecode::cleanupTestCase()
