@@ -2,7 +2,8 @@
 # Benchmark: corvane-dump against dexdump -d, side by side, on one DEX file
 # and on the two real APKs; then the window's open and show times; then an
 # app's summary against dexdump -f and two versions compared against one open;
-# then what the user's notes cost: a rename, and an open with a large project.
+# then --bytecode against dexdump -d on the DEX file; then what the user's
+# notes cost: a rename, and an open with a large project.
 # Usage: bench/run.sh [FILE.dex] [RUNS]
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
@@ -92,6 +93,20 @@ rm -rf "$work/out"
 c_kb=$(peak build/corvane-dump --compare tests/fixtures/real/settings-8.0.0.apk "$work/settings.apk")
 o_kb=$(peak build/corvane-dump "$work/settings.apk" "$work/out")
 python3 -c "print(f'peak memory: --compare {$c_kb/1024:.1f} MiB, one open {$o_kb/1024:.1f} MiB, ratio {$c_kb/$o_kb:.2f}')"
+
+# The instructions alone: --bytecode to standard output against dexdump -d,
+# which writes the same lines among its others.
+echo "== $(basename "$file"): --bytecode"
+hyperfine --style basic --runs "$runs" --warmup 2 \
+  -n bytecode "build/corvane-dump --bytecode $work/input.dex" \
+  -n "dexdump -d" "dexdump -d $work/input.dex" \
+  --export-json "$work/bytecode.json" --output=null >/dev/null
+python3 - "$work/bytecode.json" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(f"--bytecode {r['bytecode']*1000:.1f} ms, dexdump -d {r['dexdump -d']*1000:.1f} ms, "
+      f"ratio {r['bytecode']/r['dexdump -d']:.2f}")
+PY
 
 # A rename of a widely used class, and the window's open with a project of
 # 10,000 names and 1,000 comments against without, in turns.

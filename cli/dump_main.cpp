@@ -5,6 +5,9 @@
 // benchmarks and tests.
 // corvane-dump --usages REFERENCE FILE: prints every use of a method, field,
 // class or string in FILE's code, one per line, and their count.
+// corvane-dump --bytecode FILE [OUTDIR]: writes every method's instructions
+// as dexdump -d disassembles them, class by class: to standard output, or one
+// file per class into OUTDIR.
 // corvane-dump --summary FILE: prints what the app is (manifest, signers,
 // contents, code weight) as one JSON object.
 // corvane-dump --compare OLD NEW [--json]: prints what changed between two
@@ -17,6 +20,7 @@
 #include "apk/AppResources.h"
 #include "base/TextFormat.h"
 #include "base/Utf.h"
+#include "cli/BytecodeOutput.h"
 #include "cli/CompareOutput.h"
 #include "cli/SummaryJson.h"
 #include "diff/AppComparison.h"
@@ -176,6 +180,14 @@ int printUsages(const std::string& reference, const std::string& path, const std
     return 0;
 }
 
+int dumpBytecode(const std::string& path, const std::string& outDir)
+{
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
+    if (!app)
+        return 1;
+    return outDir.empty() ? corvane::PrintBytecode(*app) : corvane::WriteBytecodeFiles(*app, outDir);
+}
+
 int printSummary(const std::string& path)
 {
     const std::unique_ptr<corvane::AppSession> app = openApp(path);
@@ -286,8 +298,8 @@ int printXml(const std::string& path, const std::string& xmlPath)
     return 0;
 }
 
-// The six forms, told apart by their option.
-enum class Form { Listings, Usages, Summary, Compare, Resources, Xml };
+// The seven forms, told apart by their option.
+enum class Form { Listings, Usages, Bytecode, Summary, Compare, Resources, Xml };
 
 // What a command line asks for, as CLI11 fills it in.
 struct Request {
@@ -296,7 +308,7 @@ struct Request {
     std::string namesFile; // of --names
     bool json = false;
     std::string firstPath;  // FILE, or OLD with --compare
-    std::string secondPath; // OUTDIR, NEW with --compare, PATH with --xml
+    std::string secondPath; // OUTDIR, NEW with --compare, PATH with --xml; none with --bytecode alone
 };
 
 // One declaration per option, with the line --help shows for it; the forms
@@ -309,6 +321,8 @@ void declareOptions(CLI::App& app, Request& request)
     CLI::Option* usages =
         app.add_option("--usages", request.reference, "print every use of REFERENCE in FILE's code, then their count")
             ->type_name("REFERENCE");
+    CLI::Option* bytecode =
+        app.add_flag("--bytecode", "write FILE's instructions as dexdump -d does, to OUTDIR or standard output");
     CLI::Option* summary = app.add_flag("--summary", "print what FILE is as one JSON object");
     CLI::Option* compare = app.add_flag("--compare", "print what changed from OLD to NEW");
     CLI::Option* resources = app.add_flag("--resources", "print FILE's resource table as one JSON object");
@@ -317,24 +331,28 @@ void declareOptions(CLI::App& app, Request& request)
     CLI::Option* names =
         app.add_option("--names", request.namesFile, "show the names a project or an obfuscation mapping gives")
             ->type_name("NAMES");
-    names->excludes(summary)->excludes(compare)->excludes(resources)->excludes(xml);
-    usages->excludes(summary)->excludes(compare)->excludes(resources)->excludes(xml);
+    names->excludes(summary)->excludes(compare)->excludes(bytecode)->excludes(resources)->excludes(xml);
+    usages->excludes(summary)->excludes(compare)->excludes(bytecode)->excludes(resources)->excludes(xml);
+    bytecode->excludes(summary)->excludes(compare)->excludes(resources)->excludes(xml);
     summary->excludes(compare)->excludes(resources)->excludes(xml);
     compare->excludes(resources)->excludes(xml);
     resources->excludes(xml);
     // The forms at the end say which options go together; listed beside
     // each option as well, they would push its line onto a second one.
     usages->option_text("REFERENCE");
+    bytecode->option_text(" ");
     summary->option_text(" ");
     compare->option_text(" ");
     resources->option_text(" ");
     xml->option_text(" ");
     app.add_option("FILE", request.firstPath, "a DEX file or an app; OLD with --compare")->type_name("");
-    app.add_option("OUTDIR", request.secondPath, "the folder the listings go to; NEW with --compare; PATH with --xml")
+    app.add_option("OUTDIR", request.secondPath,
+                   "the folder the listings (or bytecode files) go to; NEW with --compare; PATH with --xml")
         ->type_name("");
     app.footer("Forms:\n"
                "  corvane-dump [--names NAMES] FILE OUTDIR\n"
                "  corvane-dump [--names NAMES] --usages REFERENCE FILE\n"
+               "  corvane-dump --bytecode FILE [OUTDIR]\n"
                "  corvane-dump --summary FILE\n"
                "  corvane-dump --compare OLD NEW [--json]\n"
                "  corvane-dump --resources FILE\n"
@@ -343,6 +361,9 @@ void declareOptions(CLI::App& app, Request& request)
                "'Lcom/x/Y;->name:I' (field), 'Lcom/x/Y;' (class) or '\"text\"' (string).\n"
                "NAMES is a project file (FILE.corvane) or a ProGuard/R8 mapping.txt; with it,\n"
                "a renamed class's listing file is named after its new name.\n"
+               "--bytecode writes each class's methods (direct, then virtual) as dexdump -d\n"
+               "does: a heading per method, then a line per instruction. In OUTDIR each class\n"
+               "has a file named as its listing is, ending in .bytecode.\n"
                "PATH is an entry of the app, such as res/layout/main.xml or AndroidManifest.xml.");
     // What CLI11 does not know is left to whatIsWrong, to be named in one line.
     app.allow_extras();
@@ -352,6 +373,8 @@ Form formOf(const CLI::App& app)
 {
     if (app.count("--usages") > 0)
         return Form::Usages;
+    if (app.count("--bytecode") > 0)
+        return Form::Bytecode;
     if (app.count("--summary") > 0)
         return Form::Summary;
     if (app.count("--compare") > 0)
@@ -363,10 +386,12 @@ Form formOf(const CLI::App& app)
     return Form::Listings;
 }
 
-// How a form's messages start, and the paths it takes as the help names them.
+// How a form's messages start, and the paths it takes as the help names them;
+// the last of them may be left out when optionalLast says so.
 struct FormShape {
     std::string prefix;
     std::vector<std::string> paths;
+    bool optionalLast = false;
 };
 
 FormShape shapeOf(Form form)
@@ -376,6 +401,8 @@ FormShape shapeOf(Form form)
         return {"", {"FILE", "OUTDIR"}};
     case Form::Usages:
         return {"--usages: ", {"FILE"}};
+    case Form::Bytecode:
+        return {"--bytecode: ", {"FILE", "OUTDIR"}, true};
     case Form::Summary:
         return {"--summary: ", {"FILE"}};
     case Form::Compare:
@@ -427,7 +454,8 @@ std::string whatIsWrong(const CLI::App& app, const Request& request)
     paths.insert(paths.end(), leftovers.paths.begin(), leftovers.paths.end());
 
     const FormShape shape = shapeOf(request.form);
-    if (paths.size() < shape.paths.size())
+    const size_t needed = shape.paths.size() - (shape.optionalLast ? 1 : 0);
+    if (paths.size() < needed)
         return shape.prefix + "missing " + shape.paths[paths.size()];
     std::string extra;
     for (size_t k = shape.paths.size(); k < paths.size(); ++k)
@@ -451,6 +479,8 @@ int run(const Request& request)
         return dumpListings(request.firstPath, request.secondPath, request.namesFile);
     case Form::Usages:
         return printUsages(request.reference, request.firstPath, request.namesFile);
+    case Form::Bytecode:
+        return dumpBytecode(request.firstPath, request.secondPath);
     case Form::Summary:
         return printSummary(request.firstPath);
     case Form::Compare:

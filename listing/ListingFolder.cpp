@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <locale.h>
@@ -125,7 +126,7 @@ std::string substituteStart(const std::string& raw)
 
 } // namespace
 
-ListingFolder::ListingFolder() = default;
+ListingFolder::ListingFolder(std::string extension) : extension(std::move(extension)) {}
 ListingFolder::~ListingFolder() { Unlock(); }
 
 Expected<void> ListingFolder::UseFolder(const std::string& folder)
@@ -272,7 +273,7 @@ std::string ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std
     const bool inRoot = subfolder == kRoot;
     Folder* folder = inRoot ? nullptr : &subfolders[size_t(subfolder)];
     NameSet& used = inRoot ? rootNames : folder->usedNames;
-    const std::string name = UniqueName(className, ".ulk", classIndex, used);
+    const std::string name = UniqueName(className, extension, classIndex, used);
     const std::string& base = inRoot ? dir : folder->path;
     if (namesOnly)
         return base.empty() ? name : base + "/" + name;

@@ -13,7 +13,8 @@ namespace corvane {
 
 class ListingFolder {
 public:
-    ListingFolder();
+    // Files made in the folder end in extension: ".ulk" for listings.
+    explicit ListingFolder(std::string extension = kListingExtension);
     ~ListingFolder();
     ListingFolder(const ListingFolder&) = delete;
     ListingFolder& operator=(const ListingFolder&) = delete;
@@ -58,6 +59,7 @@ public:
 
     const std::string& subfolderPath(int subfolder) const { return subfolders[size_t(subfolder)].path; }
 
+    static constexpr const char* kListingExtension = ".ulk";
     static constexpr int kMostFoldersBeside = 9;
     static constexpr const char* kLockName = ".corvane.lock";
 
@@ -73,6 +75,7 @@ private:
     bool Lock();
     void Unlock();
 
+    std::string extension;
     std::string dir;
     int lockFile = -1;  // held while this program uses a folder beside a file
     bool namesOnly = false;

@@ -39,6 +39,7 @@ private slots:
     void commandLines_data();
     void commandLines();
     void jsonStandsAnywhere();
+    void bytecodeFiles();
 
 private:
     // Opening may write beside a file: the fixtures are opened as copies.
@@ -74,6 +75,16 @@ void tst_Cli::commandLines_data()
                              << QByteArray();
     QTest::newRow("a path after --") << QStringList{"--summary", "--", "-x.dex"} << 0
                                      << QByteArray("\"file\": \"-x.dex\"") << QByteArray();
+    QTest::newRow("bytecode") << QStringList{"--bytecode", "old.dex"} << 0 << QByteArray("|0000: ")
+                              << QByteArray();
+    QTest::newRow("bytecode into a folder") << QStringList{"old.dex", "bytecode", "--bytecode"} << 0
+                                            << QByteArray("old.dex: ") << QByteArray();
+    QTest::newRow("bytecode, no file") << QStringList{"--bytecode"} << 2 << QByteArray()
+                                       << QByteArray("--bytecode: missing FILE");
+    QTest::newRow("bytecode, a path too many") << QStringList{"--bytecode", "old.dex", "out", "x"} << 2 << QByteArray()
+                                               << QByteArray("--bytecode: too many arguments: x");
+    QTest::newRow("bytecode with names") << QStringList{"--bytecode", "--names", "x.txt", "old.dex"} << 2
+                                         << QByteArray() << QByteArray("--bytecode excludes --names");
     QTest::newRow("nothing") << QStringList{} << 2 << QByteArray() << QByteArray();
     QTest::newRow("unknown option") << QStringList{"old.dex", "--frobnicate", "out"} << 2 << QByteArray()
                                     << QByteArray("unknown option --frobnicate");
@@ -130,6 +141,27 @@ void tst_Cli::jsonStandsAnywhere()
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, last.out);
     }
+}
+
+// In a folder, each class's lines go to a file of their own, named as its
+// listing is: together they are what standard output shows.
+void tst_Cli::bytecodeFiles()
+{
+    const DumpRun printed = runDump({"--bytecode", "new.dex"}, dir.path());
+    QCOMPARE(printed.exitCode, 0);
+    const DumpRun written = runDump({"--bytecode", "new.dex", "classes"}, dir.path());
+    QCOMPARE(written.exitCode, 0);
+    const QDir classes(dir.filePath("classes"));
+    const QStringList names = classes.entryList(QDir::Files);
+    QVERIFY(!names.isEmpty());
+    qsizetype total = 0;
+    for (const QString& name : names) {
+        QVERIFY2(name.endsWith(".bytecode"), qPrintable(name));
+        const QByteArray lines = readAll(classes.filePath(name));
+        QVERIFY2(printed.out.contains(lines), qPrintable(name));
+        total += lines.size();
+    }
+    QCOMPARE(total, printed.out.size());
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
