@@ -80,11 +80,12 @@ std::string ClassDescriptor(const std::string& className)
     return Utf8ToMutf8(descriptor);
 }
 
-ManifestFacts ReadManifestFacts(const XmlDocument& document)
+ManifestFacts ReadManifestFacts(const XmlDocument& document, const XmlNaming& naming)
 {
     ManifestFacts facts;
     facts.damage = document.damage;
-    facts.xmlText = document.Text();
+    for (const XmlLine& line : XmlLines(document, naming))
+        facts.xmlText += line.text + '\n';
     const XmlElement& root = document.elements.front();
     if (root.name != "manifest")
         facts.damage.push_back("the root element is <" + root.name + ">, not <manifest>");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "apk/BinaryXml.h"
+#include "apk/XmlText.h"
 
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ struct ManifestFacts {
 };
 
 // The facts of a manifest read from its binary XML.
-ManifestFacts ReadManifestFacts(const XmlDocument& document);
+ManifestFacts ReadManifestFacts(const XmlDocument& document, const XmlNaming& naming = XmlNaming());
 
 // A component's class name as Android resolves it against the package:
 // ".Main" and "Main" both name "<package>.Main".

@@ -1,5 +1,7 @@
 #include "apk/AppOverview.h"
 
+#include "apk/AppResources.h"
+
 #include "dex/ClassDataReader.h"
 #include "dex/CodeItem.h"
 #include "dex/Names.h"
@@ -40,7 +42,10 @@ void readManifest(const AppFile& app, AppOverview& overview)
         overview.manifestProblem = "AndroidManifest.xml: " + document.error();
         return;
     }
-    overview.manifest = ReadManifestFacts(*document);
+    // References in the manifest read as the app's resources name them
+    // ("@string/app_name"); without a table, as numbers.
+    const Expected<ResourceTable> table = ReadResourceTable(app);
+    overview.manifest = table ? ReadManifestFacts(*document, TableNaming(*table)) : ReadManifestFacts(*document);
 }
 
 void countFiles(const ZipArchive& archive, AppOverview& overview)

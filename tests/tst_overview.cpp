@@ -96,6 +96,10 @@ void tst_Overview::agreesWithTheTools()
     QVERIFY(overview.manifest);
     const ManifestFacts& manifest = *overview.manifest;
     QVERIFY(manifest.damage.empty());
+    // The manifest's references read as the app's resources name them.
+    QVERIFY(manifest.xmlText.find("=\"@0x7f") == std::string::npos);
+    if (apk == "settings.apk")
+        QVERIFY(manifest.xmlText.find("android:label=\"@string/") != std::string::npos);
 
     QStringList permissions;
     for (const QString& line : lines(kOracle + apk + ".badging")) {
