@@ -1,5 +1,7 @@
 #include "gui/MainWindow.h"
 
+#include "gui/BytecodePane.h"
+
 #include "gui/AppOverviewDialog.h"
 #include "gui/ClassBrowser.h"
 #include "gui/ComparisonDialog.h"
@@ -72,6 +74,8 @@ Corvane::Corvane(QWidget* parent)
                                         ui->actionForward, this);
     navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usageKinds, ui->usagesView,
                                                 this, this);
+    bytecodePane = new corvane::BytecodePane(ui->bytecodeDock, ui->bytecodeView, ui->listingView, *browser,
+                                             *listingPane, this);
     noteActions = new corvane::NoteActions(
         {ui->actionRename, ui->actionComment, ui->actionBookmark, ui->actionUndo, ui->actionRedo,
          ui->actionShow_original_names, ui->actionBookmarks, ui->actionSave_project_as, ui->actionImport_mapping,
@@ -89,6 +93,7 @@ Corvane::Corvane(QWidget* parent)
     UpdateFileActions();
     lastFolder = settings.lastFolder();
     ui->actionPackage_tree->setChecked(settings.packageTree());
+    ui->actionBytecode->setChecked(settings.bytecodePane());
     zoom = corvane::ClampZoom(settings.zoom());
     ZoomViews();
     UpdateRecentMenu();
@@ -211,6 +216,15 @@ void Corvane::ConnectFollowing()
     connect(dialogs, &corvane::StructureDialogs::RenameWanted, this,
             [this](Target target) { noteActions->RenameTarget(browser->shownDex(), target); });
     connect(noteActions, &corvane::NoteActions::Said, this, &Corvane::Log);
+    connect(ui->actionBytecode, &QAction::toggled, this, [this](bool shown) {
+        bytecodePane->SetShown(shown);
+        settings.setBytecodePane(shown);
+    });
+    // Closed by its own button, the pane unchecks its action.
+    connect(ui->bytecodeDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && !ui->bytecodeDock->isVisibleTo(this))
+            ui->actionBytecode->setChecked(false);
+    });
     connect(&noteActions->notes(), &corvane::UserNotes::NamesChanged, this, &Corvane::ShowNewNames);
 }
 
@@ -478,6 +492,7 @@ void Corvane::ShowApp()
     if (quickOpenDialog)
         quickOpenDialog->hide();
     browser->SetApp(*session);
+    bytecodePane->SetApp(session.get());
     noteActions->RefreshNotes();
 }
 

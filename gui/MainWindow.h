@@ -35,6 +35,7 @@ class ListingModel;
 class ListingPane;
 class NavigationHistory;
 class NoteActions;
+class BytecodePane;
 class QuickOpenDialog;
 class ReferenceNavigator;
 class SearchEverywherePane;
@@ -78,6 +79,7 @@ public:
     corvane::QuickOpenModel& quickOpenList() { return quickOpen; }
     // Renames, comments and bookmarks of the open app.
     corvane::NoteActions& notes() { return *noteActions; }
+    corvane::BytecodePane& bytecode() { return *bytecodePane; }
     corvane::SearchEverywherePane& searchEverywhere() { return *searchPane; }
     const corvane::NavigationHistory& history() const;
     // What listing row refers to in descriptor form, one per line, or else what it defines.
@@ -162,6 +164,7 @@ private:
     corvane::ClassBrowser* browser = nullptr;
     corvane::ReferenceNavigator* navigator = nullptr;
     corvane::NoteActions* noteActions = nullptr;
+    corvane::BytecodePane* bytecodePane = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
     corvane::AppOverviewDialog* overviewDialog = nullptr;

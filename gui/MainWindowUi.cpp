@@ -102,6 +102,8 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionShow_original_names = makeAction(window, "actionShow_original_names");
     actionShow_original_names->setCheckable(true);
     actionBookmarks = makeAction(window, "actionBookmarks");
+    actionBytecode = makeAction(window, "actionBytecode");
+    actionBytecode->setCheckable(true);
     actionSave_project_as = makeAction(window, "actionSave_project_as");
     actionImport_mapping = makeAction(window, "actionImport_mapping");
     actionExport_mapping = makeAction(window, "actionExport_mapping");
@@ -321,6 +323,32 @@ void Corvane::SetUpUsages(QMainWindow* window)
     usagesDock->hide();
     window->tabifyDockWidget(usagesDock, searchDock);
     SetUpBookmarks(window);
+    SetUpBytecode(window);
+}
+
+// The bytecode in a dark pane right of the listing, in the listing's font,
+// hidden until asked for.
+void Corvane::SetUpBytecode(QMainWindow* window)
+{
+    bytecodeDock = new QDockWidget(window);
+    bytecodeDock->setObjectName(QStringLiteral("bytecodeDock"));
+    bytecodeDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    bytecodeView = new QTableView(bytecodeDock);
+    bytecodeView->setObjectName(QStringLiteral("bytecodeView"));
+    bytecodeView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    bytecodeView->setPalette(corvane::DarkPalette(bytecodeView->palette()));
+    bytecodeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bytecodeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    bytecodeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bytecodeView->setShowGrid(false);
+    bytecodeView->setWordWrap(false);
+    bytecodeView->horizontalHeader()->setVisible(false);
+    bytecodeView->verticalHeader()->setVisible(false);
+    bytecodeView->verticalHeader()->setMinimumSectionSize(16);
+    bytecodeView->verticalHeader()->setDefaultSectionSize(16);
+    bytecodeDock->setWidget(bytecodeView);
+    window->addDockWidget(Qt::RightDockWidgetArea, bytecodeDock);
+    bytecodeDock->hide();
 }
 
 // The bookmarks, with the notes that went stale, in a pane at the left under
@@ -400,6 +428,7 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuView->addAction(actionPackage_tree);
     menuView->addAction(actionShow_original_names);
     menuView->addAction(actionBookmarks);
+    menuView->addAction(actionBytecode);
     menuView->addSeparator();
     menuView->addActions({actionZoom_in, actionZoom_out, actionZoom_reset});
     menuSearch->addActions({actionFind, actionSearch_text_right, actionSearch_text_left});
@@ -492,6 +521,9 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionShow_original_names->setText(tr("Show original names"));
     actionBookmarks->setText(tr("Bookmarks"));
     actionBookmarks->setShortcut(QKeySequence(tr("Ctrl+Shift+D")));
+    actionBytecode->setText(tr("Bytecode"));
+    actionBytecode->setShortcut(QKeySequence(tr("Ctrl+B")));
+    bytecodeDock->setWindowTitle(tr("Bytecode"));
     actionSave_project_as->setText(tr("Save project as..."));
     actionImport_mapping->setText(tr("Import mapping..."));
     actionExport_mapping->setText(tr("Export mapping..."));

@@ -57,6 +57,7 @@ public:
     QAction* actionRedo = nullptr;
     QAction* actionShow_original_names = nullptr;
     QAction* actionBookmarks = nullptr;    // shows the Bookmarks pane
+    QAction* actionBytecode = nullptr;     // the bytecode pane beside the listing, shown or not
     QAction* actionSave_project_as = nullptr;
     QAction* actionImport_mapping = nullptr;
     QAction* actionExport_mapping = nullptr;
@@ -80,6 +81,8 @@ public:
     QTableView* usagesView = nullptr;      // the uses found
     QDockWidget* bookmarksDock = nullptr;  // beside the tree: bookmarks, and what of the notes went stale
     QTableView* bookmarksView = nullptr;
+    QDockWidget* bytecodeDock = nullptr;   // right of the listing: the class as dexdump -d writes it
+    QTableView* bytecodeView = nullptr;
     QMenu* menuEdit = nullptr;
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
@@ -103,6 +106,7 @@ private:
     void SetUpMessageBar();
     void SetUpUsages(QMainWindow* window);
     void SetUpBookmarks(QMainWindow* window);
+    void SetUpBytecode(QMainWindow* window);
     void SetUpMenusAndToolbar(QMainWindow* window);
 };
 

@@ -8,6 +8,7 @@ const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kLastFolder = QStringLiteral("lastFolder");
 const QString kZoom = QStringLiteral("zoom");
 const QString kPackageTree = QStringLiteral("packageTree");
+const QString kBytecodePane = QStringLiteral("bytecodePane");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kSplitters = QStringLiteral("window/splitters/");
 
@@ -64,6 +65,16 @@ int WindowSettings::zoom() const
 void WindowSettings::setZoom(int steps)
 {
     settings->setValue(kZoom, steps);
+}
+
+bool WindowSettings::bytecodePane() const
+{
+    return settings->value(kBytecodePane, false).toBool();
+}
+
+void WindowSettings::setBytecodePane(bool shown)
+{
+    settings->setValue(kBytecodePane, shown);
 }
 
 bool WindowSettings::packageTree() const

@@ -36,6 +36,9 @@ public:
 
     bool packageTree() const;
     void setPackageTree(bool packages);
+    // Whether the bytecode pane is shown beside the listing.
+    bool bytecodePane() const;
+    void setBytecodePane(bool shown);
 
     // Empty when nothing was stored: the window keeps its first size.
     QByteArray windowGeometry() const;

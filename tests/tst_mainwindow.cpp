@@ -309,7 +309,7 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(actionNames(child<QMenu>("menuEdit")->actions()),
              (QStringList{"actionUndo", "actionRedo", "|", "actionRename", "actionComment", "actionBookmark"}));
     QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),
-             (QStringList{"actionPackage_tree", "actionShow_original_names", "actionBookmarks", "|",
+             (QStringList{"actionPackage_tree", "actionShow_original_names", "actionBookmarks", "actionBytecode", "|",
                           "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
     QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),
              (QStringList{"actionFind", "actionSearch_text_right", "actionSearch_text_left", "|",

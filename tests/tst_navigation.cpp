@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ZipSupport.h"
 
+#include "gui/BytecodePane.h"
 #include "gui/ListingModel.h"
 #include "gui/MainWindow.h"
 #include "gui/NavigationHistory.h"
@@ -51,6 +52,7 @@ private slots:
     void historySurvivesEveryKindOfJump();
     void quickOpenNarrowsWhileTyping();
     void anotherOpenForgetsEverything();
+    void bytecodePaneFollowsTheListing();
 
 private:
     // Shows the class of DEX file dex named name, as a click in the tree does.
@@ -343,6 +345,39 @@ void tst_Navigation::anotherOpenForgetsEverything()
     QVERIFY(!window->findChild<QDockWidget*>("usagesDock")->isVisibleTo(window.get()));
     QCOMPARE(window->here()->dex, size_t(0));  // the new file's first class
     QCOMPARE(window->here()->classIndex, 0u);
+}
+
+// The bytecode pane, once shown, holds the class on screen as dexdump -d
+// writes it; a listing row selects the instruction it shows, and an
+// instruction the row that shows it, a method's head and heading alike.
+void tst_Navigation::bytecodePaneFollowsTheListing()
+{
+    show(0, "r.Child");
+    const BytecodeModel& lines = window->bytecode().model();
+    QCOMPARE(lines.rowCount(), 0);  // hidden: nothing disassembled
+    window->findChild<QAction*>("actionBytecode")->setChecked(true);
+    QVERIFY(lines.rowCount() > 0);
+    auto* view = window->findChild<QTableView*>("bytecodeView");
+    const auto bytecodeText = [&] { return view->currentIndex().data().toString(); };
+
+    window->findChild<QTableView*>("disasmView")->setCurrentIndex(window->listing().index(rowHolding("this->greet();"), 0));
+    QVERIFY2(bytecodeText().contains("|0000: invoke-virtual {v5}, Lr/Child;.greet:()V"), qPrintable(bytecodeText()));
+    window->findChild<QTableView*>("disasmView")->setCurrentIndex(window->listing().index(rowHolding("public void run()"), 0));
+    QVERIFY2(bytecodeText().contains("] r.Child.run:()V"), qPrintable(bytecodeText()));
+
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        if (lines.index(r).data().toString().contains("iget v0")) {
+            view->setCurrentIndex(lines.index(r));
+            break;
+        }
+    }
+    QCOMPARE(currentText().trimmed(), QStringLiteral("v0 = this->count;"));
+
+    // Another class follows while the pane is shown; closing it keeps nothing new.
+    show(0, "r.Base");
+    QVERIFY(lines.index(0).data().toString().contains("] r.Base.<init>:()V"));
+    window->findChild<QAction*>("actionBytecode")->setChecked(false);
+    QVERIFY(!window->findChild<QDockWidget*>("bytecodeDock")->isVisibleTo(window.get()));
 }
 
 QTEST_MAIN(tst_Navigation)
