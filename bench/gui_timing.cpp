@@ -2,6 +2,7 @@
 // write every listing, fill the tree) and showing its largest class listing.
 // Usage: corvane-gui-timing FILE   (a DEX file or an app; QT_QPA_PLATFORM=offscreen works)
 #include "gui/AppOverviewDialog.h"
+#include "gui/BytecodePane.h"
 #include "gui/ListingModel.h"
 #include "gui/UsageResultsModel.h"
 #include "gui/SearchEverywherePane.h"
@@ -72,6 +73,23 @@ void TimeFollowingTheCode(Corvane& window)
     std::printf("quick open: popup with all %d entries in %.3f s; typing \"%s\", at most %.3f s per keystroke, "
                 "%d matches\n",
                 entries, popup, qPrintable(typed), slowest, window.quickOpenList().rowCount());
+}
+
+// The bytecode pane shown beside the largest listing, and a listing row's
+// instruction selected in it (then back: the bytecode row's listing row).
+void TimeBytecodePane(Corvane& window)
+{
+    auto* listingView = window.findChild<QTableView*>(QStringLiteral("disasmView"));
+    auto* bytecodeView = window.findChild<QTableView*>(QStringLiteral("bytecodeView"));
+    const double shown = secondsOf([&] { window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(true); });
+    const int row = window.listing().rowCount() * 2 / 3;
+    const double follow = secondsOf([&] { listingView->setCurrentIndex(window.listing().index(row, 0)); });
+    const int line = std::max(0, window.bytecode().model().rowCount() / 3);
+    const double lead = secondsOf([&] { bytecodeView->setCurrentIndex(window.bytecode().model().index(line)); });
+    std::printf("bytecode pane: %d lines shown in %.3f s; a listing row followed in %.4f s, an instruction led to its "
+                "row in %.4f s\n",
+                window.bytecode().model().rowCount(), shown, follow, lead);
+    window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(false);
 }
 
 // The app overview, filled and shown anew (a picture of it goes to
@@ -162,6 +180,7 @@ int main(int argc, char* argv[])
                 openSeconds, classes, qPrintable(largest.data().toString()),
                 static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
 
+    TimeBytecodePane(window);
     TimeFollowingTheCode(window);
     TimeOverviewAndSearch(window);
 
