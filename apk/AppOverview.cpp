@@ -17,7 +17,7 @@ namespace {
 constexpr uint64_t kMaxManifestBytes = uint64_t(16) << 20;
 constexpr uint32_t kClassDefBytes = 32;
 
-void readManifest(const AppFile& app, AppOverview& overview)
+void readManifest(const AppFile& app, const ResourceTable* table, AppOverview& overview)
 {
     const ZipEntry* entry = nullptr;
     for (const ZipEntry& candidate : app.archive->entries) {
@@ -44,7 +44,6 @@ void readManifest(const AppFile& app, AppOverview& overview)
     }
     // References in the manifest read as the app's resources name them
     // ("@string/app_name"); without a table, as numbers.
-    const Expected<ResourceTable> table = ReadResourceTable(app);
     overview.manifest = table ? ReadManifestFacts(*document, TableNaming(*table)) : ReadManifestFacts(*document);
 }
 
@@ -163,7 +162,12 @@ AppOverview BuildAppOverview(const AppFile& app)
     AppOverview overview;
     overview.isArchive = app.isArchive;
     if (app.isArchive && app.archive) {
-        readManifest(app, overview);
+        const Expected<ResourceTable> table = ReadResourceTable(app);
+        readManifest(app, table ? &*table : nullptr, overview);
+        if (table) {
+            for (const ResourceType& type : table->types())
+                overview.resourceTypes.push_back({type.name, type.count});
+        }
         overview.signing = ReadSigningFacts(app.fileBytes, *app.archive);
         countFiles(*app.archive, overview);
     }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -54,6 +55,7 @@ struct AppOverview {
     std::vector<NativeLibraries> nativeLibraries;  // by ABI name
     FileGroup assets;
     FileGroup resources;  // res/ and resources.arsc
+    std::vector<std::pair<std::string, size_t>> resourceTypes;  // entries of the resource table per type, by id
     std::vector<PackageWeight> packages;           // by name
     uint64_t dexBytes = 0;                         // all DEX files together
 };

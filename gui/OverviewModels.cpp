@@ -175,8 +175,11 @@ std::unique_ptr<QStandardItemModel> ContentsModel(const AppOverview& overview)
     }
     model->appendRow(row({QObject::tr("assets: %n file(s)", nullptr, int(overview.assets.files)), QString(),
                           bytesText(overview.assets.bytes)}));
-    model->appendRow(row({QObject::tr("resources: %n file(s)", nullptr, int(overview.resources.files)), QString(),
-                          bytesText(overview.resources.bytes)}));
+    QList<QStandardItem*> resources = row({QObject::tr("resources: %n file(s)", nullptr, int(overview.resources.files)),
+                                           QString(), bytesText(overview.resources.bytes)});
+    for (const auto& [type, entries] : overview.resourceTypes)
+        resources[0]->appendRow(row({QObject::tr("%1: %n entries", nullptr, int(entries)).arg(text(type))}));
+    model->appendRow(resources);
     return model;
 }
 

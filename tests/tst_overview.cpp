@@ -100,6 +100,12 @@ void tst_Overview::agreesWithTheTools()
     QVERIFY(manifest.xmlText.find("=\"@0x7f") == std::string::npos);
     if (apk == "settings.apk")
         QVERIFY(manifest.xmlText.find("android:label=\"@string/") != std::string::npos);
+    // Contents counts the resource table's entries per type: as many as aapt lists.
+    size_t entries = 0;
+    for (const auto& [type, count] : overview.resourceTypes)
+        entries += count;
+    QCOMPARE(entries, size_t(apk == "settings.apk" ? 223 : 0));
+    QCOMPARE(overview.resourceTypes.size(), size_t(apk == "settings.apk" ? 10 : 0));
 
     QStringList permissions;
     for (const QString& line : lines(kOracle + apk + ".badging")) {
