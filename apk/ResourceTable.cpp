@@ -17,7 +17,7 @@ enum ChunkType : uint16_t {
     kTable = 0x0002,
     kPackage = 0x0200,
     kType = 0x0201,
-    kTypeSpec = 0x0202,
+    kTypeFlags = 0x0202,
 };
 
 // Flags of a type chunk (Android 8 and 13) and of an entry (Android 14 adds compact ones).
@@ -87,7 +87,7 @@ private:
         uint32_t id = 0;
         StringPool typeNames;
         StringPool keys;
-        std::vector<uint32_t> specCounts;  // entries per type id, from the type specs
+        std::vector<uint32_t> flagCounts;  // entries per type id, from the types' flags chunks
     };
 
     template <typename Visit>
@@ -139,8 +139,8 @@ private:
         }
         table.packages_.push_back({package.id, Utf16ToUtf8(name)});
         ForEachChunk(chunk.at + chunk.header, chunk.end(), [this, &package](const Chunk& child) {
-            if (child.type == kTypeSpec)
-                TypeSpec(child, package);
+            if (child.type == kTypeFlags)
+                TypeFlags(child, package);
             else if (child.type == kType)
                 Type(child, package);
         });
@@ -161,22 +161,22 @@ private:
         return StringPool::Read(file, package.at + offset, size, header, table.damage_);
     }
 
-    void TypeSpec(const Chunk& chunk, PackageState& package)
+    void TypeFlags(const Chunk& chunk, PackageState& package)
     {
         ByteReader r(file, chunk.at + kChunkHeader);
         const uint8_t id = r.u1();
         r.skip(3);
         const uint32_t count = r.u4();
         if (r.failed() || id == 0) {
-            Damage("type spec at " + hex(uint32_t(chunk.at)) + ": type id 0 or header cut short");
+            Damage("type flags chunk at " + hex(uint32_t(chunk.at)) + ": type id 0 or header cut short");
             return;
         }
-        if (package.specCounts.size() <= id)
-            package.specCounts.resize(size_t(id) + 1, kNoEntry);
-        // Each entry has a flags word in the spec: a count past the chunk is cut to what it holds.
-        package.specCounts[id] = std::min<uint32_t>(count, uint32_t((chunk.size - std::min<size_t>(chunk.size, chunk.header)) / 4));
-        if (package.specCounts[id] != count)
-            Damage("type spec at " + hex(uint32_t(chunk.at)) + ": " + std::to_string(count)
+        if (package.flagCounts.size() <= id)
+            package.flagCounts.resize(size_t(id) + 1, kNoEntry);
+        // Each entry has a flags word in the type's flags chunk: a count past the chunk is cut to what it holds.
+        package.flagCounts[id] = std::min<uint32_t>(count, uint32_t((chunk.size - std::min<size_t>(chunk.size, chunk.header)) / 4));
+        if (package.flagCounts[id] != count)
+            Damage("type flags chunk at " + hex(uint32_t(chunk.at)) + ": " + std::to_string(count)
                    + " entries do not fit in it");
     }
 
@@ -201,11 +201,11 @@ private:
             Damage(where + ": its entries start outside it");
             return;
         }
-        const uint32_t specCount = id < package.specCounts.size() ? package.specCounts[id] : kNoEntry;
-        if (!(flags & kSparse) && specCount != kNoEntry && count > specCount) {
+        const uint32_t flagCount = id < package.flagCounts.size() ? package.flagCounts[id] : kNoEntry;
+        if (!(flags & kSparse) && flagCount != kNoEntry && count > flagCount) {
             Damage(where + ": " + std::to_string(count) + " entries, more than the type's "
-                   + std::to_string(specCount));
-            count = specCount;
+                   + std::to_string(flagCount));
+            count = flagCount;
         }
         const ByteView bytes{file.data + chunk.at, chunk.size};
         bool configDamaged = false;
@@ -213,7 +213,7 @@ private:
         if (configDamaged)
             Damage(where + ": its configuration does not fit in its header");
         TypeContext type{package, id, config.Name(), bytes, chunk.header, entriesStart, where};
-        EntryOffsets(type, flags, count, specCount);
+        EntryOffsets(type, flags, count, flagCount);
     }
 
     // What the entries of one type chunk share.
@@ -229,7 +229,7 @@ private:
 
     // The offset table: entry indexes with their offsets (sparse), or an
     // offset for each entry of 16 or 32 bits, none standing for no entry.
-    void EntryOffsets(const TypeContext& type, uint8_t flags, uint32_t count, uint32_t specCount)
+    void EntryOffsets(const TypeContext& type, uint8_t flags, uint32_t count, uint32_t flagCount)
     {
         const size_t width = flags & kSparse ? 4 : flags & kOffset16 ? 2 : 4;
         ByteReader offsets(ByteView{type.chunk.data, type.entriesStart}, type.header);
@@ -244,7 +244,7 @@ private:
             if (flags & kSparse) {
                 index = offsets.u2();
                 offset = size_t(offsets.u2()) * 4;
-                if (int64_t(index) <= lastIndex || (specCount != kNoEntry && index >= specCount)) {
+                if (int64_t(index) <= lastIndex || (flagCount != kNoEntry && index >= flagCount)) {
                     Damage(type.where + ": sparse entry " + std::to_string(index) + " out of order or past its type");
                     break;
                 }

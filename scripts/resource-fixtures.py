@@ -25,7 +25,7 @@ def table_lines(apk):
     lines, config, current, name = [], None, None, None
     for line in aapt('dump', '--values', 'resources', apk).splitlines():
         text = line.strip()
-        m = re.match(r'spec resource (0x[0-9a-f]+) [^:]+:(\S+): flags', text)
+        m = re.search(r'resource (0x[0-9a-f]+) [^:]+:(\S+): flags', text)  # the type's flags line
         if m:
             lines.append('S %s %s' % m.groups())
             continue

@@ -186,7 +186,7 @@ std::string aaptXmlAttribute(const XmlDocument& document, const XmlAttribute& at
 // whose parents make a cycle, and the offsets of what the hostile cases change.
 struct TinyTable {
     std::string bytes;
-    size_t globalPool = 0, package = 0, typeNames = 0, spec = 0, stringType = 0, stringOffsets = 0,
+    size_t globalPool = 0, package = 0, typeNames = 0, typeFlags = 0, stringType = 0, stringOffsets = 0,
            stringEntries = 0, styleType = 0, bag = 0;
 };
 
@@ -284,13 +284,13 @@ TinyTable tinyTable(uint32_t configSize = 64)
     w.set4(typeNamesField, uint32_t(t.typeNames - t.package));
     w.set4(keysField, uint32_t(writePool(w, {"greeting", "path", "Base", "Derived"}) - t.package));
     for (const uint8_t type : {2, 3}) {
-        const size_t spec = w.u2(0x0202);
+        const size_t typeFlags = w.u2(0x0202);
         w.u2(16), w.u4(0), w.u1(type), w.u1(0), w.u2(0), w.u4(2), w.u4(0), w.u4(0);
-        w.size(spec);
+        w.size(typeFlags);
         const size_t chunk = writeTypeHeader(w, type, configSize, type == 3 ? 0x20 : 0);
         const size_t offsets = w.u4(0);
         if (type == 2) {
-            t.spec = spec, t.stringType = chunk, t.stringOffsets = offsets, t.stringEntries = offsets + 8;
+            t.typeFlags = typeFlags, t.stringType = chunk, t.stringOffsets = offsets, t.stringEntries = offsets + 8;
             w.u4(16);
             writeSimple(w, 0, ResourceValue::String, 0);
             writeSimple(w, 1, ResourceValue::String, 1);
@@ -606,9 +606,9 @@ void tst_Resources::hostileTables_data()
     row("type names not where said", [](std::string& b, const TinyTable& t) { put4(b, t.package + 268, 3); }, true, 0);
     row("type id 0", [](std::string& b, const TinyTable& t) { b[t.stringType + 8] = 0; }, true, 2);
     row("type id past the names", [](std::string& b, const TinyTable& t) { b[t.stringType + 8] = 9; }, true, 2);
-    row("spec type id 0", [](std::string& b, const TinyTable& t) { b[t.spec + 8] = 0; }, true, 4);
-    row("entry count past the spec", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 12, 5); }, true, 4);
-    row("entry count past the chunk", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 12, 0x40000000); put4(b, t.spec + 12, 0x40000000); });
+    row("type flags chunk with type id 0", [](std::string& b, const TinyTable& t) { b[t.typeFlags + 8] = 0; }, true, 4);
+    row("entry count past the type's flags", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 12, 5); }, true, 4);
+    row("entry count past the chunk", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 12, 0x40000000); put4(b, t.typeFlags + 12, 0x40000000); });
     row("entries start past the chunk", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 16, 0xfffff); }, true, 2);
     row("entry offset past the chunk", [](std::string& b, const TinyTable& t) { put4(b, t.stringOffsets + 4, 0x1000); }, true, 3);
     row("entry too small", [](std::string& b, const TinyTable& t) { put2(b, t.stringEntries, 4); }, true, 3);
@@ -617,7 +617,7 @@ void tst_Resources::hostileTables_data()
     row("configuration of no size", [](std::string& b, const TinyTable& t) { put4(b, t.stringType + 20, 0); }, true, 4);
     row("bag count past the chunk", [](std::string& b, const TinyTable& t) { put4(b, t.bag + 12, 1000); }, true, 4);
     row("bag size too small", [](std::string& b, const TinyTable& t) { put2(b, t.bag, 8); }, true, 3);
-    row("chunk smaller than its header", [](std::string& b, const TinyTable& t) { put4(b, t.spec + 4, 4); }, true, 0);
+    row("chunk smaller than its header", [](std::string& b, const TinyTable& t) { put4(b, t.typeFlags + 4, 4); }, true, 0);
     row("sparse entries", [](std::string& b, const TinyTable& t) {
         b[t.stringType + 9] = 1;
         put2(b, t.stringOffsets, 0), put2(b, t.stringOffsets + 2, 0);
@@ -642,7 +642,7 @@ void tst_Resources::hostileTables_data()
     }, false, 4);
     row("unknown flags and chunks", [](std::string& b, const TinyTable& t) {
         b[t.stringType + 9] = char(0xf0);
-        put2(b, t.spec, 0x0777);
+        put2(b, t.typeFlags, 0x0777);
     }, false, 4);
 }
 
