@@ -56,33 +56,45 @@ const std::string* Names::LocalName(uint32_t method, uint32_t reg, uint32_t star
 
 void Names::SetClassName(uint32_t type, std::string name)
 {
-    if (type >= dex->types.size())
+    ClassNaming one;
+    one.emplace_back(type, std::move(name));
+    SetClassNames(std::move(one));
+}
+
+void Names::SetClassNames(ClassNaming names)
+{
+    std::unordered_map<std::string_view, uint32_t> elements;  // by descriptor
+    for (auto& [type, name] : names) {
+        if (type >= dex->types.size())
+            continue;
+        typeNames[type] = std::move(name);
+        if (const std::string* descriptor = descriptorOf(*dex, type))
+            elements[*descriptor] = type;
+    }
+    if (elements.empty())
         return;
-    typeNames[type] = std::move(name);
-    RenameArraysOf(type);
+    RenameArraysOf(elements);
     RewriteParameterTypes();
 }
 
 // "[Lcom/x/Y;" and deeper arrays read "Array of " once per dimension before
 // the element's name, the told one now.
-void Names::RenameArraysOf(uint32_t type)
+void Names::RenameArraysOf(const std::unordered_map<std::string_view, uint32_t>& elements)
 {
-    const std::string* element = descriptorOf(*dex, type);
-    if (!element)
-        return;
     for (uint32_t t = 0; t < dex->types.size(); ++t) {
         const std::string* descriptor = descriptorOf(*dex, t);
-        if (t == type || !descriptor || descriptor->size() <= element->size())
+        if (!descriptor || descriptor->empty() || descriptor->front() != '[')
             continue;
-        const size_t dimensions = descriptor->size() - element->size();
-        if (descriptor->compare(dimensions, std::string::npos, *element) != 0
-            || !std::all_of(descriptor->begin(), descriptor->begin() + std::ptrdiff_t(dimensions),
-                            [](char c) { return c == '['; }))
+        const size_t dimensions = descriptor->find_first_not_of('[');
+        if (dimensions == std::string::npos)
+            continue;
+        const auto element = elements.find(std::string_view(*descriptor).substr(dimensions));
+        if (element == elements.end())
             continue;
         std::string name;
         for (size_t d = 0; d < dimensions; ++d)
             name += "Array of ";
-        typeNames[t] = name + typeNames[type];
+        typeNames[t] = name + typeNames[element->second];
     }
 }
 

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -65,8 +68,12 @@ public:
     const std::string* LocalName(uint32_t method, uint32_t reg, uint32_t startAddress) const;
 
     // Telling names. A class's new name ("com.x.Payment") also names every
-    // array of it. Indices past their tables are ignored.
+    // array of it. Indices past their tables are ignored. Many classes are
+    // best told at once: the arrays and parameter lists are then looked
+    // through once, not once per class.
     void SetClassName(uint32_t type, std::string name);
+    using ClassNaming = std::vector<std::pair<uint32_t, std::string>>;
+    void SetClassNames(ClassNaming names);
     void SetMethodName(uint32_t method, std::string name);
     void SetFieldName(uint32_t field, std::string name);
     void SetParameterName(uint32_t method, uint32_t k, std::string name);
@@ -101,7 +108,7 @@ private:
         }
         return nameIndex < dex->strings.size() ? &dex->strings[nameIndex].data : nullptr;
     }
-    void RenameArraysOf(uint32_t type);
+    void RenameArraysOf(const std::unordered_map<std::string_view, uint32_t>& elements);
     void RewriteParameterTypes();
 
     const DexModel* dex;

@@ -14,20 +14,8 @@ const std::string* stringAt(const DexModel& model, uint32_t index)
 // "(parameters)return" of proto index, or nullopt past the tables.
 std::optional<std::string> protoDescriptor(const DexModel& model, uint32_t index)
 {
-    if (index >= model.protos.size())
-        return std::nullopt;
-    const ProtoEntry& proto = model.protos[index];
-    std::string text = "(";
-    for (uint16_t type : proto.parameterTypes) {
-        const std::string* descriptor = TypeDescriptor(model, type);
-        if (!descriptor)
-            return std::nullopt;
-        text += *descriptor;
-    }
-    const std::string* returned = TypeDescriptor(model, proto.return_type_idx);
-    if (!returned)
-        return std::nullopt;
-    return text + ")" + *returned;
+    std::string text;
+    return AppendProtoDescriptor(model, index, text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
 }
 
 std::optional<TargetText> describeMember(const DexModel& model, TargetKind kind, uint32_t classIdx,
@@ -78,6 +66,31 @@ std::optional<uint32_t> findMember(const DexModel& model, const std::vector<Entr
 }
 
 } // namespace
+
+bool AppendProtoDescriptor(const DexModel& model, uint32_t proto, std::string& out)
+{
+    if (proto >= model.protos.size())
+        return false;
+    const size_t start = out.size();
+    const ProtoEntry& entry = model.protos[proto];
+    out += '(';
+    for (uint16_t type : entry.parameterTypes) {
+        const std::string* descriptor = TypeDescriptor(model, type);
+        if (!descriptor) {
+            out.resize(start);
+            return false;
+        }
+        out += *descriptor;
+    }
+    const std::string* returned = TypeDescriptor(model, entry.return_type_idx);
+    if (!returned) {
+        out.resize(start);
+        return false;
+    }
+    out += ')';
+    out += *returned;
+    return true;
+}
 
 const std::string* TypeDescriptor(const DexModel& model, uint32_t index)
 {

@@ -48,6 +48,10 @@ std::vector<uint32_t> TypeAndArraysOf(const DexModel& model, const std::string& 
 // The class_defs index of the class whose descriptor is given, or nullopt.
 std::optional<uint32_t> FindClassDef(const DexModel& model, const std::string& descriptor);
 
+// Appends "(parameters)return" of proto id proto to out; false, with nothing
+// appended, when an index on the way lies past its table.
+bool AppendProtoDescriptor(const DexModel& model, uint32_t proto, std::string& out);
+
 // The descriptor of type id index, or nullopt past the tables.
 const std::string* TypeDescriptor(const DexModel& model, uint32_t index);
 

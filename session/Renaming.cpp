@@ -1,6 +1,7 @@
 #include "session/Renaming.h"
 
 #include "base/Utf.h"
+#include "dex/References.h"
 #include "dex/TypeNames.h"
 #include "session/AppSession.h"
 #include "session/DexLookup.h"
@@ -280,16 +281,47 @@ namespace {
 // The names a project gives, told to one DEX file's names. A call made
 // through a class that inherits the method (or a field read through one)
 // names the declaration's name too.
-// The member names that have a rename somewhere, as the file holds them.
+// A member as the file holds its parts: an id is looked up by these without
+// making its key.
+struct MemberView {
+    std::string_view owner, name, type;
+    bool operator==(const MemberView& other) const
+    {
+        return owner == other.owner && name == other.name && type == other.type;
+    }
+};
+
+struct MemberViewHash {
+    size_t operator()(const MemberView& key) const
+    {
+        const std::hash<std::string_view> hash;
+        return (hash(key.owner) * 31 + hash(key.name)) * 31 + hash(key.type);
+    }
+};
+
+// The member names a project gives, found by the member's parts, and the
+// names that have a rename somewhere, as the file holds them.
 struct RenamedNames {
+    using Given = std::unordered_map<MemberView, const std::string*, MemberViewHash>;
+
     explicit RenamedNames(const Project& project)
     {
-        for (const auto& [key, name] : project.methodNames)
-            methods.insert(key.name);
-        for (const auto& [key, name] : project.fieldNames)
-            fields.insert(key.name);
+        index(project.methodNames, methods, methodNames);
+        index(project.fieldNames, fields, fieldNames);
     }
-    std::unordered_set<std::string_view> methods, fields;
+
+    static void index(const std::map<MemberKey, std::string>& names, Given& given,
+                      std::unordered_set<std::string_view>& renamed)
+    {
+        given.reserve(names.size());
+        for (const auto& [key, name] : names) {
+            given.emplace(MemberView{key.owner, key.name, key.type}, &name);
+            renamed.insert(key.name);
+        }
+    }
+
+    Given methods, fields;
+    std::unordered_set<std::string_view> methodNames, fieldNames;
 };
 
 class NameTeller {
@@ -301,11 +333,14 @@ public:
 
     void TellAll(Names& told)
     {
+        Names::ClassNaming classes;
         for (const auto& [descriptor, name] : project.classNames) {
             if (const std::optional<uint32_t> type = lookup.Type(descriptor))
-                told.SetClassName(*type, Utf8ToMutf8(name));
+                classes.emplace_back(*type, Utf8ToMutf8(name));
         }
-        TellMembers(told);
+        told.SetClassNames(std::move(classes));
+        TellMethods(told);
+        TellFields(told);
         for (const auto& [parameter, name] : project.parameterNames) {
             if (const std::optional<uint32_t> method = lookup.Method(parameter.method))
                 told.SetParameterName(*method, parameter.index, Utf8ToMutf8(name));
@@ -318,46 +353,62 @@ public:
 
 private:
     // Only ids whose name has a rename somewhere are looked up further; the
-    // name is compared as the file holds it, before any key is made.
-    void TellMembers(Names& told)
+    // parts are compared as the file holds them, and a key is made only for
+    // an id that may inherit its name from a declaration above.
+    void TellMethods(Names& told)
     {
-        const std::unordered_set<std::string_view>& renamedMethods = renamed.methods;
-        const std::unordered_set<std::string_view>& renamedFields = renamed.fields;
-        const auto named = [&](uint32_t name, const std::unordered_set<std::string_view>& renamed) {
-            return name < model.strings.size() && renamed.count(model.strings[name].data);
-        };
-        for (uint32_t m = 0; m < model.methods.size() && !renamedMethods.empty(); ++m) {
-            if (!named(model.methods[m].name_idx, renamedMethods))
+        std::string type;
+        for (uint32_t m = 0; m < model.methods.size() && !renamed.methodNames.empty(); ++m) {
+            const MethodEntry& method = model.methods[m];
+            const std::string* name = stringAt(method.name_idx);
+            const std::string* owner = TypeDescriptor(model, method.class_idx);
+            type.clear();
+            if (!name || !owner || !renamed.methodNames.count(*name)
+                || !AppendProtoDescriptor(model, method.proto_idx, type))
                 continue;
-            const std::optional<MemberKey> key = lookup.MethodKey(m);
-            if (!key)
-                continue;
-            if (const std::string* name = GivenName(project.methodNames, *key, [&] { return methodDeclaration(app, *key); }))
-                told.SetMethodName(m, Utf8ToMutf8(*name));
-        }
-        for (uint32_t f = 0; f < model.fields.size() && !renamedFields.empty(); ++f) {
-            if (!named(model.fields[f].name_idx, renamedFields))
-                continue;
-            const std::optional<MemberKey> key = lookup.FieldKey(f);
-            if (!key)
-                continue;
-            if (const std::string* name = GivenName(project.fieldNames, *key, [&] { return fieldDeclaration(app, *key); }))
-                told.SetFieldName(f, Utf8ToMutf8(*name));
+            const std::string* given = Given(renamed.methods, MemberView{*owner, *name, type}, [&] {
+                return methodDeclaration(app, MemberKey{*owner, *name, type});
+            });
+            if (given)
+                told.SetMethodName(m, Utf8ToMutf8(*given));
         }
     }
 
-    // The name given to key, or else to the declaration it resolves to
-    // (looked for only then: most ids are named as they are declared).
-    template <typename Declaration>
-    static const std::string* GivenName(const std::map<MemberKey, std::string>& given, const MemberKey& key,
-                                        Declaration declarationOfKey)
+    void TellFields(Names& told)
     {
-        auto found = given.find(key);
-        if (found == given.end()) {
-            if (const std::optional<MemberKey> declaration = declarationOfKey())
-                found = given.find(*declaration);
+        for (uint32_t f = 0; f < model.fields.size() && !renamed.fieldNames.empty(); ++f) {
+            const FieldEntry& field = model.fields[f];
+            const std::string* name = stringAt(field.name_idx);
+            const std::string* owner = TypeDescriptor(model, field.class_idx);
+            const std::string* type = TypeDescriptor(model, field.type_idx);
+            if (!name || !owner || !type || !renamed.fieldNames.count(*name))
+                continue;
+            const std::string* given = Given(renamed.fields, MemberView{*owner, *name, *type}, [&] {
+                return fieldDeclaration(app, MemberKey{*owner, *name, *type});
+            });
+            if (given)
+                told.SetFieldName(f, Utf8ToMutf8(*given));
         }
-        return found == given.end() ? nullptr : &found->second;
+    }
+
+    const std::string* stringAt(uint32_t index) const
+    {
+        return index < model.strings.size() ? &model.strings[index].data : nullptr;
+    }
+
+    // The name given to the member, or else to the declaration it resolves
+    // to (looked for only then: most ids are named as they are declared).
+    template <typename Declaration>
+    static const std::string* Given(const RenamedNames::Given& given, const MemberView& member,
+                                    Declaration declarationOfMember)
+    {
+        if (const auto found = given.find(member); found != given.end())
+            return found->second;
+        const std::optional<MemberKey> declaration = declarationOfMember();
+        if (!declaration)
+            return nullptr;
+        const auto found = given.find(MemberView{declaration->owner, declaration->name, declaration->type});
+        return found == given.end() ? nullptr : found->second;
     }
 
     const AppSession& app;
