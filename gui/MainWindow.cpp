@@ -493,7 +493,7 @@ void Corvane::ShowApp()
         quickOpenDialog->hide();
     browser->SetApp(*session);
     bytecodePane->SetApp(session.get());
-    noteActions->RefreshNotes();
+    noteActions->ShowNotesOfOpenedApp();
 }
 
 void Corvane::FillOverview()

@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSignalBlocker>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
@@ -130,6 +131,15 @@ void NoteActions::SetApp(AppSession& opened)
     const QSignalBlocker quiet(actions.originalNames);
     actions.originalNames->setChecked(false);
     userNotes.SetApp(opened);
+}
+
+void NoteActions::ShowNotesOfOpenedApp()
+{
+    bookmarkList.Clear();
+    ShowNotesOnListing();
+    // The list looks for what the app lacks, which asks the class hierarchy:
+    // it is filled after the window shows the app.
+    QTimer::singleShot(0, this, &NoteActions::RefreshNotes);
 }
 
 void NoteActions::RefreshNotes()

@@ -66,6 +66,9 @@ public:
     void SetApp(AppSession& app);
     // The app's bookmarks and the notes on its listing on screen, once the views show it.
     void RefreshNotes();
+    // The same for an app just opened: its notes on the listing at once, its
+    // bookmarks (with what is stale) as soon as the window shows it.
+    void ShowNotesOfOpenedApp();
     UserNotes& notes() { return userNotes; }
     const BookmarksModel& bookmarks() const { return bookmarkList; }
 

@@ -1,6 +1,7 @@
 #include "gui/UserNotes.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 
 #include <cstdio>
 
@@ -49,6 +50,7 @@ UserNotes::UserNotes(QObject* parent)
 void UserNotes::SetApp(AppSession& opened)
 {
     app = &opened;
+    ++openCount;
     current = Project{};
     shown = NamesShown::Given;
     undoStack.clear();
@@ -63,7 +65,7 @@ void UserNotes::Load()
 {
     if (!QFileInfo::exists(text(path)))
         return;
-    const Expected<ProjectFile> read = Read();
+    Expected<ProjectFile> read = Read();
     if (!read) {
         emit Said(tr("[WARNING] %1; the app opens without it").arg(text(read.error())));
         const std::string aside = path + ".bak";
@@ -75,20 +77,29 @@ void UserNotes::Load()
         path.clear();
         return;
     }
-    if (read->app.sha256 != app->sha256()
+    const bool ownProject = read->app.sha256 == app->sha256();
+    if (!ownProject
         && !(askUser && askUser(tr("%1 was written for another file (%2).\n\nApply what still matches this one?")
                                     .arg(text(path), text(read->app.file))))) {
         emit Said(tr("[INFO] %1 belongs to another file; it is left as it is").arg(text(path)));
         path.clear();
         return;
     }
-    if (const std::optional<std::string> clash = NameClash(*app, read->notes)) {
-        emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app opens without them")
-                      .arg(text(path), text(*clash)));
-        path.clear();
-        return;
+    // A project of another file is checked before the app shows its names.
+    // One written for this very file had every name checked as it was given:
+    // it is checked again only after the app shows, so that its size does not
+    // delay the open, in case the file was changed by hand.
+    if (!ownProject) {
+        if (const std::optional<std::string> clash = NameClash(*app, read->notes)) {
+            emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app opens without them")
+                          .arg(text(path), text(*clash)));
+            path.clear();
+            return;
+        }
+    } else {
+        QTimer::singleShot(0, this, [this, loaded = openCount] { CheckLoadedNames(loaded); });
     }
-    current = read->notes;
+    current = std::move(read->notes);
     ApplyNames(*app, current, shown);
     emit Said(tr("[INFO] %1: %2 names, %3 comments, %4 bookmarks")
                   .arg(text(path))
@@ -96,6 +107,20 @@ void UserNotes::Load()
                        + current.parameterNames.size() + current.localNames.size())
                   .arg(current.comments.size())
                   .arg(current.bookmarks.size()));
+}
+
+void UserNotes::CheckLoadedNames(uint64_t loaded)
+{
+    if (loaded != openCount || !app)
+        return;
+    const std::optional<std::string> clash = NameClash(*app, current);
+    if (!clash)
+        return;
+    emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app is shown without them")
+                  .arg(text(path), text(*clash)));
+    path.clear();  // the file stays as it is: nothing is saved over it
+    undoStack.clear();
+    Replace(Project{});
 }
 
 void UserNotes::ReadAhead(const std::string& appPath)

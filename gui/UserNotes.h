@@ -67,11 +67,15 @@ private:
     // Puts project in place of the current one, tells the names and saves.
     void Replace(const Project& project);
     void Load();
+    // The names loaded with the app opened as loaded-th, checked against
+    // one another; given up, with the file left as it is, when they clash.
+    void CheckLoadedNames(uint64_t loaded);
     Expected<ProjectFile> Read();
     void Save();
     ProjectFile File() const;
 
     AppSession* app = nullptr;
+    uint64_t openCount = 0;  // apps opened so far: a later check knows its own
     Project current;
     std::string path;
     NamesShown shown = NamesShown::Given;

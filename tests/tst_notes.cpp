@@ -51,6 +51,7 @@ private slots:
     void projectIsReadAgainWithTheApp();
     void notesTheAppNoLongerHasAreStale();
     void badProjectIsLeftAsItIs();
+    void clashingProjectIsGivenUpAfterTheOpen();
     void mappingsAreImportedAndExported();
 
 private:
@@ -76,6 +77,7 @@ private:
             },
             [this](const QString&, NoteActions::FileUse) { return chosenFile; });
         QVERIFY(window->OpenFile(path));
+        QCoreApplication::processEvents();  // the bookmarks and the check of loaded names follow the open
     }
     void show(const QString& name)
     {
@@ -388,6 +390,31 @@ void tst_Notes::badProjectIsLeftAsItIs()
     agree = true;
     open(appPath());
     QCOMPARE(readAll(project + ".bak"), QByteArray("{ not json"));
+}
+
+void tst_Notes::clashingProjectIsGivenUpAfterTheOpen()
+{
+    show("r.Base");
+    names = {"Payment"};
+    window->notes().RenameAtRow(rowHolding("class r.Base"));
+    show("r.Extra");
+    names = {"Refund"};
+    window->notes().RenameAtRow(rowHolding("class r.Extra"));
+
+    // Edited by hand: two classes of one name.
+    const std::string project = appPath().toStdString() + ".corvane";
+    Expected<ProjectFile> edited = ReadProjectFile(project);
+    QVERIFY(edited);
+    for (auto& [descriptor, name] : edited->notes.classNames)
+        name = "r.Same";
+    QVERIFY(WriteProjectFile(project, *edited));
+    const QByteArray written = readAll(QString::fromStdString(project));
+
+    open(appPath());
+    QVERIFY(!classNames().contains("r.Same"));
+    QVERIFY(classNames().contains("r.Base"));
+    QVERIFY2(log().contains("cannot stand together"), qPrintable(log()));
+    QCOMPARE(readAll(QString::fromStdString(project)), written);
 }
 
 void tst_Notes::mappingsAreImportedAndExported()
