@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang and fuzzes the open workflow's core.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60)
-# Seeds are the small DEX fixtures, small archives and resource tables; the working corpus
+# Seeds are the small DEX fixtures (under 24 KB), small archives and resource tables; the working corpus
 # stays in build-fuzz/.
 # A finding is written to tests/fuzz/regressions/, which the test suite
 # replays: commit it with the fix.
@@ -13,12 +13,15 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FU
   -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build build-fuzz --target corvane-fuzz
 mkdir -p build-fuzz/corpus tests/fuzz/regressions
-find tests/fixtures -name '*.dex' -size -120k -exec cp -n {} build-fuzz/corpus/ \;
+# Small inputs only: one of 100 KB takes as long as a hundred of 1 KB and
+# finds no more; the large real files are read whole by the test suites.
+find tests/fixtures -name '*.dex' -size -24k -exec cp -n {} build-fuzz/corpus/ \;
 cp -n tests/fuzz/seeds/* build-fuzz/corpus/
-cp -n tests/fuzz/regressions/* build-fuzz/corpus/ 2>/dev/null || true
+find tests/fuzz/regressions -type f -size -32k -exec cp -n {} build-fuzz/corpus/ \;
+find build-fuzz/corpus -type f -size +32k -delete
 # Each input gets 30 seconds and 2.5 GiB at most; a real hang or leak exceeds both.
 set +e
-build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=131072 -timeout=30 \
+build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=32768 -timeout=30 \
   -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 >build-fuzz/fuzz.log 2>&1
 status=$?
 set -e

@@ -17,7 +17,6 @@
 #include "refs/AppReferences.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
@@ -81,11 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // File names for every class, in a folder of the fuzzer's own.
-    static QTemporaryDir folder;
+    // File names for every class as a folder would give them; the listings
+    // themselves are written to memory, so that no input waits on the disk.
     corvane::ListingFolder listings;
-    if (!listings.UseFolder(folder.path().toStdString()))
-        return 0;
+    listings.UseNamesOnly();
     std::deque<corvane::ListingReferences> recorded;
     std::vector<corvane::DexReferences> dexFiles;
     for (const corvane::AppDex& dex : app->dexFiles) {
@@ -135,6 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 appReferences.Usages(d, recorded[d].uses(k).begin()->target());
         }
     }
-    listings.RemoveWritten();
     return 0;
 }
