@@ -3,8 +3,10 @@
 # and on the two real APKs; then the window's open and show times; then an
 # app's summary against dexdump -f and two versions compared against one open;
 # then --bytecode against dexdump -d on the DEX file; then what the user's
-# notes cost: a rename, and an open with a large project.
-# Usage: bench/run.sh [FILE.dex] [RUNS]
+# notes cost: a rename, and an open with a large project; last, a large app
+# (325 MB of DEX, made by scripts/large-app.py) against dexdump -d, with the
+# disk its listings take and the window's figures on it.
+# Usage: bench/run.sh [FILE.dex] [RUNS]   (CORVANE_BENCH_LARGE=0 leaves the large app out)
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
 set -euo pipefail
@@ -112,3 +114,30 @@ PY
 # 10,000 names and 1,000 comments against without, in turns.
 echo "== settings.apk: notes"
 QT_QPA_PLATFORM=offscreen build/corvane-notes-timing "$work/settings.apk" 2>/dev/null
+
+# A large app: time and peak memory against dexdump -d, a few runs in turns;
+# the listings' size on disk against the DEX bytes; the window on it.
+[ "${CORVANE_BENCH_LARGE:-1}" = 0 ] && exit 0
+echo "== a large app"
+scripts/large-app.py "$work/large.apk"
+hyperfine --style basic --runs 3 --prepare "rm -rf $work/out" \
+  -n corvane-dump "build/corvane-dump $work/large.apk $work/out" \
+  -n "dexdump -d" "dexdump -d $work/large.apk" \
+  --export-json "$work/large.json" --output=null >/dev/null
+rm -rf "$work/out"
+c_kb=$(peak build/corvane-dump "$work/large.apk" "$work/out")
+d_kb=$(peak dexdump -d "$work/large.apk")
+listed=$(du -sb "$work/out" | cut -f1)
+dex=$(unzip -l "$work/large.apk" 'classes*.dex' | tail -1 | awk '{print $1}')
+rm -rf "$work/out"
+python3 - "$work/large.json" "$c_kb" "$d_kb" "$listed" "$dex" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+c_kb, d_kb, listed, dex = (int(v) for v in sys.argv[2:6])
+print(f"median wall time: corvane-dump {r['corvane-dump']:.2f} s, dexdump -d {r['dexdump -d']:.2f} s, "
+      f"ratio {r['corvane-dump']/r['dexdump -d']:.2f} (3 runs each, in turns)")
+print(f"peak memory: corvane-dump {c_kb/1024:.0f} MiB, dexdump -d {d_kb/1024:.0f} MiB, ratio {c_kb/d_kb:.2f}")
+print(f"listings on disk: {listed/1e6:.0f} MB for {dex/1e6:.0f} MB of DEX, {listed/dex:.1f} x")
+PY
+QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" -o "$work/gui.peak" build/corvane-gui-timing "$work/large.apk" 2>/dev/null
+python3 -c "print(f'window peak memory: {int(open(\"$work/gui.peak\").read().split()[-1])/1024:.0f} MiB')"
