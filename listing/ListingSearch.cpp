@@ -1,5 +1,6 @@
 #include "listing/ListingSearch.h"
 
+#include "base/ListingFormat.h"
 #include "base/Mutf8.h"
 #include "listing/ListingText.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <array>
+#include <string_view>
 
 namespace corvane {
 
@@ -96,12 +99,79 @@ std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QSt
     return hits;
 }
 
+namespace {
+
+unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+bool holds(std::string_view bytes, std::string_view part) { return bytes.find(part) != std::string_view::npos; }
+
+// Whether a row's text can hold a printable ASCII character that is not that
+// very byte of the file: a carriage return inside a line vanishes from its
+// text, joining what stood around it; an overlong form decodes to ASCII; and
+// the Kelvin sign and the long s fold to 'k' and 's' when case is ignored.
+bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
+{
+    if (bytes.find('\r') != std::string_view::npos)
+        return true;
+    for (size_t at = bytes.find_first_of("\xC0\xC1\xE0"); at != std::string_view::npos;
+         at = bytes.find_first_of("\xC0\xC1\xE0", at + 1)) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+        const unsigned char next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+        if (lead == 0xC1 || (lead == 0xC0 && next != 0x80) || (lead == 0xE0 && next < 0xA0))
+            return true;
+    }
+    const auto needs = [&](char letter) { return needle.contains(letter) || needle.contains(char(letter - 32)); };
+    return (needs('k') && holds(bytes, "\xE2\x84\xAA")) || (needs('s') && holds(bytes, "\xC5\xBF"));
+}
+
+// Where the first of needle's occurrences from `from` on starts, ASCII
+// letters of either case alike (Horspool's search, skip as its table).
+size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, size_t from,
+                             const std::array<uint8_t, 256>& skip)
+{
+    const size_t n = needle.size();
+    for (size_t at = from; n <= text.size() && at <= text.size() - n;) {
+        size_t k = n;
+        while (k > 0 && asciiLower(static_cast<unsigned char>(text[at + k - 1]))
+                   == asciiLower(static_cast<unsigned char>(needle[k - 1])))
+            --k;
+        if (k == 0)
+            return at;
+        at += skip[asciiLower(static_cast<unsigned char>(text[at + n - 1]))];
+    }
+    return std::string_view::npos;
+}
+
+// Where the row text of the line holding position at resumes after the
+// extra comment at resumes, when at lies in that comment (or its markers);
+// npos when at lies in row text.
+size_t afterExtraComment(std::string_view file, size_t at)
+{
+    const size_t feed = at == 0 ? std::string_view::npos : file.rfind('\n', at - 1);
+    const size_t lineAt = feed == std::string_view::npos ? 0 : feed + 1;
+    if (file.substr(lineAt, kExtraCommentOpen.size()) != kExtraCommentOpen)
+        return std::string_view::npos;
+    const size_t end = std::min(file.find('\n', at), file.size());
+    const size_t close = file.substr(0, end).find(kExtraCommentClose, lineAt + kExtraCommentOpen.size());
+    if (close == std::string_view::npos)
+        return std::string_view::npos;  // then the rest of the line is its text too
+    const size_t textAt = close + kExtraCommentClose.size();
+    return at < textAt ? textAt : std::string_view::npos;
+}
+
+} // namespace
+
 RowMatcher::RowMatcher(const QString& pattern, bool regularExpression)
     : text(pattern)
     , regular(regularExpression)
 {
     if (regular)
         expression = QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    else if (std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        asciiText = pattern.toLatin1();
+    skip.fill(uint8_t(std::min<qsizetype>(asciiText.size(), 255)));
+    for (qsizetype k = 0; k + 1 < asciiText.size(); ++k)
+        skip[asciiLower(uint8_t(asciiText[k]))] = uint8_t(std::min<qsizetype>(asciiText.size() - 1 - k, 255));
 }
 
 bool RowMatcher::isValid() const
@@ -128,6 +198,24 @@ std::optional<std::pair<qsizetype, qsizetype>> RowMatcher::Find(const QString& r
     return std::pair(match.capturedStart(), match.capturedLength());
 }
 
+bool RowMatcher::MayMatchIn(const char* bytes, size_t length) const
+{
+    if (asciiText.isEmpty())
+        return true;
+    const std::string_view file(bytes, length);
+    if (decodesToOtherAscii(file, asciiText))
+        return true;
+    // A hit in an extra comment is not one: the search goes on after it.
+    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
+    for (size_t at = findIgnoringAsciiCase(file, needle, 0, skip); at != std::string_view::npos;) {
+        const size_t resume = afterExtraComment(file, at);
+        if (resume == std::string_view::npos)
+            return true;
+        at = findIgnoringAsciiCase(file, needle, resume, skip);
+    }
+    return false;
+}
+
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
                         const std::function<bool(size_t)>& carryOn)
@@ -140,13 +228,15 @@ void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& mat
             const QByteArray bytes = file.readAll();
             int row = 0;
             bool stop = false;
-            ParseListingPart(bytes.constData(), size_t(bytes.size()), false, [&](ListingRow&& shown) {
-                if (!stop) {
-                    if (const auto match = matcher.Find(shown.text); match && !found(f, row, shown.text, *match))
-                        stop = true;
-                }
-                ++row;
-            });
+            if (matcher.MayMatchIn(bytes.constData(), size_t(bytes.size()))) {
+                ParseListingPart(bytes.constData(), size_t(bytes.size()), false, [&](ListingRow&& shown) {
+                    if (!stop) {
+                        if (const auto match = matcher.Find(shown.text); match && !found(f, row, shown.text, *match))
+                            stop = true;
+                    }
+                    ++row;
+                });
+            }
             if (stop)
                 return;
         }

@@ -7,6 +7,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -55,11 +57,17 @@ public:
     QString error() const;
     // Where the first match in text starts, and its length; nullopt for none.
     std::optional<std::pair<qsizetype, qsizetype>> Find(const QString& text) const;
+    // False only when no row of the listing file that holds bytes can match:
+    // then the file need not be read row by row. Always true for an
+    // expression, and for a text of other than printable ASCII.
+    bool MayMatchIn(const char* bytes, size_t length) const;
 
 private:
     QString text;
     QRegularExpression expression;
     bool regular;
+    QByteArray asciiText;  // the text as bytes, when it is printable ASCII and not an expression
+    std::array<uint8_t, 256> skip{};  // how far a search for asciiText moves past each last byte
 };
 
 // Every row of the listing files that matcher matches, in file and row

@@ -18,6 +18,8 @@ private slots:
     void findLines_data();
     void findLines();
     void partsParseLikeTheWhole();
+    void searchPassesOverOnlyFilesWithoutAMatch_data();
+    void searchPassesOverOnlyFilesWithoutAMatch();
 };
 
 void tst_ListingText::lineCount_data()
@@ -159,6 +161,48 @@ void tst_ListingText::partsParseLikeTheWhole()
             QCOMPARE(parts[r].extraComment, whole[r].extraComment);
         }
     }
+}
+
+void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("regular");
+    QTest::addColumn<bool>("mayMatch");
+    QTest::newRow("in a row, other case") << QByteArray("    x = INVOKE();\n") << "invoke" << false << true;
+    QTest::newRow("nowhere") << QByteArray("    x = 1;\n") << "invoke" << false << false;
+    QTest::newRow("only in extra comments")
+        << QByteArray("<DEF_EXTRA_COMMENT>invoke-virtual<_DEF_EXTRA_COMMENT>    x = 1;\n"
+                      "<DEF_EXTRA_COMMENT>invoke-static, invoke<_DEF_EXTRA_COMMENT>    y = 2;\n")
+        << "invoke" << false << false;
+    QTest::newRow("in the markers") << QByteArray("<DEF_EXTRA_COMMENT>a<_DEF_EXTRA_COMMENT>    x;\n") << "extra"
+                                    << false << false;
+    QTest::newRow("after an extra comment")
+        << QByteArray("<DEF_EXTRA_COMMENT>invoke<_DEF_EXTRA_COMMENT>    invoke();\n") << "invoke" << false << true;
+    QTest::newRow("extra comment never closed") << QByteArray("<DEF_EXTRA_COMMENT>invoke\n") << "invoke" << false
+                                                << true;
+    QTest::newRow("carriage return inside") << QByteArray("    inv\roke();\n") << "invoke" << false << true;
+    QTest::newRow("Kelvin sign") << QByteArray("    invo\xE2\x84\xAA" "e();\n") << "invoke" << false << true;
+    QTest::newRow("long s") << QByteArray("    cla\xC5\xBF\xC5\xBF;\n") << "class" << false << true;
+    QTest::newRow("overlong form") << QByteArray("    \xC0\x80 \xC1\xA9nvoke();\n") << "invoke" << false << true;
+    QTest::newRow("expression") << QByteArray("    x = 1;\n") << "y" << true << true;
+    QTest::newRow("text beyond ASCII") << QByteArray("    x = 1;\n") << QString::fromUtf8("\xC3\xA9") << false
+                                       << true;
+}
+
+// A file passed over holds no row that matches; one that may hold one is read row by row.
+void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, pattern);
+    QFETCH(bool, regular);
+    QFETCH(bool, mayMatch);
+    const RowMatcher matcher(pattern, regular);
+    bool rowMatches = false;
+    for (const ListingRow& row : ParseListing(listing))
+        rowMatches = rowMatches || matcher.Find(row.text).has_value();
+    QCOMPARE(matcher.MayMatchIn(listing.constData(), size_t(listing.size())), mayMatch);
+    QVERIFY(!rowMatches || mayMatch);
 }
 
 QTEST_APPLESS_MAIN(tst_ListingText)
