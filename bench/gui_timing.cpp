@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -75,20 +76,43 @@ void TimeFollowingTheCode(Corvane& window)
                 entries, popup, qPrintable(typed), slowest, window.quickOpenList().rowCount());
 }
 
-// The bytecode pane shown beside the largest listing, and a listing row's
-// instruction selected in it (then back: the bytecode row's listing row).
+// The median and the slowest of some times, in milliseconds.
+struct Spread {
+    double median = 0;
+    double slowest = 0;
+};
+
+Spread spreadOf(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return {seconds[seconds.size() / 2] * 1e3, seconds.back() * 1e3};
+}
+
+// The bytecode pane shown beside the largest listing, then listing rows
+// selected one after another, each followed by its instruction, then
+// instructions selected, each followed by its listing row. One selection
+// takes a few milliseconds, near the timer's noise: the median of several,
+// spread over the class, and the slowest.
 void TimeBytecodePane(Corvane& window)
 {
+    constexpr int kSelections = 15;
     auto* listingView = window.findChild<QTableView*>(QStringLiteral("disasmView"));
     auto* bytecodeView = window.findChild<QTableView*>(QStringLiteral("bytecodeView"));
     const double shown = secondsOf([&] { window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(true); });
-    const int row = window.listing().rowCount() * 2 / 3;
-    const double follow = secondsOf([&] { listingView->setCurrentIndex(window.listing().index(row, 0)); });
-    const int line = std::max(0, window.bytecode().model().rowCount() / 3);
-    const double lead = secondsOf([&] { bytecodeView->setCurrentIndex(window.bytecode().model().index(line)); });
-    std::printf("bytecode pane: %d lines shown in %.3f s; a listing row followed in %.4f s, an instruction led to its "
-                "row in %.4f s\n",
-                window.bytecode().model().rowCount(), shown, follow, lead);
+    const QAbstractItemModel& lines = window.bytecode().model();
+    std::vector<double> follow, lead;
+    for (int k = 1; k <= kSelections; ++k) {
+        const int row = window.listing().rowCount() * k / (kSelections + 1);
+        follow.push_back(secondsOf([&] { listingView->setCurrentIndex(window.listing().index(row, 0)); }));
+    }
+    for (int k = 1; k <= kSelections; ++k) {
+        const int line = lines.rowCount() * k / (kSelections + 1);
+        lead.push_back(secondsOf([&] { bytecodeView->setCurrentIndex(lines.index(line, 0)); }));
+    }
+    const Spread followed = spreadOf(follow), led = spreadOf(lead);
+    std::printf("bytecode pane: %d lines shown in %.3f s; a listing row followed in %.2f ms (slowest %.2f), an "
+                "instruction led to its row in %.2f ms (slowest %.2f), medians of %d\n",
+                lines.rowCount(), shown, followed.median, followed.slowest, led.median, led.slowest, kSelections);
     window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(false);
 }
 
