@@ -1,6 +1,7 @@
 #include "gui/BytecodePane.h"
 
 #include "disasm/Disassembler.h"
+#include "gui/MonospaceDelegate.h"
 #include "session/AppSession.h"
 
 #include <QtCore/QScopeGuard>
@@ -22,6 +23,7 @@ BytecodePane::BytecodePane(QDockWidget* dock, QTableView* view, QTableView* list
     , listing(listing)
 {
     view->setModel(&lines);
+    view->setItemDelegate(new MonospaceDelegate(0, view));
     connect(&browser, &ClassBrowser::ClassShown, this, &BytecodePane::ShowClass);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { FollowBytecodeRow(current.row()); });
