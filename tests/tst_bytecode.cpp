@@ -317,7 +317,8 @@ void tst_Bytecode::lookups()
 }
 
 // Bytes of damaged.dex changed one by one: the lines show what can be read,
-// and the damage where it is.
+// and the damage where it is, in the listing's words: an index that names
+// nothing as dexdump shows it ("<field?>"), then marked.
 void tst_Bytecode::damagedCode()
 {
     QByteArray bytes = readAll(kBytecodeFixtures + "damaged.dex");
@@ -358,11 +359,11 @@ void tst_Bytecode::damagedCode()
     const QByteArray payloadPast = QByteArray::number(code.value("payloadPast") + 2, 16);
     QVERIFY2(hasLine("|0001: const-wide // bad data: instruction runs past the end of the code at 0x" + runsPast), text);
     QVERIFY2(hasLine("|0001: packed-switch-data // bad data: payload runs past the end of the code at 0x" + payloadPast), text);
-    QVERIFY2(hasLine("|0000: const-string v0, <string?> // string@ffff"), text);
-    QVERIFY2(hasLine("|0002: new-instance v0, <type?> // type@ffff"), text);
-    QVERIFY2(hasLine("|0004: sget-object v0, <field?> // field@ffff"), text);
+    QVERIFY2(hasLine("|0000: const-string v0, <string?> // string@ffff // bad data: string index 0xffff"), text);
+    QVERIFY2(hasLine("|0002: new-instance v0, <type?> // type@ffff // bad data: type index 0xffff"), text);
+    QVERIFY2(hasLine("|0004: sget-object v0, <field?> // field@ffff // bad data: field index 0xffff"), text);
     QVERIFY2(hasLine("|0006: invoke-static {v0, v0, v0, v0, v0}, <method?> // method@ffff"
-                     " // bad data: 7 argument registers, at most 5"),
+                     " // bad data: method index 0xffff // bad data: 7 argument registers, at most 5"),
              text);
     QVERIFY2(hasLine("|0000: unused-3e"), text);
     QVERIFY2(hasLine("|0001: unused-73"), text);
