@@ -120,10 +120,10 @@ Spread spreadOf(const std::vector<Took>& times)
 }
 
 // The bytecode pane shown beside the largest listing, then listing rows
-// selected one after another, each followed by its instruction, then
-// instructions selected, each followed by its listing row. One selection
-// takes a few milliseconds, near the timer's noise: the median of several,
-// spread over the class, and the slowest.
+// selected one after another, each followed by its instruction and its
+// bytes, then instructions selected, each followed by its listing row. One
+// selection takes a few milliseconds, near the timer's noise: the median of
+// several, spread over the class, and the slowest.
 void TimeBytecodePane(Corvane& window)
 {
     constexpr int kSelections = 41;

@@ -1,13 +1,16 @@
 // A code item's bytes: where its parts lie (header, instructions, padding,
 // try items, handlers), against the map list and against what dexdump -d
 // says of real methods with try blocks, and cut at the file's end when the
-// code item asks for more.
+// code item asks for more; and the hex view's model of them, each line's
+// bytes marked.
 #include "DexSupport.h"
 #include "TestSupport.h"
 
 #include "dex/CodeItem.h"
 #include "disasm/Disassembler.h"
+#include "gui/CodeItemHex.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -40,6 +43,24 @@ std::vector<ClassBytecode> everyClass(const LoadedBytes& dex)
     return classes;
 }
 
+// The file's bytes in a range, as the hex view writes them.
+QByteArray hexOf(const QByteArray& file, FileRange range)
+{
+    return file.mid(qsizetype(range.offset), qsizetype(range.size)).toHex();
+}
+
+// The rows' marked bytes, each row's as its text shows them, in row order.
+QByteArray markedText(const CodeItemHex& hex)
+{
+    QByteArray marked;
+    for (int row = 0; row < hex.rowCount(); ++row) {
+        const QVariant span = hex.index(row).data(CodeItemHex::MarkedCharactersRole);
+        if (span.isValid())
+            marked += hex.index(row).data().toString().mid(span.toPoint().x(), span.toPoint().y()).remove(' ').toLatin1();
+    }
+    return marked;
+}
+
 } // namespace
 
 class tst_CodeItemHex : public QObject {
@@ -52,6 +73,9 @@ private slots:
     void codeItemsLieEndToEnd();
     void cutAtTheFileEnd_data();
     void cutAtTheFileEnd();
+    void everyLineMarksItsBytes_data();
+    void everyLineMarksItsBytes();
+    void anotherLineOnlyMovesTheMark();
 };
 
 void tst_CodeItemHex::partsOfRealMethods_data()
@@ -139,6 +163,87 @@ void tst_CodeItemHex::codeItemsLieEndToEnd()
                                                                      qulonglong(end), qulonglong(next))));
 }
 
+void tst_CodeItemHex::everyLineMarksItsBytes_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("payloads");
+    QTest::newRow("typed handlers") << "settings-classes7.dex" << QByteArray("isAvailable") << false;
+    QTest::newRow("padding and a catch-all") << "settings-classes8.dex" << QByteArray("getInstance") << false;
+    QTest::newRow("switches and their payloads") << "settings-classes5.dex" << QByteArray("onStartCommand") << true;
+}
+
+// The hex view shows the whole code item, sixteen bytes a row from a
+// multiple of sixteen; each line marks its own bytes (the heading the
+// header), at the rows and in the characters that show them.
+void tst_CodeItemHex::everyLineMarksItsBytes()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, payloads);
+    const LoadedBytes dex(readAll(realFixture(fixture)));
+    QVERIFY(dex.ok());
+    const std::vector<ClassBytecode> classes = everyClass(dex);
+    const MethodBytecode* code = methodNamed(classes, dex.model(), method.constData());
+    QVERIFY(code);
+    CodeItemHex hex;
+    hex.Show(dex.view(), *code, 0);
+    const CodeItemExtent extent = ReadCodeItemExtent(dex.view(), code->codeOffset);
+    QCOMPARE(hex.extent().whole().offset, extent.whole().offset);
+    QCOMPARE(hex.extent().whole().size, extent.whole().size);
+
+    uint64_t shownUpTo = extent.whole().offset;
+    for (int row = 0; row < hex.rowCount(); ++row) {
+        const FileRange bytes = hex.RowBytes(row);
+        QCOMPARE(bytes.offset, shownUpTo);
+        QVERIFY(bytes.size > 0 && (row == 0 || bytes.offset % CodeItemHex::kBytesPerRow == 0));
+        QVERIFY(hex.index(row).data().toString().remove(' ').endsWith(QString::fromLatin1(hexOf(dex.bytes, bytes))));
+        shownUpTo = bytes.end();
+    }
+    QCOMPARE(shownUpTo, extent.whole().end());
+
+    bool payloadShown = false;
+    for (size_t line = 0; line < code->lines.size(); ++line) {
+        hex.Show(dex.view(), *code, line);
+        const FileRange expected = line == 0 ? extent.header : code->LineBytes(line);
+        QCOMPARE(hex.marked().offset, expected.offset);
+        QCOMPARE(hex.marked().size, expected.size);
+        if (line > 0)
+            QCOMPARE(hex.marked().size, 2 * uint64_t(code->lines[line].units));
+        QCOMPARE(markedText(hex), hexOf(dex.bytes, expected));
+        payloadShown |= code->lines[line].kind == BytecodeLine::Kind::Payload;
+    }
+    QCOMPARE(payloadShown, payloads);
+}
+
+// Another line of the code item on screen moves the mark, on the rows it
+// leaves and the rows it reaches; another method's line shows its code item.
+void tst_CodeItemHex::anotherLineOnlyMovesTheMark()
+{
+    const LoadedBytes dex(readAll(realFixture("settings-classes7.dex")));
+    QVERIFY(dex.ok());
+    const std::vector<ClassBytecode> classes = everyClass(dex);
+    const MethodBytecode* isAvailable = methodNamed(classes, dex.model(), "isAvailable");
+    const MethodBytecode* init = methodNamed(classes, dex.model(), "<init>");
+    QVERIFY(isAvailable && init && isAvailable->lines.size() > 6);
+    CodeItemHex hex;
+    hex.Show(dex.view(), *isAvailable, 0);
+    QSignalSpy resets(&hex, &CodeItemHex::modelReset);
+    QSignalSpy changes(&hex, &CodeItemHex::dataChanged);
+    hex.Show(dex.view(), *isAvailable, isAvailable->lines.size() - 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changes.size(), 2);
+    const auto rowsOf = [](const QList<QVariant>& change) {
+        return std::pair(change[0].toModelIndex().row(), change[1].toModelIndex().row());
+    };
+    QCOMPARE(rowsOf(changes[0]), std::pair(0, 1));  // the header, at 0x638: across the first two rows
+    const int last = hex.RowOf(isAvailable->LineBytes(isAvailable->lines.size() - 1).offset);
+    QCOMPARE(rowsOf(changes[1]), std::pair(last, last));
+    hex.Show(dex.view(), *init, 1);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(hex.extent().whole().offset, uint64_t(init->codeOffset));
+}
+
 void tst_CodeItemHex::cutAtTheFileEnd_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -165,7 +270,8 @@ void tst_CodeItemHex::cutAtTheFileEnd_data()
 }
 
 // Whatever a code item's header asks for, its extent ends at the file's end
-// and says it was cut.
+// and says it was cut. The hex view shows the bytes up to there and a row
+// that tells of the cut; no line marks a byte past the end.
 void tst_CodeItemHex::cutAtTheFileEnd()
 {
     QFETCH(QByteArray, bytes);
@@ -177,6 +283,23 @@ void tst_CodeItemHex::cutAtTheFileEnd()
     for (const FileRange& part : {extent.header, extent.instructions, extent.padding, extent.tries, extent.handlers})
         QVERIFY(part.end() <= quint64(bytes.size()));
     QCOMPARE(extent.whole().offset, std::min<quint64>(offset, quint64(bytes.size())));
+
+    const LoadedBytes original(readAll(realFixture("settings-classes8.dex")));
+    QVERIFY(original.ok());
+    const MethodBytecode method = Disassembler(viewOf(bytes), original.model()).Method(0, 0, offset);
+    CodeItemHex hex;
+    for (size_t line = 0; line < method.lines.size(); ++line) {
+        hex.Show(viewOf(bytes), method, line);
+        QVERIFY(hex.marked().end() <= quint64(bytes.size()));
+        QVERIFY(hex.rowCount() > 0);
+        for (int row = 0; row < hex.rowCount() - 1; ++row)
+            QVERIFY(hex.RowBytes(row).size > 0 && hex.RowBytes(row).end() <= quint64(bytes.size()));
+        const QString last = hex.index(hex.rowCount() - 1).data().toString();
+        QVERIFY2(last.endsWith(QStringLiteral("// bad data: code_item runs past the end of the file at 0x%1")
+                                   .arg(offset, 0, 16)),
+                 qPrintable(last));
+        QCOMPARE(hex.RowBytes(hex.rowCount() - 1).size, uint64_t(0));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CodeItemHex)

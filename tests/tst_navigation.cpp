@@ -349,7 +349,8 @@ void tst_Navigation::anotherOpenForgetsEverything()
 
 // The bytecode pane, once shown, holds the class on screen as dexdump -d
 // writes it; a listing row selects the instruction it shows, and an
-// instruction the row that shows it, a method's head and heading alike.
+// instruction the row that shows it, a method's head and heading alike; the
+// selected line's bytes are marked in its code item below.
 void tst_Navigation::bytecodePaneFollowsTheListing()
 {
     show(0, "r.Child");
@@ -364,6 +365,11 @@ void tst_Navigation::bytecodePaneFollowsTheListing()
     QVERIFY2(bytecodeText().contains("|0000: invoke-virtual {v5}, Lr/Child;.greet:()V"), qPrintable(bytecodeText()));
     window->findChild<QTableView*>("disasmView")->setCurrentIndex(window->listing().index(rowHolding("public void run()"), 0));
     QVERIFY2(bytecodeText().contains("] r.Child.run:()V"), qPrintable(bytecodeText()));
+    // Under the lines, the method's code item in hex, its header marked for the heading.
+    const CodeItemHex& hex = window->bytecode().codeItem();
+    QVERIFY(hex.rowCount() > 0);
+    QCOMPARE(hex.marked().offset, hex.extent().header.offset);
+    QCOMPARE(hex.marked().size, uint64_t(16));
 
     for (int r = 0; r < lines.rowCount(); ++r) {
         if (lines.index(r).data().toString().contains("iget v0")) {
@@ -372,6 +378,8 @@ void tst_Navigation::bytecodePaneFollowsTheListing()
         }
     }
     QCOMPARE(currentText().trimmed(), QStringLiteral("v0 = this->count;"));
+    QCOMPARE(hex.marked().offset, lines.BytesAt(view->currentIndex().row()).offset);
+    QCOMPARE(hex.marked().size, uint64_t(4));  // iget: two code units
 
     // Another class follows while the pane is shown; closing it keeps nothing new.
     show(0, "r.Base");
