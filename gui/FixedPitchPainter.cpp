@@ -69,9 +69,13 @@ void FixedPitchPainter::MarkCharacters(QPainter* painter, const QStyleOptionView
                       colour);
 }
 
+// Only characters before the combining marks (U+0300) stand one glyph each,
+// left to right, in their own form; others (a right-to-left string, an
+// accent laid over a letter, a surrogate pair) are left to the text layout.
 bool FixedPitchPainter::DrawGlyphs(QPainter* painter, const QString& characters, QPointF at) const
 {
-    if (!raw.isValid())
+    if (!raw.isValid()
+        || std::any_of(characters.begin(), characters.end(), [](QChar c) { return c.unicode() >= 0x300; }))
         return false;
     const QList<quint32> indexes = raw.glyphIndexesForString(characters);
     if (indexes.size() != characters.size() || indexes.contains(0))

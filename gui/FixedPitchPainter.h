@@ -3,8 +3,8 @@
 // view. The style's item painting shaped, elided and measured each row's
 // text over again, most of the time a selection took; here the row's glyphs
 // are looked up in its font and placed a character's width apart, and only
-// the characters in view are drawn. A row with a character the font lacks is
-// drawn as text, with the fonts that have it.
+// the characters in view are drawn. A row with a character the font lacks,
+// or one that needs shaping or runs right to left, is drawn as text.
 #pragma once
 
 #include <QtGui/QFont>
