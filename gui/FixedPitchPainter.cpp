@@ -110,13 +110,30 @@ void FixedPitchPainter::PaintText(QPainter* painter, const QStyleOptionViewItem&
                     : foreground.isValid() ? foreground.value<QBrush>().color()
                                            : option.palette.color(QPalette::Text));
     const int top = option.rect.top() + (option.rect.height() - height) / 2;
-    const QPointF baseline(left + first * width, top + ascent);
-    if (!DrawGlyphs(painter, characters, baseline)) {
-        painter->setFont(option.font);
-        painter->drawText(QRectF(baseline.x(), top, count * width * 2, height),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, characters);
-    }
+    const bool drawn = DrawGlyphs(painter, characters, QPointF(left + first * width, top + ascent));
     painter->restore();
+    if (!drawn)
+        PaintTextByStyle(painter, option, characters, first, foreground);
+}
+
+// The characters from first as the style lays them out and paints them,
+// without its ground or focus frame, which stand already.
+void FixedPitchPainter::PaintTextByStyle(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QString& characters, int first, const QVariant& foreground) const
+{
+    QStyleOptionViewItem item = option;
+    item.features |= QStyleOptionViewItem::HasDisplay;
+    item.text = characters;
+    item.state &= ~QStyle::State_HasFocus;
+    if (foreground.isValid())
+        item.palette.setBrush(QPalette::Text, foreground.value<QBrush>());
+    if (first > 0) {
+        // Room for characters twice as wide as the font's: the style would
+        // shorten text that does not fit.
+        item.rect.setLeft(item.rect.left() + qRound(first * width));
+        item.rect.setWidth(qRound((2 * characters.size() + 2) * width));
+    }
+    styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
 }
 
 // The frame of the current row, as the style draws it when the view has the focus.

@@ -51,6 +51,8 @@ private:
     static qreal TextLeft(const QStyleOptionViewItem& option);
     // Draws characters from at on the baseline; false when the font lacks one.
     bool DrawGlyphs(QPainter* painter, const QString& characters, QPointF at) const;
+    void PaintTextByStyle(QPainter* painter, const QStyleOptionViewItem& option, const QString& characters,
+                          int first, const QVariant& foreground) const;
 
     bool known = false;  // font's glyphs looked up
     QFont font;
