@@ -19,6 +19,15 @@ struct ByteView {
     size_t size = 0;
 };
 
+// Bytes of a file: where they start and how many.
+struct FileRange {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+
+    uint64_t end() const { return offset + size; }
+    bool contains(uint64_t at) const { return at - offset < size; }
+};
+
 // The bytes as text, as read: no decoding.
 inline std::string_view AsText(ByteView bytes)
 {

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -75,20 +77,74 @@ void TimeFollowingTheCode(Corvane& window)
                 entries, popup, qPrintable(typed), slowest, window.quickOpenList().rowCount());
 }
 
-// The bytecode pane shown beside the largest listing, and a listing row's
-// instruction selected in it (then back: the bytecode row's listing row).
+// What one action took, with the events it posted: the time waited, and
+// the time this thread ran. On a machine shared with other work the first
+// varies with the others' load; the second says what the action costs.
+struct Took {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+Took timeOf(const std::function<void()>& action)
+{
+    const double cpu = threadSeconds();
+    const double wall = secondsOf(action);
+    return {wall, threadSeconds() - cpu};
+}
+
+// The median and the slowest wall times of some actions, and their median
+// time on the CPU, in milliseconds.
+struct Spread {
+    double median = 0;
+    double slowest = 0;
+    double cpu = 0;
+};
+
+Spread spreadOf(const std::vector<Took>& times)
+{
+    std::vector<double> wall, cpu;
+    for (const Took& took : times) {
+        wall.push_back(took.wall);
+        cpu.push_back(took.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2] * 1e3, wall.back() * 1e3, cpu[cpu.size() / 2] * 1e3};
+}
+
+// The bytecode pane shown beside the largest listing, then listing rows
+// selected one after another, each followed by its instruction and its
+// bytes, then instructions selected, each followed by its listing row. One
+// selection takes a few milliseconds, near the timer's noise: the median of
+// several, spread over the class, and the slowest.
 void TimeBytecodePane(Corvane& window)
 {
+    constexpr int kSelections = 41;
     auto* listingView = window.findChild<QTableView*>(QStringLiteral("disasmView"));
     auto* bytecodeView = window.findChild<QTableView*>(QStringLiteral("bytecodeView"));
     const double shown = secondsOf([&] { window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(true); });
-    const int row = window.listing().rowCount() * 2 / 3;
-    const double follow = secondsOf([&] { listingView->setCurrentIndex(window.listing().index(row, 0)); });
-    const int line = std::max(0, window.bytecode().model().rowCount() / 3);
-    const double lead = secondsOf([&] { bytecodeView->setCurrentIndex(window.bytecode().model().index(line)); });
-    std::printf("bytecode pane: %d lines shown in %.3f s; a listing row followed in %.4f s, an instruction led to its "
-                "row in %.4f s\n",
-                window.bytecode().model().rowCount(), shown, follow, lead);
+    const QAbstractItemModel& lines = window.bytecode().model();
+    std::vector<Took> follow, lead;
+    for (int k = 1; k <= kSelections; ++k) {
+        const int row = window.listing().rowCount() * k / (kSelections + 1);
+        follow.push_back(timeOf([&] { listingView->setCurrentIndex(window.listing().index(row, 0)); }));
+    }
+    for (int k = 1; k <= kSelections; ++k) {
+        const int line = lines.rowCount() * k / (kSelections + 1);
+        lead.push_back(timeOf([&] { bytecodeView->setCurrentIndex(lines.index(line, 0)); }));
+    }
+    const Spread followed = spreadOf(follow), led = spreadOf(lead);
+    std::printf("bytecode pane: %d lines shown in %.3f s; a listing row followed in %.2f ms (slowest %.2f, CPU %.2f), "
+                "an instruction led to its row in %.2f ms (slowest %.2f, CPU %.2f), medians of %d\n",
+                lines.rowCount(), shown, followed.median, followed.slowest, followed.cpu, led.median, led.slowest,
+                led.cpu, kSelections);
     window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(false);
 }
 

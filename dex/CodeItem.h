@@ -1,5 +1,6 @@
-// Readers of a code_item: its head, its try items and the encoded catch
-// handlers they name. Each checks what it reads against the file's end.
+// Readers of a code_item: its head, its try items, the encoded catch
+// handlers they name, and where its parts lie in the file. Each checks what
+// it reads against the file's end.
 #pragma once
 
 #include "base/ByteReader.h"
@@ -116,5 +117,24 @@ private:
     int32_t size = 0;
     uint32_t typed = 0;
 };
+
+// Where the parts of a code_item lie in the file, one after the other: the
+// 16-byte header, the instructions, the two bytes of padding that align the
+// try items (only with tries and an odd count of code units), the try items
+// and the encoded_catch_handler_list. Parts a code item without tries lacks
+// are empty, at its end. A code item that runs past the end of the file is
+// cut there, the part that runs out and every part after it.
+struct CodeItemExtent {
+    FileRange header;
+    FileRange instructions;
+    FileRange padding;
+    FileRange tries;
+    FileRange handlers;
+    bool cut = false;  // the code item asks for bytes past the end of the file
+
+    FileRange whole() const { return {header.offset, handlers.end() - header.offset}; }
+};
+
+CodeItemExtent ReadCodeItemExtent(ByteView file, uint32_t offset);
 
 } // namespace corvane

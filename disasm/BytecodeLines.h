@@ -9,6 +9,8 @@
 // dexdump prints them: a string's line break breaks its line there too.
 #pragma once
 
+#include "base/ByteReader.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,12 +18,6 @@
 #include <vector>
 
 namespace corvane {
-
-// Bytes of the DEX file: where they start and how many.
-struct FileRange {
-    uint64_t offset = 0;
-    uint64_t size = 0;
-};
 
 struct BytecodeLine {
     enum class Kind : uint8_t {

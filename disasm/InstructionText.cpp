@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace corvane {
 
@@ -27,6 +28,18 @@ void appendNextRegister(std::string& out, uint32_t reg)
 {
     out += ", ";
     appendRegister(out, reg);
+}
+
+// " // bad data: field index 0xffff": an index that names nothing, marked in
+// the listing's words, after what dexdump writes for it ("<field?>").
+void appendBadIndex(std::string& out, std::string_view kind, uint32_t index)
+{
+    out += " // ";
+    out += kBadDataWords;
+    out += ": ";
+    out += kind;
+    out += " index 0x";
+    appendHex(out, index, 1);
 }
 
 // "#int -2 // #fffe": the value, then its bits as the instruction holds them.
@@ -243,53 +256,62 @@ void InstructionText::appendArguments(const Instruction& insn, std::string& out)
 }
 
 // What the index names, then the index: "Lcom/x/Y;.f:I // field@0003". An
-// index past its table shows as "<field?>" and the like.
+// index past its table shows as "<field?>" and the like, marked as damage.
 void InstructionText::appendIndex(const Instruction& insn, std::string& out) const
 {
     const int digits = insn.info->format == Format::k31c ? 8 : 4;
     const uint32_t index = insn.index;
-    const auto comment = [&](const char* kind) {
+    const auto comment = [&](const char* kind, bool named) {
         out += " // ";
         out += kind;
         out += '@';
         appendHex(out, index, digits);
+        if (!named)
+            appendBadIndex(out, kind, index);
     };
     switch (insn.info->reference) {
-    case ReferenceKind::String:
-        if (const std::string* text = references.String(index)) {
+    case ReferenceKind::String: {
+        const std::string* text = references.String(index);
+        if (text) {
             out += '"';
             out += *text;
             out += '"';
         } else {
             out += "<string?>";
         }
-        comment("string");
+        comment("string", text != nullptr);
         return;
-    case ReferenceKind::Type:
-        if (const std::string* descriptor = references.Descriptor(index))
-            out += *descriptor;
-        else
-            out += "<type?>";
-        comment("type");
+    }
+    case ReferenceKind::Type: {
+        const std::string* descriptor = references.Descriptor(index);
+        out += descriptor ? *descriptor : std::string_view("<type?>");
+        comment("type", descriptor != nullptr);
         return;
-    case ReferenceKind::Field:
-        if (!references.AppendField(index, out))
+    }
+    case ReferenceKind::Field: {
+        const bool named = references.AppendField(index, out);
+        if (!named)
             out += "<field?>";
-        comment("field");
+        comment("field", named);
         return;
-    case ReferenceKind::Method:
-        if (!references.AppendMethod(index, out))
+    }
+    case ReferenceKind::Method: {
+        const bool named = references.AppendMethod(index, out);
+        if (!named)
             out += "<method?>";
-        comment("method");
+        comment("method", named);
         return;
+    }
     case ReferenceKind::MethodAndProto:
         appendMethodAndProto(insn, out);
         return;
-    case ReferenceKind::Proto:
-        if (!references.AppendSignature(index, out))
+    case ReferenceKind::Proto: {
+        const bool named = references.AppendSignature(index, out);
+        if (!named)
             out += "<?>";
-        comment("proto");
+        comment("proto", named);
         return;
+    }
     // dexdump names call sites and method handles by index alone: what they
     // hold is too long for one line.
     case ReferenceKind::CallSite:
@@ -308,15 +330,21 @@ void InstructionText::appendIndex(const Instruction& insn, std::string& out) con
 // invoke-polymorphic: "<method>, <proto> // method@0002, proto@0004".
 void InstructionText::appendMethodAndProto(const Instruction& insn, std::string& out) const
 {
-    if (!references.AppendMethod(insn.index, out))
+    const bool method = references.AppendMethod(insn.index, out);
+    if (!method)
         out += "<method?>";
     out += ", ";
-    if (!references.AppendSignature(insn.protoIndex, out))
+    const bool proto = references.AppendSignature(insn.protoIndex, out);
+    if (!proto)
         out += "<proto?>";
     out += " // method@";
     appendHex(out, insn.index, 4);
     out += ", proto@";
     appendHex(out, insn.protoIndex, 4);
+    if (!method)
+        appendBadIndex(out, "method", insn.index);
+    if (!proto)
+        appendBadIndex(out, "proto", insn.protoIndex);
 }
 
 } // namespace corvane

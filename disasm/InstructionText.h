@@ -12,6 +12,9 @@
 //  - An opcode that no DEX file may use shows as "unused-XX" and takes one code
 //    unit; dexdump gives some of them the names and sizes of the runtime's own
 //    optimised instructions (return-void-no-barrier, iget-quick ...).
+//  - An index past its table shows as dexdump shows it ("<field?> //
+//    field@ffff"), then marked as damage in the listing's words ("// bad
+//    data: field index 0xffff"), so that a search for bad data finds it.
 #pragma once
 
 #include "bytecode/Instruction.h"

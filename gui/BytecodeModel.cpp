@@ -59,6 +59,13 @@ FileRange BytecodeModel::BytesAt(int row) const
     return MethodOf(rows[size_t(row)]).LineBytes(rows[size_t(row)].line);
 }
 
+std::optional<BytecodeModel::MethodLine> BytecodeModel::MethodLineAt(int row) const
+{
+    if (row < 0 || size_t(row) >= rows.size())
+        return std::nullopt;
+    return MethodLine{&MethodOf(rows[size_t(row)]), rows[size_t(row)].line};
+}
+
 int BytecodeModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows.size()); }
 
 QVariant BytecodeModel::data(const QModelIndex& index, int role) const

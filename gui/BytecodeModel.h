@@ -35,6 +35,12 @@ public:
     int RowOf(uint32_t methodIndex, std::optional<uint32_t> address) const;
     // The bytes of the file a row shows; empty for a heading.
     FileRange BytesAt(int row) const;
+    // The method a row belongs to, and the row's line among the method's.
+    struct MethodLine {
+        const MethodBytecode* method = nullptr;
+        size_t line = 0;
+    };
+    std::optional<MethodLine> MethodLineAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,6 +1,7 @@
 #include "gui/BytecodePane.h"
 
 #include "disasm/Disassembler.h"
+#include "gui/MonospaceDelegate.h"
 #include "session/AppSession.h"
 
 #include <QtCore/QScopeGuard>
@@ -12,19 +13,25 @@
 
 namespace corvane {
 
-BytecodePane::BytecodePane(QDockWidget* dock, QTableView* view, QTableView* listingView, ClassBrowser& browser,
-                           ListingPane& listing, QObject* parent)
+BytecodePane::BytecodePane(QDockWidget* dock, QTableView* view, QTableView* hexView, QTableView* listingView,
+                           ClassBrowser& browser, ListingPane& listing, QObject* parent)
     : QObject(parent)
     , dock(dock)
     , view(view)
+    , hexView(hexView)
     , listingView(listingView)
     , browser(browser)
     , listing(listing)
 {
     view->setModel(&lines);
+    view->setItemDelegate(new MonospaceDelegate(0, view));
+    hexView->setModel(&bytes);
+    hexView->setItemDelegate(new MonospaceDelegate(CodeItemHex::MarkedCharactersRole, hexView));
     connect(&browser, &ClassBrowser::ClassShown, this, &BytecodePane::ShowClass);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { FollowBytecodeRow(current.row()); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        ShowBytesOf(current.row());
+        FollowBytecodeRow(current.row());
+    });
     connect(listingView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { FollowListingRow(current.row()); });
 }
@@ -34,6 +41,7 @@ void BytecodePane::SetApp(const AppSession* opened)
     app = opened;
     shownClass.reset();
     lines.Clear();
+    bytes.Clear();
     ShowClass();
 }
 
@@ -60,6 +68,7 @@ void BytecodePane::ShowClass()
     if (shown != shownClass) {
         const SessionDex& dex = app->dex(shown->dex);
         lines.Show(Disassembler(dex.bytes(), dex.model()).Class(shown->classIndex));
+        bytes.Clear();
         FitColumnToLines();
         shownClass = shown;
     }
@@ -74,6 +83,17 @@ void BytecodePane::FitColumnToLines()
     for (int r = 0; r < lines.rowCount(); ++r)
         longest = std::max(longest, lines.index(r).data().toString().size());
     view->setColumnWidth(0, view->fontMetrics().horizontalAdvance(QString(int(longest) + 2, QLatin1Char('0'))));
+}
+
+// The code item of the line's method, the line's bytes marked and in view.
+void BytecodePane::ShowBytesOf(int row)
+{
+    const std::optional<BytecodeModel::MethodLine> line = lines.MethodLineAt(row);
+    if (!line || !app || !shownClass)
+        return;
+    bytes.Show(app->dex(shownClass->dex).bytes(), *line->method, line->line);
+    hexView->setColumnWidth(0, hexView->fontMetrics().horizontalAdvance(QString(bytes.longestRow() + 2, QLatin1Char('0'))));
+    hexView->scrollTo(bytes.index(std::max(0, bytes.RowOf(bytes.marked().offset))));
 }
 
 void BytecodePane::FollowListingRow(int row)

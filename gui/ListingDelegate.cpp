@@ -12,16 +12,6 @@
 
 namespace corvane {
 
-qreal CharacterWidth(const QFont& font)
-{
-    return std::max<qreal>(1, QFontMetricsF(font).horizontalAdvance(QLatin1Char('M')));
-}
-
-CharacterSlice VisibleCharacters(qreal left, int width, qreal characterWidth)
-{
-    return {std::max(0, int(-left / characterWidth) - 4), int(width / characterWidth) + 8};
-}
-
 namespace {
 
 // A note's colours stand apart from the listing's own in a light scheme and a dark one.
@@ -66,22 +56,9 @@ void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 void ListingDelegate::PaintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    if (item.text.size() <= kLongRow) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    const int shown = view ? view->viewport()->width() : option.rect.width();
-    const qreal width = CharacterWidth(item.font);
-    const auto [first, count] = VisibleCharacters(item.rect.left(), shown, width);
-    item.text = item.text.mid(first, count);
-    item.rect.setLeft(item.rect.left() + qRound(first * width));
-    item.rect.setWidth(qRound((count + 2) * width));
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    text.PaintGround(painter, option);
+    text.PaintText(painter, option, index.data(Qt::DisplayRole).toString(), index.data(Qt::ForegroundRole));
+    text.PaintFocus(painter, option);
 }
 
 QSize ListingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -107,12 +107,19 @@ void ListingPane::ScrollVertically(const QModelIndex& index, QAbstractItemView::
     view->horizontalScrollBar()->setValue(left);
 }
 
-// The method box shows the method that row belongs to: the last heading at or above it.
+// The method box shows the method that row belongs to: the last heading at
+// or above it. Its field shows the entry's text first: a box that finds its
+// field's text changed filters its completer's whole list again, a quarter
+// of a millisecond of every selection in a class of a thousand methods, and
+// only typing needs that.
 void ListingPane::FollowWithMethodBox(int row)
 {
     const auto after = std::upper_bound(headingRows.begin(), headingRows.end(), row);
-    if (after != headingRows.begin())
-        methodBox->setCurrentIndex(int(after - headingRows.begin()) - 1);
+    if (after == headingRows.begin())
+        return;
+    const int entry = int(after - headingRows.begin()) - 1;
+    methodBox->lineEdit()->setText(methodBox->itemText(entry));
+    methodBox->setCurrentIndex(entry);
 }
 
 QString ListingPane::SelectedRowsText() const

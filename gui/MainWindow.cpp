@@ -74,8 +74,8 @@ Corvane::Corvane(QWidget* parent)
                                         ui->actionForward, this);
     navigator = new corvane::ReferenceNavigator(*browser, *listingPane, ui->usagesDock, ui->usageKinds, ui->usagesView,
                                                 this, this);
-    bytecodePane = new corvane::BytecodePane(ui->bytecodeDock, ui->bytecodeView, ui->listingView, *browser,
-                                             *listingPane, this);
+    bytecodePane = new corvane::BytecodePane(ui->bytecodeDock, ui->bytecodeView, ui->bytecodeHexView, ui->listingView,
+                                             *browser, *listingPane, this);
     noteActions = new corvane::NoteActions(
         {ui->actionRename, ui->actionComment, ui->actionBookmark, ui->actionUndo, ui->actionRedo,
          ui->actionShow_original_names, ui->actionBookmarks, ui->actionSave_project_as, ui->actionImport_mapping,
@@ -652,7 +652,7 @@ bool Corvane::RestoreLayout()
     const QByteArray geometry = settings.windowGeometry();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
         return false;
-    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter})
+    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter, ui->bytecodeSplitter})
         splitter->restoreState(settings.splitterState(splitter->objectName()));
     return true;
 }
@@ -660,7 +660,7 @@ bool Corvane::RestoreLayout()
 void Corvane::closeEvent(QCloseEvent* event)
 {
     settings.setWindowGeometry(saveGeometry());
-    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter})
+    for (QSplitter* splitter : {ui->treeSplitter, ui->listingSplitter, ui->bytecodeSplitter})
         settings.setSplitterState(splitter->objectName(), splitter->saveState());
     QMainWindow::closeEvent(event);
 }

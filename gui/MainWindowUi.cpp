@@ -327,26 +327,39 @@ void Corvane::SetUpUsages(QMainWindow* window)
 }
 
 // The bytecode in a dark pane right of the listing, in the listing's font,
-// hidden until asked for.
+// hidden until asked for: the lines, and under them the bytes of the
+// selected line's code item.
 void Corvane::SetUpBytecode(QMainWindow* window)
 {
     bytecodeDock = new QDockWidget(window);
     bytecodeDock->setObjectName(QStringLiteral("bytecodeDock"));
     bytecodeDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    bytecodeView = new QTableView(bytecodeDock);
-    bytecodeView->setObjectName(QStringLiteral("bytecodeView"));
-    bytecodeView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    bytecodeView->setPalette(corvane::DarkPalette(bytecodeView->palette()));
-    bytecodeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    bytecodeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    bytecodeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    bytecodeView->setShowGrid(false);
-    bytecodeView->setWordWrap(false);
-    bytecodeView->horizontalHeader()->setVisible(false);
-    bytecodeView->verticalHeader()->setVisible(false);
-    bytecodeView->verticalHeader()->setMinimumSectionSize(16);
-    bytecodeView->verticalHeader()->setDefaultSectionSize(16);
-    bytecodeDock->setWidget(bytecodeView);
+    bytecodeSplitter = new QSplitter(Qt::Vertical, bytecodeDock);
+    bytecodeSplitter->setObjectName(QStringLiteral("bytecodeSplitter"));
+    const auto linesView = [this](const char* name) {
+        auto* view = new QTableView(bytecodeSplitter);
+        view->setObjectName(QLatin1String(name));
+        view->setFont(QFont(QStringLiteral("Courier New"), 10));
+        view->setPalette(corvane::DarkPalette(view->palette()));
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setShowGrid(false);
+        view->setWordWrap(false);
+        view->horizontalHeader()->setVisible(false);
+        view->verticalHeader()->setVisible(false);
+        view->verticalHeader()->setMinimumSectionSize(16);
+        view->verticalHeader()->setDefaultSectionSize(16);
+        return view;
+    };
+    bytecodeView = linesView("bytecodeView");
+    bytecodeHexView = linesView("bytecodeHexView");
+    bytecodeHexView->setSelectionMode(QAbstractItemView::NoSelection);
+    bytecodeSplitter->addWidget(bytecodeView);
+    bytecodeSplitter->addWidget(bytecodeHexView);
+    bytecodeSplitter->setStretchFactor(0, 3);
+    bytecodeSplitter->setStretchFactor(1, 1);
+    bytecodeDock->setWidget(bytecodeSplitter);
     window->addDockWidget(Qt::RightDockWidgetArea, bytecodeDock);
     bytecodeDock->hide();
 }

@@ -82,7 +82,9 @@ public:
     QDockWidget* bookmarksDock = nullptr;  // beside the tree: bookmarks, and what of the notes went stale
     QTableView* bookmarksView = nullptr;
     QDockWidget* bytecodeDock = nullptr;   // right of the listing: the class as dexdump -d writes it
+    QSplitter* bytecodeSplitter = nullptr;  // the lines above, their code item's bytes below
     QTableView* bytecodeView = nullptr;
+    QTableView* bytecodeHexView = nullptr;
     QMenu* menuEdit = nullptr;
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;

@@ -4,6 +4,7 @@
 // SHA-256 and a sample line per mnemonic), and the assembled fixtures line by
 // line. Where dexdump's text is wrong the lines differ on purpose, and the
 // test names each such line. Damaged code shows as far as it goes.
+#include "BytecodeSupport.h"
 #include "DexSupport.h"
 #include "TestSupport.h"
 
@@ -117,26 +118,6 @@ QList<QByteArray> allLines(ByteView file, const DexModel& model)
         }
     }
     return lines;
-}
-
-// Lines of every class of a file: each line found again by its address, no
-// line outside the code. False when a line disagrees.
-bool linesHold(ByteView file, const DexModel& model)
-{
-    WorkBudget budget(WorkBudget::ForFile(file.size));
-    const Disassembler disassembler(file, model, &budget);
-    for (uint32_t c = 0; c < model.classes.size(); ++c) {
-        for (const MethodBytecode& method : disassembler.Class(c).methods) {
-            for (size_t k = 1; k < method.lines.size(); ++k) {
-                const BytecodeLine& line = method.lines[k];
-                if (line.units > 0 && method.LineAt(line.address) != k)
-                    return false;
-                if (uint64_t(line.address) + line.units > method.codeUnits)
-                    return false;
-            }
-        }
-    }
-    return true;
 }
 
 struct Totals {
@@ -317,7 +298,8 @@ void tst_Bytecode::lookups()
 }
 
 // Bytes of damaged.dex changed one by one: the lines show what can be read,
-// and the damage where it is.
+// and the damage where it is, in the listing's words: an index that names
+// nothing as dexdump shows it ("<field?>"), then marked.
 void tst_Bytecode::damagedCode()
 {
     QByteArray bytes = readAll(kBytecodeFixtures + "damaged.dex");
@@ -358,11 +340,11 @@ void tst_Bytecode::damagedCode()
     const QByteArray payloadPast = QByteArray::number(code.value("payloadPast") + 2, 16);
     QVERIFY2(hasLine("|0001: const-wide // bad data: instruction runs past the end of the code at 0x" + runsPast), text);
     QVERIFY2(hasLine("|0001: packed-switch-data // bad data: payload runs past the end of the code at 0x" + payloadPast), text);
-    QVERIFY2(hasLine("|0000: const-string v0, <string?> // string@ffff"), text);
-    QVERIFY2(hasLine("|0002: new-instance v0, <type?> // type@ffff"), text);
-    QVERIFY2(hasLine("|0004: sget-object v0, <field?> // field@ffff"), text);
+    QVERIFY2(hasLine("|0000: const-string v0, <string?> // string@ffff // bad data: string index 0xffff"), text);
+    QVERIFY2(hasLine("|0002: new-instance v0, <type?> // type@ffff // bad data: type index 0xffff"), text);
+    QVERIFY2(hasLine("|0004: sget-object v0, <field?> // field@ffff // bad data: field index 0xffff"), text);
     QVERIFY2(hasLine("|0006: invoke-static {v0, v0, v0, v0, v0}, <method?> // method@ffff"
-                     " // bad data: 7 argument registers, at most 5"),
+                     " // bad data: method index 0xffff // bad data: 7 argument registers, at most 5"),
              text);
     QVERIFY2(hasLine("|0000: unused-3e"), text);
     QVERIFY2(hasLine("|0001: unused-73"), text);
@@ -402,15 +384,18 @@ void tst_Bytecode::cutShort()
 
 // Every DEX fixture, and formats.dex with its code changed a byte at a time:
 // whatever the bytes, the lines come without a crash and agree with their
-// addresses.
+// addresses, and the code items' parts lie inside the file.
 void tst_Bytecode::everyFixtureAndMutants()
 {
     for (const QString& folder : {QStringLiteral(CORVANE_FIXTURES), QStringLiteral(CORVANE_FIXTURES "/../fuzz")}) {
         QDirIterator files(folder, {QStringLiteral("*.dex")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const LoadedBytes dex(readAll(files.next()));
-            if (dex.ok())
-                QVERIFY2(linesHold(dex.view(), dex.model()), qPrintable(files.filePath()));
+            if (dex.ok()) {
+                const std::string disagreement =
+                    BytecodeDisagreement(dex.view(), dex.model(), WorkBudget::ForFile(dex.bytes.size()));
+                QVERIFY2(disagreement.empty(), qPrintable(files.filePath() + ": " + disagreement.c_str()));
+            }
         }
     }
     const QByteArray original = readAll(kBytecodeFixtures + "formats.dex");
@@ -423,8 +408,11 @@ void tst_Bytecode::everyFixtureAndMutants()
         for (int flips = random.bounded(1, 4); flips > 0; --flips)
             bytes[random.bounded(codeStart, std::min(codeEnd, bytes.size()))] = char(random.bounded(256));
         const LoadedBytes changed(bytes);
-        if (changed.ok())
-            QVERIFY2(linesHold(changed.view(), changed.model()), qPrintable(QString::number(mutant)));
+        if (changed.ok()) {
+            const std::string disagreement =
+                BytecodeDisagreement(changed.view(), changed.model(), WorkBudget::ForFile(bytes.size()));
+            QVERIFY2(disagreement.empty(), qPrintable(QString::number(mutant) + ": " + disagreement.c_str()));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // truncation of small fixtures, and the fuzzer's regression cases. Every file
 // is either refused with a reason or loaded with its damage marked; none may
 // crash, hang or read outside the file (the sanitizer build checks that).
+#include "BytecodeSupport.h"
 #include "DexSupport.h"
 #include "RowSupport.h"
 #include "TestSupport.h"
@@ -404,7 +405,8 @@ void tst_Hostile::fuzzRegressions_data()
         QTest::newRow("none yet") << QString();
 }
 
-// Findings of the fuzzer, opened as it opens its inputs: as a resource table, a DEX file or an archive.
+// Findings of the fuzzer, opened as it opens its inputs: as a resource table, a DEX file or an archive;
+// listed and disassembled.
 void tst_Hostile::fuzzRegressions()
 {
     QFETCH(QString, path);
@@ -431,6 +433,9 @@ void tst_Hostile::fuzzRegressions()
             QVERIFY(rendered.text == out || CutShort(out));
             QVERIFY2(RowsDisagreement(rendered).empty(), RowsDisagreement(rendered).c_str());
         }
+        const std::string bytecode =
+            BytecodeDisagreement(dex.bytes(), dex.model(), WorkBudget::ForFile(dex.bytes().size));
+        QVERIFY2(bytecode.empty(), bytecode.c_str());
     }
 }
 

@@ -286,7 +286,8 @@ void tst_ListingModel::sortingKeepsEmptyCellsLast()
 
 QTEST_MAIN(tst_ListingModel)
 // A row of 60,000 characters is as wide as its characters, and the slice
-// painted at any scroll position is the text that stands there.
+// painted at any scroll position is the text that stands there; rows in
+// other scripts paint as the style paints them too.
 void tst_ListingModel::longRowsAreMeasuredAndPaintedInSlices()
 {
     QString row;
@@ -298,7 +299,8 @@ void tst_ListingModel::longRowsAreMeasuredAndPaintedInSlices()
     ListingDelegate delegate;
     view.setItemDelegate(&delegate);
     ListingModel model;
-    model.SetListing("    short\r\n    " + row.toUtf8() + "\r\n", "long");
+    model.SetListing("    short\r\n    " + row.toUtf8() + "\r\n    v0 = \"مرحبا بالعالم 你好\";\r\n"
+                     "    v0 = \"שלום\";\r\n    v0 = \"e\xcc\x81te\xcc\x81\";\r\n", "long");
     view.setModel(&model);
     const qreal advance = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('M'));
     const int width = view.sizeHintForIndex(model.index(1, 0)).width();

@@ -53,6 +53,7 @@ private slots:
     void quickOpenNarrowsWhileTyping();
     void anotherOpenForgetsEverything();
     void bytecodePaneFollowsTheListing();
+    void bytecodePaneFollowsDamage();
 
 private:
     // Shows the class of DEX file dex named name, as a click in the tree does.
@@ -349,7 +350,8 @@ void tst_Navigation::anotherOpenForgetsEverything()
 
 // The bytecode pane, once shown, holds the class on screen as dexdump -d
 // writes it; a listing row selects the instruction it shows, and an
-// instruction the row that shows it, a method's head and heading alike.
+// instruction the row that shows it, a method's head and heading alike; the
+// selected line's bytes are marked in its code item below.
 void tst_Navigation::bytecodePaneFollowsTheListing()
 {
     show(0, "r.Child");
@@ -364,6 +366,11 @@ void tst_Navigation::bytecodePaneFollowsTheListing()
     QVERIFY2(bytecodeText().contains("|0000: invoke-virtual {v5}, Lr/Child;.greet:()V"), qPrintable(bytecodeText()));
     window->findChild<QTableView*>("disasmView")->setCurrentIndex(window->listing().index(rowHolding("public void run()"), 0));
     QVERIFY2(bytecodeText().contains("] r.Child.run:()V"), qPrintable(bytecodeText()));
+    // Under the lines, the method's code item in hex, its header marked for the heading.
+    const CodeItemHex& hex = window->bytecode().codeItem();
+    QVERIFY(hex.rowCount() > 0);
+    QCOMPARE(hex.marked().offset, hex.extent().header.offset);
+    QCOMPARE(hex.marked().size, uint64_t(16));
 
     for (int r = 0; r < lines.rowCount(); ++r) {
         if (lines.index(r).data().toString().contains("iget v0")) {
@@ -372,12 +379,49 @@ void tst_Navigation::bytecodePaneFollowsTheListing()
         }
     }
     QCOMPARE(currentText().trimmed(), QStringLiteral("v0 = this->count;"));
+    QCOMPARE(hex.marked().offset, lines.BytesAt(view->currentIndex().row()).offset);
+    QCOMPARE(hex.marked().size, uint64_t(4));  // iget: two code units
 
     // Another class follows while the pane is shown; closing it keeps nothing new.
     show(0, "r.Base");
     QVERIFY(lines.index(0).data().toString().contains("] r.Base.<init>:()V"));
     window->findChild<QAction*>("actionBytecode")->setChecked(false);
     QVERIFY(!window->findChild<QDockWidget*>("bytecodeDock")->isVisibleTo(window.get()));
+}
+
+// Damaged code: the listing's damage rows and the pane's damaged lines lead
+// to each other, and a damaged line's bytes are marked.
+void tst_Navigation::bytecodePaneFollowsDamage()
+{
+    // Where damaged.dexdump puts the instructions of runsPast and badIndices.
+    QByteArray bytes = readAll(CORVANE_FIXTURES "/bytecode/damaged.dex");
+    putU16(bytes, 0x1cc + 2, 0x0018);  // const-wide: five units where one is left
+    putU16(bytes, 0x194 + 2, 0xffff);  // const-string of no string
+    writeAll(dir->filePath("damaged.dex"), bytes);
+    QVERIFY(window->OpenFile(dir->filePath("damaged.dex")));
+    window->findChild<QAction*>("actionBytecode")->setChecked(true);
+    auto* listingView = window->findChild<QTableView*>("disasmView");
+    auto* view = window->findChild<QTableView*>("bytecodeView");
+    const BytecodeModel& lines = window->bytecode().model();
+    const auto bytecodeText = [&] { return view->currentIndex().data().toString(); };
+    const auto selectLine = [&](const QString& text) {
+        for (int r = 0; r < lines.rowCount(); ++r) {
+            if (lines.index(r).data().toString().contains(text))
+                return view->setCurrentIndex(lines.index(r));
+        }
+        QFAIL(qPrintable("no line holds " + text));
+    };
+
+    listingView->setCurrentIndex(window->listing().index(rowHolding("instruction runs past the end of the code"), 0));
+    QVERIFY2(bytecodeText().endsWith("|0001: const-wide // bad data: instruction runs past the end of the code at 0x1ce"),
+             qPrintable(bytecodeText()));
+    QCOMPARE(window->bytecode().codeItem().marked().offset, uint64_t(0x1ce));
+    QCOMPARE(window->bytecode().codeItem().marked().size, uint64_t(2));  // the one unit left
+
+    selectLine("const-string v0, <string?> // string@ffff // bad data: string index 0xffff");
+    QCOMPARE(currentText().trimmed(), QStringLiteral("v0 = \"/* bad data: string index 0xffff */\";"));
+    selectLine("const-wide // bad data: instruction runs past the end of the code");
+    QCOMPARE(currentText().trimmed(), QStringLiteral("// bad data: instruction runs past the end of the code at 0x1ce"));
 }
 
 QTEST_MAIN(tst_Navigation)

@@ -54,7 +54,7 @@ std::optional<uint32_t> ClassRows::RowOfAddress(uint32_t methodHeadRow, uint32_t
 {
     const auto [first, last] = MethodRows(methodHeadRow);
     for (uint32_t r = first; r < last && r < rows.size(); ++r) {
-        if (rows[r].role == RowRole::Statement && rows[r].address == address)
+        if ((rows[r].role == RowRole::Statement || rows[r].role == RowRole::Damage) && rows[r].address == address)
             return r;
     }
     return std::nullopt;

@@ -90,7 +90,8 @@ struct ClassRows {
     // nothing when the row makes no jump or its label is not there.
     std::optional<uint32_t> LabelRowFor(uint32_t row) const;
     // The first row, in the method whose head is at headRow or after it, that
-    // shows the instruction at address; nothing when none does.
+    // shows the instruction at address, or the damage that stops the code
+    // there; nothing when none does.
     std::optional<uint32_t> RowOfAddress(uint32_t methodHeadRow, uint32_t address) const;
     // The rows between method heads (the method's head, body and the blank
     // line after it): [first, last) of the method that holds row.

@@ -70,8 +70,9 @@ struct MethodState {
             recorder->MentionLabel(target, at, out.size() - at, kind);
     }
 
-    // Counts the damage and writes it on a line of its own at the current depth.
-    void BadLine(std::string_view what, uint64_t fileOffset);
+    // Counts the damage and writes it on a line of its own at the current
+    // depth; damage in the code stands at the address where the code stops.
+    void BadLine(std::string_view what, uint64_t fileOffset, uint32_t address = kNoCodeAddress);
 };
 
 } // namespace corvane

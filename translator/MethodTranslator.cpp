@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-void MethodState::BadLine(std::string_view what, uint64_t fileOffset)
+void MethodState::BadLine(std::string_view what, uint64_t fileOffset, uint32_t address)
 {
     ++result.damaged;
     if (!out.empty() && out.back() != '\n')
@@ -22,7 +22,7 @@ void MethodState::BadLine(std::string_view what, uint64_t fileOffset)
     AppendIndent(out, level);
     AppendBadDataLine(out, what, fileOffset);
     if (recorder)
-        recorder->MarkOneRow(RowRole::Damage, lineStart, out.size());
+        recorder->MarkOneRow(RowRole::Damage, lineStart, out.size(), address);
 }
 
 void RenderInstruction(StatementWriter& w)
@@ -120,7 +120,7 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
     for (uint32_t a = 0; a < units.size();) {
         if (m.OverOutputCap()) {
             m.BadLine("listing cut short: the method asks for more work than the file's size allows",
-                      code.fileOffset(a));
+                      code.fileOffset(a), a);
             break;
         }
         if (marks.payload[a]) {
@@ -128,13 +128,13 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
             continue;
         }
         if (IsPayloadHead(units.unit(a))) {
-            m.BadLine("payload runs past the end of the code", code.fileOffset(a));
+            m.BadLine("payload runs past the end of the code", code.fileOffset(a), a);
             break;
         }
         const uint8_t op = uint8_t(units.unit(a));
         const uint32_t size = uint32_t(kOpcodeTable[op].size);
         if (uint64_t(a) + size > units.size()) {
-            m.BadLine("instruction runs past the end of the code", code.fileOffset(a));
+            m.BadLine("instruction runs past the end of the code", code.fileOffset(a), a);
             break;
         }
         WriteBefore(m, a);

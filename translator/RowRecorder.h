@@ -106,13 +106,13 @@ public:
             lastMark = {role, address};
         }
     }
-    // Only the row from lineStart to lineEnd has the role; the rows after it
-    // go on as before it.
-    void MarkOneRow(RowRole role, size_t lineStart, size_t lineEnd)
+    // Only the row from lineStart to lineEnd has the role and address; the
+    // rows after it go on as before it.
+    void MarkOneRow(RowRole role, size_t lineStart, size_t lineEnd, uint32_t address = kNoCodeAddress)
     {
         if (rowsToo) {
             const RowFacts before = lastMark;
-            Mark(role, lineStart);
+            Mark(role, lineStart, address);
             Mark(before.role, lineEnd, before.address);
         }
     }

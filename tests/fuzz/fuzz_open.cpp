@@ -2,8 +2,11 @@
 // or as an archive, and as a resource table and binary XML. Find and load its DEX files, write every class listing
 // with its references, write the first classes again with their rows and
 // hold the rows against the text, read each listing back as the viewer
-// does, and follow some references. Crashes, hangs, sanitizer reports,
-// runaway memory and rows that disagree with their text are findings.
+// does, and follow some references. Disassemble every class as the bytecode
+// pane does, and place each code item's parts as its hex view does.
+// Crashes, hangs, sanitizer reports, runaway memory, rows that disagree with
+// their text and bytecode lines outside their code are findings.
+#include "BytecodeSupport.h"
 #include "RowSupport.h"
 
 #include "apk/AppOverview.h"
@@ -114,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
                                   [](corvane::ListingRow&&) {});
         }
+        if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20))
+                 .empty())
+            __builtin_trap();
     }
     // The first uses of the first classes: where each is defined, and for one, all its uses.
     // Each answer reads whole tables, as one click does: a few per class are enough here.
