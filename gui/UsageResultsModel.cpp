@@ -15,6 +15,7 @@ QString UseKindText(UseKind kind)
     case UseKind::Catches: return QObject::tr("catch");
     case UseKind::Supertype: return QObject::tr("extends or implements");
     case UseKind::LoadsString: return QObject::tr("string");
+    case UseKind::LoadsResource: return QObject::tr("loads the id");
     }
     return {};
 }
@@ -79,7 +80,7 @@ void UsageResultsModel::ShowOnly(std::optional<UseKind> kind)
 std::vector<std::pair<UseKind, int>> UsageResultsModel::kindCounts() const
 {
     std::vector<std::pair<UseKind, int>> counts;
-    for (int k = 0; k <= int(UseKind::LoadsString); ++k) {
+    for (int k = 0; k <= int(UseKind::LoadsResource); ++k) {
         const UseKind kind = UseKind(k);
         const auto count = std::count_if(entries.begin(), entries.end(),
                                          [&](const Entry& entry) { return entry.use.kind == kind; });
