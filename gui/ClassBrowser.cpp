@@ -67,6 +67,7 @@ void ClassBrowser::ShowTreeItem(const QModelIndex& index)
     const std::optional<ClassRef> chosen = item.classRef();
     if (!chosen || followingJump)
         return;
+    emit ListingChosen();
     const bool another = shown != chosen;
     if (another || !item.isMember()) {
         const std::optional<Location> from = here();
@@ -130,6 +131,7 @@ void ClassBrowser::ShowLocation(const Location& at)
         return;
     if (shown != at.classRef() && !ShowClass(at.classRef()))
         return;
+    emit ListingChosen();
     SelectInTree(item);
     listing.SelectCentred(int(at.row));
 }

@@ -12,6 +12,8 @@
 #include "apk/AndroidManifest.h"
 #include "gui/QuickOpenDialog.h"
 #include "gui/ReferenceNavigator.h"
+#include "gui/ResourceBrowser.h"
+#include "gui/ResourcePane.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -76,6 +79,10 @@ Corvane::Corvane(QWidget* parent)
                                                 this, this);
     bytecodePane = new corvane::BytecodePane(ui->bytecodeDock, ui->bytecodeView, ui->listingView, *browser,
                                              *listingPane, this);
+    resourcePane = new corvane::ResourcePane(
+        {ui->resourceTitle, ui->resourceViews, ui->xmlView, ui->imageArea, ui->imageLabel, ui->hexView}, this);
+    resourceFileBrowser = new corvane::ResourceBrowser(ui->classTreeView, ui->treeFilter, classes, *resourcePane,
+                                                       ui->mainViews, ui->listingPage, ui->resourcePage, this);
     noteActions = new corvane::NoteActions(
         {ui->actionRename, ui->actionComment, ui->actionBookmark, ui->actionUndo, ui->actionRedo,
          ui->actionShow_original_names, ui->actionBookmarks, ui->actionSave_project_as, ui->actionImport_mapping,
@@ -112,6 +119,7 @@ Corvane::~Corvane()
     searchPane->Stop();
     classes.Clear();
     listingPane->Clear();
+    resourcePane->Clear();
     session.reset();
 }
 
@@ -147,6 +155,7 @@ void Corvane::ConnectActions()
         connect(action, &QAction::triggered, this, [this, table = id] { ShowStructureTable(table); });
     connect(ui->actionAbout, &QAction::triggered, this, &Corvane::ShowAbout);
     connect(browser, &corvane::ClassBrowser::DexShown, this, &Corvane::FollowDex);
+    connect(browser, &corvane::ClassBrowser::ListingChosen, resourceFileBrowser, &corvane::ResourceBrowser::ShowListing);
     connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
         classes.SetPackageMode(packages);
         settings.setPackageTree(packages);
@@ -181,7 +190,8 @@ void Corvane::ConnectActions()
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { SetZoom(zoom - 1); });
     connect(ui->actionZoom_reset, &QAction::triggered, this, [this] { SetZoom(0); });
     for (QWidget* view : {ui->listingView->viewport(), ui->classTreeView->viewport(), ui->usagesView->viewport(),
-                          static_cast<QWidget*>(ui->logView->viewport())})
+                          static_cast<QWidget*>(ui->logView->viewport()), ui->xmlView->viewport(),
+                          ui->hexView->viewport()})
         view->installEventFilter(this);
 }
 
@@ -492,6 +502,7 @@ void Corvane::ShowApp()
     if (quickOpenDialog)
         quickOpenDialog->hide();
     browser->SetApp(*session);
+    resourceFileBrowser->SetApp(*session);
     bytecodePane->SetApp(session.get());
     noteActions->RefreshNotes();
 }
@@ -641,6 +652,8 @@ void Corvane::ZoomViews()
     corvane::ApplyZoom(ui->extraCommentLine, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->logView, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
+    corvane::ApplyZoom(ui->xmlView, QStringLiteral("Courier New"), 10, zoom);
+    corvane::ApplyZoom(ui->hexView, QStringLiteral("Courier New"), 10, zoom, 16);
     searchPane->SetZoom(zoom);
     dialogs->SetZoom(zoom);
     listingPane->FitColumnToRows();
