@@ -211,6 +211,10 @@ void Corvane::ConnectFollowing()
             navigator->GoToDefinition(index.row());
     });
     connect(navigator, &corvane::ReferenceNavigator::Said, this, &Corvane::Log);
+    connect(navigator, &corvane::ReferenceNavigator::XmlLineChosen, resourceFileBrowser,
+            &corvane::ResourceBrowser::GoTo);
+    connect(navigator, &corvane::ReferenceNavigator::ResourceEntryWanted, resourceFileBrowser,
+            &corvane::ResourceBrowser::ShowEntry);
     connect(browser, &corvane::ClassBrowser::DefinitionWanted, navigator,
             &corvane::ReferenceNavigator::GoToDefinitionOf);
     connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
@@ -250,6 +254,13 @@ void Corvane::AddContextMenus()
             [this] { QGuiApplication::clipboard()->setText(listingPane->SelectedRowsText()); });
     AddListingMenu();
     AddTreeMenu();
+    // A line of XML that names a resource finds its usages as a listing row does.
+    ui->xmlView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->xmlView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(ui->xmlView);
+        menu.addAction(ui->actionFind_usages);
+        menu.exec(ui->xmlView->viewport()->mapToGlobal(at));
+    });
 }
 
 void Corvane::AddListingMenu()
@@ -285,7 +296,15 @@ void Corvane::AddTreeMenu()
 {
     ui->classTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->classTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->indexAt(at));
+        const QModelIndex index = ui->classTreeView->indexAt(at);
+        const corvane::TreeItem item = classes.ItemAt(index);
+        if (const std::optional<uint32_t> resource = resourceFileBrowser->ResourceIdAt(index)) {
+            QMenu menu(ui->classTreeView);
+            const QAction* find = menu.addAction(ui->actionFind_usages->text());
+            if (menu.exec(ui->classTreeView->viewport()->mapToGlobal(at)) == find)
+                navigator->FindResourceUsages(*resource);
+            return;
+        }
         if (!item.target)
             return;
         QMenu menu(ui->classTreeView);
@@ -299,15 +318,24 @@ void Corvane::AddTreeMenu()
     });
 }
 
-// The shortcut works on the tree item when the tree has the focus, else on the listing row.
+// The shortcut works on the tree item when the tree has the focus (a
+// resource's entry too), on the line of XML when that has it, else on the
+// listing row.
 void Corvane::FindUsagesOfFocus()
 {
-    const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->currentIndex());
-    if (ui->classTreeView->hasFocus() && item.target) {
+    const QModelIndex current = ui->classTreeView->currentIndex();
+    const corvane::TreeItem item = classes.ItemAt(current);
+    std::optional<uint32_t> resource;
+    if (ui->classTreeView->hasFocus() && item.target)
         navigator->FindUsages(item.dex, *item.target);
-        return;
-    }
-    navigator->FindUsagesOfRow(listingPane->currentRow());
+    else if (ui->classTreeView->hasFocus() && item.resourceNode)
+        resource = resourceFileBrowser->ResourceIdAt(current);
+    else if (ui->xmlView->hasFocus())
+        resource = navigator->ChooseResource(resourcePane->SelectedReferences());
+    else
+        navigator->FindUsagesOfRow(listingPane->currentRow());
+    if (resource)
+        navigator->FindResourceUsages(*resource);
 }
 
 std::optional<Location> Corvane::here() const { return browser->here(); }

@@ -321,6 +321,7 @@ const char* UseKindWord(UseKind kind)
     case UseKind::Supertype: return "supertype";
     case UseKind::LoadsString: return "string";
     case UseKind::LoadsResource: return "resource";
+    case UseKind::NamedInXml: return "xml";
     }
     return "";
 }

@@ -54,10 +54,11 @@ enum class UseKind : uint8_t {
     Supertype,       // a class line that extends or implements the class
     LoadsString,     // const-string
     LoadsResource,   // const or const/high16 of a resource id
+    NamedInXml,      // a line of a compiled XML file that names a resource: no listing row
 };
 
 // The word scripts read for a kind of use: "type", "call", "field",
-// "field-type", "signature", "catch", "supertype", "string", "resource".
+// "field-type", "signature", "catch", "supertype", "string", "resource", "xml".
 const char* UseKindWord(UseKind kind);
 
 struct Use {

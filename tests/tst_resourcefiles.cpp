@@ -3,7 +3,9 @@
 // else as a hex dump of its first bytes; hostile entries (an image that
 // claims a huge size, an entry that inflates without end) shown bounded,
 // with a note. And the window: a file chosen in the tree stands in the
-// listing's place until code is chosen again.
+// listing's place until code is chosen again; a resource's usages, from its
+// entry, from a row that loads its id and from a line of XML, lead to the
+// row or the line.
 #include "DexSupport.h"
 #include "TestSupport.h"
 #include "ZipSupport.h"
@@ -105,6 +107,7 @@ private slots:
     void xmlTextNamesItsReferences();
     void hexDumpRows();
     void aFileStandsInTheListingsPlace();
+    void usagesOfAResourceInCodeAndXml();
 
 private:
     QTemporaryDir dir;
@@ -257,6 +260,75 @@ void tst_ResourceFiles::aFileStandsInTheListingsPlace()
     QCOMPARE(tree->currentIndex(), item({"Resources", "res", "layout", "main.xml"}));
     window.GoTo({0, 0, 3});
     QCOMPARE(views->currentWidget(), listing);
+}
+
+void tst_ResourceFiles::usagesOfAResourceInCodeAndXml()
+{
+    const QString apk = dir.filePath("usages.apk");
+    QFile::copy(realFixture("settings.apk"), apk);
+    Corvane window;
+    window.show();
+    QVERIFY(window.OpenFile(apk));
+    QTRY_VERIFY(window.appOverview() && window.appOverview()->isVisible());  // it shows by itself after an open
+    window.appOverview()->hide();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* tree = window.findChild<QTreeView*>("fileView");
+    auto* views = window.findChild<QStackedWidget*>("mainViews");
+    auto* findUsages = window.findChild<QAction*>("actionFind_usages");
+    auto* dock = window.findChild<QDockWidget*>("usagesDock");
+    const UsageResultsModel& usages = window.usages();
+    const ClassTreeModel& classes = window.classTree();
+    const QModelIndex resources = classes.index(classes.rowCount() - 1, 0);
+    const auto entry = [&](const QString& type, const QString& name) {
+        const QModelIndex typeItem = classes.match(classes.index(0, 0, resources), Qt::DisplayRole, type, 1,
+                                                   Qt::MatchExactly).value(0);
+        return classes.match(classes.index(0, 0, typeItem), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
+    };
+    const auto rowsOf = [&](int column) {
+        QStringList texts;
+        for (int r = 0; r < usages.rowCount(); ++r)
+            texts << usages.index(r, column).data().toString();
+        return texts;
+    };
+
+    // From the entry in the tree: the code that loads the id, as many rows as dexdump shows.
+    tree->setFocus();
+    tree->setCurrentIndex(entry("attr", "lStar"));
+    findUsages->trigger();
+    QCOMPARE(dock->windowTitle(), QStringLiteral("7 use(s) of @attr/lStar (0x7f010011)"));
+    QCOMPARE(rowsOf(UsageResultsModel::KindColumn), QStringList(7, "loads the id"));
+    window.GoToUsage(0);
+    QCOMPARE(views->currentWidget(), window.findChild<QWidget*>("listingPage"));
+    const int loading = int(window.here()->row);
+    QVERIFY(window.listing().index(loading, 0).data().toString().contains("// R.attr.lStar"));
+
+    // From that row: the same uses; F2 there goes to the entry.
+    dock->hide();
+    window.FindUsagesOfRow(loading);
+    QCOMPARE(usages.rowCount(), 7);
+    window.GoToDefinition(loading);
+    QCOMPARE(tree->currentIndex(), entry("attr", "lStar"));
+
+    // A string that only a layout names: its lines of XML, each leading to its line.
+    tree->setCurrentIndex(entry("string", "placeholder"));
+    findUsages->trigger();
+    QCOMPARE(rowsOf(UsageResultsModel::ClassColumn), (QStringList{"res/layout/main.xml", "res/layout/main.xml"}));
+    QCOMPARE(rowsOf(UsageResultsModel::KindColumn), (QStringList{"XML", "XML"}));
+    QCOMPARE(rowsOf(UsageResultsModel::LineColumn), (QStringList{"20", "27"}));
+    QCOMPARE(usages.index(1, UsageResultsModel::RowColumn).data().toString(),
+             QStringLiteral("android:text=\"@string/placeholder\" />"));
+    window.GoToUsage(1);
+    QCOMPARE(views->currentWidget(), window.findChild<QWidget*>("resourcePage"));
+    auto* xml = window.findChild<QListView*>("xmlView");
+    QCOMPARE(xml->currentIndex().row(), 26);
+
+    // From that line of XML: the framework's attribute is not offered, the string is.
+    xml->setFocus();
+    dock->hide();
+    findUsages->trigger();
+    QVERIFY(dock->isVisible());
+    QCOMPARE(usages.rowCount(), 2);
 }
 
 QTEST_MAIN(tst_ResourceFiles)
