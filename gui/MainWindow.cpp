@@ -348,6 +348,7 @@ void Corvane::GoToDefinition(int row) { navigator->GoToDefinition(row); }
 void Corvane::GoToDefinitionOf(size_t dex, Target target) { navigator->GoToDefinitionOf(dex, target); }
 void Corvane::FindUsages(size_t dex, Target target) { navigator->FindUsages(dex, target); }
 void Corvane::FindUsagesOfRow(int row) { navigator->FindUsagesOfRow(row); }
+void Corvane::FindResourceUsages(uint32_t id) { navigator->FindResourceUsages(id); }
 void Corvane::GoToUsage(int row) { navigator->GoToUsage(row); }
 const corvane::UsageResultsModel& Corvane::usages() const { return navigator->usages(); }
 

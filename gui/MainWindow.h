@@ -98,6 +98,8 @@ public:
     void GoToDefinitionOf(size_t dex, corvane::Target target);
     void FindUsages(size_t dex, corvane::Target target);
     void FindUsagesOfRow(int row);
+    // Every use of a resource id: the code rows that load it and the lines of XML that name it.
+    void FindResourceUsages(uint32_t id);
     void GoToUsage(int row);
     void Back();
     void Forward();
