@@ -14,13 +14,13 @@ QString hexId(uint32_t id)
     return QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0'));
 }
 
-// "@string/app_name = 0x7f080000"; an id the table does not hold (the
-// framework's) by its number alone.
+// "@string/app_name = 0x7f080000"; an id the table does not hold by its
+// number, said to be Android's when its package is (0x01).
 QString referenceLine(const ResourceTable& table, uint32_t id)
 {
     const std::optional<std::string> name = table.NameOf(id);
     if (!name)
-        return hexId(id);
+        return id >> 24 == 0x01 ? QObject::tr("%1 (Android's)").arg(hexId(id)) : hexId(id);
     return QStringLiteral("@%1 = %2").arg(QString::fromStdString(PrintableText(*name)), hexId(id));
 }
 

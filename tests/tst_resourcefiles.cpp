@@ -192,7 +192,7 @@ void tst_ResourceFiles::xmlTextNamesItsReferences()
     model.Show(*xml, settingsApp().resources());
     QCOMPARE(model.index(19).data().toString(), QStringLiteral("            android:text=\"@string/placeholder\" />"));
     QCOMPARE(model.index(19).data(Qt::ToolTipRole).toString(),
-             QStringLiteral("0x0101014f\n@string/placeholder = 0x7f080015"));
+             QStringLiteral("0x0101014f (Android's)\n@string/placeholder = 0x7f080015"));
     QCOMPARE(model.ReferencesAt(19), (std::vector<uint32_t>{0x0101014f, 0x7f080015}));
     QCOMPARE(model.index(1).data(Qt::ToolTipRole), QVariant());  // an element names nothing
 
