@@ -191,6 +191,11 @@ void tst_ResourceUses::treeOfFiles_data()
         << QStringList{"res/x.bin", "res/raw/y.bin"} << "res(raw(y.bin) x.bin)";
     QTest::newRow("an empty part of a path makes no folder")
         << QStringList{"res//a.png", "res/raw//b"} << "res(raw(b) a.png)";
+    QTest::newRow("a name twice in the archive, twice in its folder")
+        << QStringList{"res/a.png", "res/a.png"} << "res(a.png a.png)";
+    QTest::newRow("a path 2,000 folders deep")
+        << QStringList{"res/" + QString("d/").repeated(2000) + "x"}
+        << "res(" + QString("d(").repeated(2000) + "x" + QString(")").repeated(2000) + ")";
     QTest::newRow("nothing") << QStringList{} << "";
 }
 
