@@ -10,21 +10,28 @@ namespace {
 constexpr uint64_t kMaxTableBytes = uint64_t(64) << 20;
 constexpr uint64_t kMaxXmlBytes = uint64_t(16) << 20;
 
-Expected<EntryContents> readEntry(const AppFile& app, const std::string& name, uint64_t maxBytes)
+Expected<const ZipEntry*> findEntry(const AppFile& app, const std::string& name)
 {
     if (!app.archive)
         return Error{"a DEX file has no resources"};
     for (const ZipEntry& entry : app.archive->entries) {
-        if (entry.name != name)
-            continue;
-        std::vector<std::string> warnings;
-        Expected<EntryContents> contents =
-            ZipEntryReader(app.fileBytes).Read(entry, std::make_shared<InflateBudget>(maxBytes), warnings);
-        if (!contents)
-            return Error{name + ": " + contents.error()};
-        return contents;
+        if (entry.name == name)
+            return &entry;
     }
     return Error{"the archive holds no " + name};
+}
+
+Expected<EntryContents> readEntry(const AppFile& app, const std::string& name, uint64_t maxBytes)
+{
+    const Expected<const ZipEntry*> entry = findEntry(app, name);
+    if (!entry)
+        return Error{entry.error()};
+    std::vector<std::string> warnings;
+    Expected<EntryContents> contents =
+        ZipEntryReader(app.fileBytes).Read(**entry, std::make_shared<InflateBudget>(maxBytes), warnings);
+    if (!contents)
+        return Error{name + ": " + contents.error()};
+    return contents;
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -52,6 +59,35 @@ std::vector<std::string> CompiledXmlFiles(const AppFile& app)
             names.push_back(entry.name);
     }
     return names;
+}
+
+std::vector<std::string> ResourceFiles(const AppFile& app)
+{
+    std::vector<std::string> names;
+    if (!app.archive)
+        return names;
+    for (const ZipEntry& entry : app.archive->entries) {
+        const bool folder = !entry.name.empty() && entry.name.back() == '/';
+        if (entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && !folder))
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+Expected<EntryContents> ReadArchiveEntry(const AppFile& app, const std::string& path, uint64_t maxBytes)
+{
+    return readEntry(app, path, maxBytes);
+}
+
+Expected<EntryStart> ReadEntryStart(const AppFile& app, const std::string& path, size_t count)
+{
+    const Expected<const ZipEntry*> entry = findEntry(app, path);
+    if (!entry)
+        return Error{entry.error()};
+    Expected<std::string> start = ZipEntryReader(app.fileBytes).Peek(**entry, count);
+    if (!start)
+        return Error{path + ": " + start.error()};
+    return EntryStart{std::move(*start), (*entry)->uncompressedSize};
 }
 
 Expected<XmlDocument> ReadXmlDocument(const AppFile& app, const std::string& path)

@@ -18,6 +18,21 @@ Expected<ResourceTable> ReadResourceTable(const AppFile& app);
 
 // The archive's compiled XML files: AndroidManifest.xml and res/**.xml, in archive order.
 std::vector<std::string> CompiledXmlFiles(const AppFile& app);
+// Every file of the app's resources: AndroidManifest.xml and whatever lies
+// under res/ (images, raw files, fonts too), in archive order.
+std::vector<std::string> ResourceFiles(const AppFile& app);
+
+// The whole entry at path; an error when the archive has no such entry or
+// it would inflate to more than maxBytes.
+Expected<EntryContents> ReadArchiveEntry(const AppFile& app, const std::string& path, uint64_t maxBytes);
+
+// The first bytes of an entry, and how long the archive says the whole is.
+struct EntryStart {
+    std::string bytes;
+    uint64_t size = 0;
+};
+// Up to count bytes from the start of the entry at path, inflating no more than that.
+Expected<EntryStart> ReadEntryStart(const AppFile& app, const std::string& path, size_t count);
 
 // The compiled XML file at path in the archive, as read; an error when
 // there is no such entry or it is no binary XML.

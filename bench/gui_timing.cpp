@@ -1,5 +1,7 @@
 // Times what a user waits for in the window: opening a file (load, verify,
-// write every listing, fill the tree) and showing its largest class listing.
+// write every listing, fill the tree) and showing its largest class listing;
+// for an app, showing its largest layout and finding the usages of the
+// resource its code loads most.
 // Usage: corvane-gui-timing FILE   (a DEX file or an app; QT_QPA_PLATFORM=offscreen works)
 #include "gui/AppOverviewDialog.h"
 #include "gui/BytecodePane.h"
@@ -7,6 +9,7 @@
 #include "gui/UsageResultsModel.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/MainWindow.h"
+#include "gui/ResourcePane.h"
 #include "gui/StructureDialog.h"
 
 #include <QtCore/QElapsedTimer>
@@ -170,6 +173,50 @@ void TimeOverviewAndSearch(Corvane& window)
                 double(timer.nsecsElapsed()) / 1e9);
 }
 
+// The largest compiled layout shown from its tree item (the Resources item
+// opened first, as a user does), and then the usages of the resource id the
+// code loads most: the first search also indexes what every XML file names.
+void TimeResources(Corvane& window)
+{
+    const corvane::AppSession& app = *window.openApp();
+    const corvane::ClassTreeModel& tree = window.classTree();
+    auto* treeView = window.findChild<QTreeView*>(QStringLiteral("fileView"));
+    const QModelIndex resources = tree.ResourceItem(corvane::ResourceTree::kRoot);
+    if (!resources.isValid())
+        return;
+    const double opened = secondsOf([&] { treeView->expand(resources); });
+    std::string layout;
+    uint64_t layoutSize = 0;
+    for (const corvane::ZipEntry& entry : app.file().archive->entries) {
+        if (entry.name.rfind("res/layout", 0) == 0 && entry.uncompressedSize > layoutSize) {
+            layout = entry.name;
+            layoutSize = entry.uncompressedSize;
+        }
+    }
+    std::printf("resources item opened in %.4f s (%d rows)\n", opened, tree.rowCount(resources));
+    if (const std::optional<uint32_t> node = app.resourceTree().FileNode(layout)) {
+        const QModelIndex item = tree.ResourceItem(*node);
+        treeView->scrollTo(item);
+        QApplication::processEvents();
+        const double shown = secondsOf([&] { treeView->setCurrentIndex(item); });
+        std::printf("largest layout %s: %llu bytes, %d lines, shown in %.4f s\n", layout.c_str(),
+                    static_cast<unsigned long long>(layoutSize), window.resourceFiles().xmlText().rowCount(), shown);
+    }
+    uint32_t mostLoaded = 0;
+    size_t loads = 0;
+    for (const corvane::ResourceEntry& entry : app.resources().entries()) {
+        if (const size_t uses = app.references().NamedValueUsages(entry.id).size(); uses > loads) {
+            mostLoaded = entry.id;
+            loads = uses;
+        }
+    }
+    if (loads == 0)
+        return;
+    const double found = secondsOf([&] { window.FindResourceUsages(mostLoaded); });
+    std::printf("find usages of the resource loaded most (%s): %d uses listed in %.4f s\n",
+                app.resources().NameOf(mostLoaded).value_or("?").c_str(), window.usages().rowCount(), found);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -208,6 +255,8 @@ int main(int argc, char* argv[])
     };
     for (int row = 0; row < tree.rowCount(); ++row) {
         const QModelIndex item = tree.index(row, 0);
+        if (tree.ItemAt(item).kind == corvane::TreeItem::Kind::Resource)
+            continue;  // no classes there
         if (window.openApp()->isArchive()) {
             for (int k = 0; k < tree.rowCount(item); ++k)
                 consider(tree.index(k, 0, item));
@@ -238,6 +287,7 @@ int main(int argc, char* argv[])
 
     TimeBytecodePane(window);
     TimeFollowingTheCode(window);
+    TimeResources(window);
     TimeOverviewAndSearch(window);
 
     // The strings dialog's searches for "this": the text in every listing, and the code that uses the string.

@@ -3,9 +3,10 @@
 # and on the two real APKs; then the window's open and show times; then an
 # app's summary against dexdump -f and two versions compared against one open;
 # then --bytecode against dexdump -d on the DEX file; then what the user's
-# notes cost: a rename, and an open with a large project; last, a large app
-# (325 MB of DEX, made by scripts/large-app.py) against dexdump -d, with the
-# disk its listings take and the window's figures on it.
+# notes cost: a rename, and an open with a large project; then what an app's
+# resources cost: its table read, and an open with them against without; last,
+# a large app (325 MB of DEX, made by scripts/large-app.py) against dexdump -d,
+# with the disk its listings take and the window's figures on it.
 # Usage: bench/run.sh [FILE.dex] [RUNS]   (CORVANE_BENCH_LARGE=0 leaves the large app out)
 # Prints the median wall time of each, their ratio, and the peak memory of
 # both. Builds a Release build in build/ first. A benchmark, not a test.
@@ -16,7 +17,7 @@ runs=${2:-15}
 scripts/deps.sh test
 command -v hyperfine >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq hyperfine; }
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target corvane-dump corvane-gui-timing corvane-notes-timing >/dev/null
+cmake --build build --target corvane-dump corvane-gui-timing corvane-notes-timing corvane-resource-timing >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -114,6 +115,12 @@ PY
 # 10,000 names and 1,000 comments against without, in turns.
 echo "== settings.apk: notes"
 QT_QPA_PLATFORM=offscreen build/corvane-notes-timing "$work/settings.apk" 2>/dev/null
+
+# The resource table read, and the window's open with the resource step
+# against without it, in turns (its layout shown and a resource's usages are
+# in the window's figures above).
+echo "== settings.apk: resources"
+build/corvane-resource-timing "$work/settings.apk"
 
 # A large app: time and peak memory against dexdump -d, a few runs in turns;
 # the listings' size on disk against the DEX bytes; the window on it.

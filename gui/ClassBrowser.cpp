@@ -55,17 +55,19 @@ std::optional<Location> ClassBrowser::here() const
 
 // A class item shows its listing from the top; a member item shows its
 // class's listing at the member's row, where the class defines it. A DEX
-// file's or a package's folder leaves the listing on screen. Another class
-// chosen in the tree is a jump of its own.
+// file's or a package's folder leaves the listing on screen, and so do the
+// items of the app's resources. Another class chosen in the tree is a jump
+// of its own.
 void ClassBrowser::ShowTreeItem(const QModelIndex& index)
 {
     const TreeItem item = classes.ItemAt(index);
-    if (item.kind == TreeItem::Kind::None)
-        return;
+    if (item.kind == TreeItem::Kind::None || item.kind == TreeItem::Kind::Resource)
+        return;  // a resource's item is shown by whoever shows resources
     FollowDex(item.dex);
     const std::optional<ClassRef> chosen = item.classRef();
     if (!chosen || followingJump)
         return;
+    emit ListingChosen();
     const bool another = shown != chosen;
     if (another || !item.isMember()) {
         const std::optional<Location> from = here();
@@ -129,6 +131,7 @@ void ClassBrowser::ShowLocation(const Location& at)
         return;
     if (shown != at.classRef() && !ShowClass(at.classRef()))
         return;
+    emit ListingChosen();
     SelectInTree(item);
     listing.SelectCentred(int(at.row));
 }

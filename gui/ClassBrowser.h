@@ -57,6 +57,9 @@ signals:
     void ClassShown(corvane::ClassRef shown);
     // Another DEX file's item became current.
     void DexShown(size_t dex);
+    // The listing is what the user looks at now: a class or member item was
+    // chosen, or a jump went to a row.
+    void ListingChosen();
     // A member item whose class does not define it asks for its definition.
     void DefinitionWanted(size_t dex, corvane::Target target);
 

@@ -2,7 +2,9 @@
 
 #include "base/ListingFormat.h"
 #include "base/Mutf8.h"
+#include "apk/AppResources.h"
 #include "gui/CodeNames.h"
+#include "gui/ResourceItems.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QBrush>
@@ -16,7 +18,7 @@ namespace corvane {
 
 namespace {
 
-constexpr int kLevelShift = 62;
+constexpr int kLevelShift = 61;
 constexpr int kDexShift = 32;
 constexpr quintptr kDexMask = (quintptr(1) << (kLevelShift - kDexShift)) - 1;
 
@@ -57,22 +59,27 @@ void ClassTreeModel::Clear()
 {
     beginResetModel();
     isArchive = false;
+    hasResources = false;
+    app = nullptr;
     title = tr("Classes");
     dexFiles.clear();
     shownDexes.clear();
     endResetModel();
 }
 
-void ClassTreeModel::SetApp(const AppSession& app)
+void ClassTreeModel::SetApp(const AppSession& opened)
 {
     beginResetModel();
-    isArchive = app.isArchive();
+    app = &opened;
+    isArchive = opened.isArchive();
+    // Whether there are resources is known without making their tree, which waits until it is opened.
+    hasResources = isArchive && (!opened.resources().entries().empty() || !ResourceFiles(opened.file()).empty());
     // An app is named by its file; a DEX file alone by what it is.
-    title = isArchive ? QFileInfo(QString::fromStdString(app.path())).fileName() : QStringLiteral(".dex");
+    title = isArchive ? QFileInfo(QString::fromStdString(opened.path())).fileName() : QStringLiteral(".dex");
     dexFiles.clear();
-    for (size_t d = 0; d < app.dexCount(); ++d) {
+    for (size_t d = 0; d < opened.dexCount(); ++d) {
         Dex dex;
-        dex.shown = &app.dex(d);
+        dex.shown = &opened.dex(d);
         const DexModel& model = dex.shown->model();
         // Members by type, found once instead of by a scan per class.
         dex.membersOfType.assign(model.types.size(), {});
@@ -265,6 +272,14 @@ QModelIndex ClassTreeModel::FirstClassItem() const
     return {};
 }
 
+QModelIndex ClassTreeModel::ResourceItem(uint32_t node) const
+{
+    if (!showsResources() || node >= app->resourceTree().size())
+        return {};
+    const int row = node == ResourceTree::kRoot ? resourcesRow() : int(app->resourceTree().node(node).row);
+    return createIndex(row, 0, Id(Level::Resource, 0, node));
+}
+
 QModelIndexList ClassTreeModel::FolderItems() const
 {
     QModelIndexList items;
@@ -281,8 +296,11 @@ QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent
 {
     if (column != 0 || row < 0 || row >= rowCount(parent))
         return {};
-    if (!parent.isValid())
+    if (!parent.isValid()) {
+        if (row == resourcesRow() && showsResources())
+            return ResourceItem(ResourceTree::kRoot);
         return isArchive ? createIndex(row, 0, Id(Level::Dex, shownDexes[size_t(row)])) : FolderChild(0, 0, row);
+    }
     switch (LevelOf(parent)) {
     case Level::Dex:
         return FolderChild(DexOf(parent), 0, row);
@@ -292,6 +310,8 @@ QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent
         return createIndex(row, 0, Id(Level::Member, DexOf(parent), ClassAt(parent)));
     case Level::Member:
         return {};
+    case Level::Resource:
+        return ResourceItem(app->resourceTree().child(ValueOf(parent), uint32_t(row)));
     }
     return {};
 }
@@ -310,6 +330,9 @@ QModelIndex ClassTreeModel::parent(const QModelIndex& child) const
         return FolderItem(dex, ValueOf(child));
     case Level::Member:
         return ClassItem(dex, ValueOf(child));
+    case Level::Resource:
+        return ValueOf(child) == ResourceTree::kRoot ? QModelIndex()
+                                                     : ResourceItem(app->resourceTree().node(ValueOf(child)).parent);
     }
     return {};
 }
@@ -318,8 +341,11 @@ int ClassTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (dexFiles.empty())
         return 0;
-    if (!parent.isValid())
-        return isArchive ? int(shownDexes.size()) : dexFiles.front().arranged.folders.front().rowCount();
+    if (!parent.isValid()) {
+        if (!isArchive)
+            return dexFiles.front().arranged.folders.front().rowCount();
+        return int(shownDexes.size()) + (showsResources() ? 1 : 0);
+    }
     if (parent.column() != 0)
         return 0;
     switch (LevelOf(parent)) {
@@ -335,6 +361,8 @@ int ClassTreeModel::rowCount(const QModelIndex& parent) const
     }
     case Level::Member:
         return 0;
+    case Level::Resource:
+        return int(app->resourceTree().node(ValueOf(parent)).childCount);
     }
     return 0;
 }
@@ -344,8 +372,11 @@ int ClassTreeModel::columnCount(const QModelIndex&) const
     return 1;
 }
 
+// The Resources row has rows below it, which are made only once it is opened.
 bool ClassTreeModel::hasChildren(const QModelIndex& parent) const
 {
+    if (parent.isValid() && LevelOf(parent) == Level::Resource && ValueOf(parent) == ResourceTree::kRoot)
+        return true;
     return rowCount(parent) > 0;
 }
 
@@ -355,7 +386,7 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const size_t dex = DexOf(index);
     if (role == DexIndexRole)
-        return int(dex);
+        return LevelOf(index) == Level::Resource ? -1 : int(dex);
     switch (LevelOf(index)) {
     case Level::Dex:
         return DexData(dex, role);
@@ -365,6 +396,10 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const
         return ClassData(dex, ClassAt(index), role);
     case Level::Member:
         return MemberData(dex, ValueOf(index), index.row(), role);
+    case Level::Resource:
+        if (role == ClassIndexRole || role == TargetKindRole)
+            return -1;
+        return ResourceItemData(*app, ValueOf(index), role);
     }
     return {};
 }
@@ -536,6 +571,10 @@ TreeItem ClassTreeModel::ItemAt(const QModelIndex& index) const
             item.target = Target{TargetKind::Method, members->methods[row - members->fields.size()]};
         break;
     }
+    case Level::Resource:
+        item.kind = TreeItem::Kind::Resource;
+        item.resourceNode = ValueOf(index);
+        break;
     }
     return item;
 }

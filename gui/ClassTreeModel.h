@@ -7,7 +7,10 @@
 // it, in table order, a method with its parameter types; member icons tell
 // whether the class defines the member or the code only refers to it
 // through the class. A class that an earlier DEX file of the app defines too
-// is marked as shadowed: Android runs the earlier one.
+// is marked as shadowed: Android runs the earlier one. An app with resources
+// has a last row, Resources, below its DEX files: the app's resource files
+// and its resource table's entries (ResourceTree), which leaves the tree
+// while the filter looks for classes.
 #pragma once
 
 #include "gui/ClassFolders.h"
@@ -24,8 +27,9 @@ namespace corvane {
 
 // What a row of the tree stands for, decoded from it once.
 struct TreeItem {
-    enum class Kind { None, Dex, Package, Class, Member };
+    enum class Kind { None, Dex, Package, Class, Member, Resource };
     Kind kind = Kind::None;
+    std::optional<uint32_t> resourceNode;  // a resource row's node of the app's ResourceTree
     size_t dex = 0;                      // the DEX file the row belongs to, in the app's order
     std::optional<uint32_t> classIndex;  // a class row's class, or a member row's
     std::optional<Target> target;        // what a class or member row stands for
@@ -71,6 +75,8 @@ public:
     QModelIndex PackageItem(const QString& package) const;
     // The first class the tree shows, from the top; none when it shows none.
     QModelIndex FirstClassItem() const;
+    // The row of node of the app's resource tree; none when the tree has no Resources row.
+    QModelIndex ResourceItem(uint32_t node) const;
     // The rows of the DEX files and package folders, each after its parent:
     // what a filter opens to show the classes it keeps.
     QModelIndexList FolderItems() const;
@@ -95,7 +101,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    enum class Level : quintptr { Dex, Package, Class, Member };
+    enum class Level : quintptr { Dex, Package, Class, Member, Resource };
     // Field and method ids of one type, in table order.
     struct Members {
         std::vector<uint32_t> fields;
@@ -110,7 +116,7 @@ private:
         int row = 0;                  // its row in an app's tree; -1 while the filter hides all its classes
     };
     // What an index's internal id packs: its level, its DEX file and a value:
-    // a package's folder, a class's folder or a member's class.
+    // a package's folder, a class's folder, a member's class or a resource node.
     static quintptr Id(Level level, size_t dex, uint32_t value = 0);
     static Level LevelOf(const QModelIndex& index);
     static size_t DexOf(const QModelIndex& index);
@@ -132,8 +138,12 @@ private:
     QVariant ClassData(size_t dex, uint32_t classIndex, int role) const;
     QVariant MemberData(size_t dex, uint32_t classIndex, int memberRow, int role) const;
     QString dexName(size_t dex) const;
+    bool showsResources() const { return hasResources && needle.isEmpty(); }
+    int resourcesRow() const { return int(shownDexes.size()); }
 
     bool isArchive = false;
+    bool hasResources = false;
+    const AppSession* app = nullptr;
     bool byPackage = false;
     QString needle;
     QString title;                 // the column's: what the tree shows

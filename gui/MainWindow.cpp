@@ -12,6 +12,8 @@
 #include "apk/AndroidManifest.h"
 #include "gui/QuickOpenDialog.h"
 #include "gui/ReferenceNavigator.h"
+#include "gui/ResourceBrowser.h"
+#include "gui/ResourcePane.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -76,6 +79,10 @@ Corvane::Corvane(QWidget* parent)
                                                 this, this);
     bytecodePane = new corvane::BytecodePane(ui->bytecodeDock, ui->bytecodeView, ui->bytecodeHexView, ui->listingView,
                                              *browser, *listingPane, this);
+    resourcePane = new corvane::ResourcePane(
+        {ui->resourceTitle, ui->resourceViews, ui->xmlView, ui->imageArea, ui->imageLabel, ui->hexView}, this);
+    resourceFileBrowser = new corvane::ResourceBrowser(ui->classTreeView, ui->treeFilter, classes, *resourcePane,
+                                                       ui->mainViews, ui->listingPage, ui->resourcePage, this);
     noteActions = new corvane::NoteActions(
         {ui->actionRename, ui->actionComment, ui->actionBookmark, ui->actionUndo, ui->actionRedo,
          ui->actionShow_original_names, ui->actionBookmarks, ui->actionSave_project_as, ui->actionImport_mapping,
@@ -112,6 +119,7 @@ Corvane::~Corvane()
     searchPane->Stop();
     classes.Clear();
     listingPane->Clear();
+    resourcePane->Clear();
     session.reset();
 }
 
@@ -147,6 +155,7 @@ void Corvane::ConnectActions()
         connect(action, &QAction::triggered, this, [this, table = id] { ShowStructureTable(table); });
     connect(ui->actionAbout, &QAction::triggered, this, &Corvane::ShowAbout);
     connect(browser, &corvane::ClassBrowser::DexShown, this, &Corvane::FollowDex);
+    connect(browser, &corvane::ClassBrowser::ListingChosen, resourceFileBrowser, &corvane::ResourceBrowser::ShowListing);
     connect(ui->actionPackage_tree, &QAction::toggled, this, [this](bool packages) {
         classes.SetPackageMode(packages);
         settings.setPackageTree(packages);
@@ -181,7 +190,8 @@ void Corvane::ConnectActions()
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { SetZoom(zoom - 1); });
     connect(ui->actionZoom_reset, &QAction::triggered, this, [this] { SetZoom(0); });
     for (QWidget* view : {ui->listingView->viewport(), ui->classTreeView->viewport(), ui->usagesView->viewport(),
-                          static_cast<QWidget*>(ui->logView->viewport())})
+                          static_cast<QWidget*>(ui->logView->viewport()), ui->xmlView->viewport(),
+                          ui->hexView->viewport()})
         view->installEventFilter(this);
 }
 
@@ -201,6 +211,10 @@ void Corvane::ConnectFollowing()
             navigator->GoToDefinition(index.row());
     });
     connect(navigator, &corvane::ReferenceNavigator::Said, this, &Corvane::Log);
+    connect(navigator, &corvane::ReferenceNavigator::XmlLineChosen, resourceFileBrowser,
+            &corvane::ResourceBrowser::GoTo);
+    connect(navigator, &corvane::ReferenceNavigator::ResourceEntryWanted, resourceFileBrowser,
+            &corvane::ResourceBrowser::ShowEntry);
     connect(browser, &corvane::ClassBrowser::DefinitionWanted, navigator,
             &corvane::ReferenceNavigator::GoToDefinitionOf);
     connect(dialogs, &corvane::StructureDialogs::UsagesWanted, this,
@@ -240,6 +254,13 @@ void Corvane::AddContextMenus()
             [this] { QGuiApplication::clipboard()->setText(listingPane->SelectedRowsText()); });
     AddListingMenu();
     AddTreeMenu();
+    // A line of XML that names a resource finds its usages as a listing row does.
+    ui->xmlView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->xmlView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(ui->xmlView);
+        menu.addAction(ui->actionFind_usages);
+        menu.exec(ui->xmlView->viewport()->mapToGlobal(at));
+    });
 }
 
 void Corvane::AddListingMenu()
@@ -275,7 +296,15 @@ void Corvane::AddTreeMenu()
 {
     ui->classTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->classTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->indexAt(at));
+        const QModelIndex index = ui->classTreeView->indexAt(at);
+        const corvane::TreeItem item = classes.ItemAt(index);
+        if (const std::optional<uint32_t> resource = resourceFileBrowser->ResourceIdAt(index)) {
+            QMenu menu(ui->classTreeView);
+            const QAction* find = menu.addAction(ui->actionFind_usages->text());
+            if (menu.exec(ui->classTreeView->viewport()->mapToGlobal(at)) == find)
+                navigator->FindResourceUsages(*resource);
+            return;
+        }
         if (!item.target)
             return;
         QMenu menu(ui->classTreeView);
@@ -289,15 +318,24 @@ void Corvane::AddTreeMenu()
     });
 }
 
-// The shortcut works on the tree item when the tree has the focus, else on the listing row.
+// The shortcut works on the tree item when the tree has the focus (a
+// resource's entry too), on the line of XML when that has it, else on the
+// listing row.
 void Corvane::FindUsagesOfFocus()
 {
-    const corvane::TreeItem item = classes.ItemAt(ui->classTreeView->currentIndex());
-    if (ui->classTreeView->hasFocus() && item.target) {
+    const QModelIndex current = ui->classTreeView->currentIndex();
+    const corvane::TreeItem item = classes.ItemAt(current);
+    std::optional<uint32_t> resource;
+    if (ui->classTreeView->hasFocus() && item.target)
         navigator->FindUsages(item.dex, *item.target);
-        return;
-    }
-    navigator->FindUsagesOfRow(listingPane->currentRow());
+    else if (ui->classTreeView->hasFocus() && item.resourceNode)
+        resource = resourceFileBrowser->ResourceIdAt(current);
+    else if (ui->xmlView->hasFocus())
+        resource = navigator->ChooseResource(resourcePane->SelectedReferences());
+    else
+        navigator->FindUsagesOfRow(listingPane->currentRow());
+    if (resource)
+        navigator->FindResourceUsages(*resource);
 }
 
 std::optional<Location> Corvane::here() const { return browser->here(); }
@@ -310,6 +348,7 @@ void Corvane::GoToDefinition(int row) { navigator->GoToDefinition(row); }
 void Corvane::GoToDefinitionOf(size_t dex, Target target) { navigator->GoToDefinitionOf(dex, target); }
 void Corvane::FindUsages(size_t dex, Target target) { navigator->FindUsages(dex, target); }
 void Corvane::FindUsagesOfRow(int row) { navigator->FindUsagesOfRow(row); }
+void Corvane::FindResourceUsages(uint32_t id) { navigator->FindResourceUsages(id); }
 void Corvane::GoToUsage(int row) { navigator->GoToUsage(row); }
 const corvane::UsageResultsModel& Corvane::usages() const { return navigator->usages(); }
 
@@ -492,6 +531,7 @@ void Corvane::ShowApp()
     if (quickOpenDialog)
         quickOpenDialog->hide();
     browser->SetApp(*session);
+    resourceFileBrowser->SetApp(*session);
     bytecodePane->SetApp(session.get());
     noteActions->ShowNotesOfOpenedApp();
 }
@@ -641,6 +681,8 @@ void Corvane::ZoomViews()
     corvane::ApplyZoom(ui->extraCommentLine, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->logView, QStringLiteral("Courier New"), 10, zoom);
     corvane::ApplyZoom(ui->usagesView, QStringLiteral("Courier New"), 10, zoom, 16);
+    corvane::ApplyZoom(ui->xmlView, QStringLiteral("Courier New"), 10, zoom);
+    corvane::ApplyZoom(ui->hexView, QStringLiteral("Courier New"), 10, zoom, 16);
     searchPane->SetZoom(zoom);
     dialogs->SetZoom(zoom);
     listingPane->FitColumnToRows();

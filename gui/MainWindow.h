@@ -38,6 +38,8 @@ class NoteActions;
 class BytecodePane;
 class QuickOpenDialog;
 class ReferenceNavigator;
+class ResourceBrowser;
+class ResourcePane;
 class SearchEverywherePane;
 class StructureDialog;
 class StructureDialogs;
@@ -80,6 +82,9 @@ public:
     // Renames, comments and bookmarks of the open app.
     corvane::NoteActions& notes() { return *noteActions; }
     corvane::BytecodePane& bytecode() { return *bytecodePane; }
+    // The app's resource files, shown in the listing's place.
+    corvane::ResourcePane& resourceFiles() { return *resourcePane; }
+    corvane::ResourceBrowser& resourceBrowser() { return *resourceFileBrowser; }
     corvane::SearchEverywherePane& searchEverywhere() { return *searchPane; }
     const corvane::NavigationHistory& history() const;
     // What listing row refers to in descriptor form, one per line, or else what it defines.
@@ -93,6 +98,8 @@ public:
     void GoToDefinitionOf(size_t dex, corvane::Target target);
     void FindUsages(size_t dex, corvane::Target target);
     void FindUsagesOfRow(int row);
+    // Every use of a resource id: the code rows that load it and the lines of XML that name it.
+    void FindResourceUsages(uint32_t id);
     void GoToUsage(int row);
     void Back();
     void Forward();
@@ -165,6 +172,8 @@ private:
     corvane::ReferenceNavigator* navigator = nullptr;
     corvane::NoteActions* noteActions = nullptr;
     corvane::BytecodePane* bytecodePane = nullptr;
+    corvane::ResourcePane* resourcePane = nullptr;
+    corvane::ResourceBrowser* resourceFileBrowser = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
     corvane::AppOverviewDialog* overviewDialog = nullptr;

@@ -12,11 +12,14 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
@@ -165,7 +168,7 @@ void Corvane::SetUpListingAndLog()
     listingSplitter->setFrameShape(QFrame::NoFrame);
     listingSplitter->setFrameShadow(QFrame::Plain);
 
-    // The listing with the line that shows its selected row's extra comment.
+    // The message bar over the listing, or over a resource file in the listing's place.
     listingPane = new QWidget(listingSplitter);
     listingPane->setObjectName(QStringLiteral("listingPane"));
     listingPane->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
@@ -174,7 +177,39 @@ void Corvane::SetUpListingAndLog()
     listingLayout->setSpacing(0);
     SetUpMessageBar();
     listingLayout->addWidget(messageBar);
-    listingView = new QTableView(listingPane);
+    mainViews = new QStackedWidget(listingPane);
+    mainViews->setObjectName(QStringLiteral("mainViews"));
+    SetUpListingPage();
+    SetUpResourcePage();
+    listingLayout->addWidget(mainViews);
+    listingSplitter->addWidget(listingPane);
+
+    logView = new QPlainTextEdit(listingSplitter);
+    logView->setObjectName(QStringLiteral("infoView"));
+    logView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
+    logView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    logView->setPalette(corvane::DarkPalette(logView->palette()));
+    logView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    logView->setStyleSheet(QStringLiteral(
+        "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
+    // A long message (a path, why a file was refused) is read whole without scrolling.
+    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    logView->setReadOnly(true);
+    listingSplitter->addWidget(logView);
+
+    treeSplitter->addWidget(listingSplitter);
+}
+
+// The listing with the line that shows its selected row's extra comment.
+void Corvane::SetUpListingPage()
+{
+    listingPage = new QWidget(mainViews);
+    listingPage->setObjectName(QStringLiteral("listingPage"));
+    auto* pageLayout = new QVBoxLayout(listingPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    listingView = new QTableView(listingPage);
     listingView->setObjectName(QStringLiteral("disasmView"));
     listingView->setHorizontalHeader(new corvane::ListingHeader(Qt::Horizontal, listingView));
     listingView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 15));
@@ -208,7 +243,7 @@ void Corvane::SetUpListingAndLog()
     listingView->verticalHeader()->setMinimumSectionSize(16);
     listingView->verticalHeader()->setDefaultSectionSize(16);
     listingView->verticalHeader()->setHighlightSections(false);
-    listingLayout->addWidget(listingView);
+    pageLayout->addWidget(listingView);
     // Over the empty listing, until a file is open: what the window is for.
     emptyHint = new QLabel(listingView->viewport());
     emptyHint->setObjectName(QStringLiteral("emptyHint"));
@@ -221,7 +256,7 @@ void Corvane::SetUpListingAndLog()
     emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* hintLayout = new QVBoxLayout(listingView->viewport());
     hintLayout->addWidget(emptyHint);
-    extraCommentLine = new QLineEdit(listingPane);
+    extraCommentLine = new QLineEdit(listingPage);
     extraCommentLine->setObjectName(QStringLiteral("extraCommentLine"));
     extraCommentLine->setReadOnly(true);
     extraCommentLine->setFrame(false);
@@ -231,24 +266,71 @@ void Corvane::SetUpListingAndLog()
     extraCommentLine->setStyleSheet(QStringLiteral(
         "color: rgb(205, 139, 51);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);\n"
         "border: none;\nborder-top: 1px solid rgb(64, 64, 64);"));
-    listingLayout->addWidget(extraCommentLine);
-    listingSplitter->addWidget(listingPane);
+    pageLayout->addWidget(extraCommentLine);
+    mainViews->addWidget(listingPage);
+}
 
-    logView = new QPlainTextEdit(listingSplitter);
-    logView->setObjectName(QStringLiteral("infoView"));
-    logView->setSizePolicy(sizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, 0, 2));
-    logView->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    logView->setPalette(corvane::DarkPalette(logView->palette()));
-    logView->setFont(QFont(QStringLiteral("Courier New"), 10));
-    logView->setStyleSheet(QStringLiteral(
-        "color: rgb(207, 191, 173);\nselection-background-color: rgb(64, 64, 64);\nbackground-color: rgb(31, 31, 39);"));
-    // A long message (a path, why a file was refused) is read whole without scrolling.
-    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    logView->setReadOnly(true);
-    listingSplitter->addWidget(logView);
+// A resource file in the listing's place and colours: a line that says what
+// it is, then its XML text, its picture or its first bytes in hex.
+void Corvane::SetUpResourcePage()
+{
+    const QString dark = QStringLiteral(
+        "background-color: rgb(31, 31, 39);\ncolor: rgb(207, 191, 173);\nselection-background-color: rgb(64,64,64);");
+    resourcePage = new QWidget(mainViews);
+    resourcePage->setObjectName(QStringLiteral("resourcePage"));
+    auto* pageLayout = new QVBoxLayout(resourcePage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    resourceTitle = new QLabel(resourcePage);
+    resourceTitle->setObjectName(QStringLiteral("resourceTitle"));
+    resourceTitle->setTextFormat(Qt::PlainText);
+    resourceTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    resourceTitle->setContentsMargins(6, 3, 6, 3);
+    resourceTitle->setStyleSheet(QStringLiteral("color: rgb(205, 139, 51);\nbackground-color: rgb(31, 31, 39);\n"
+                                                "border-bottom: 1px solid rgb(64, 64, 64);"));
+    pageLayout->addWidget(resourceTitle);
+    resourceViews = new QStackedWidget(resourcePage);
+    resourceViews->setObjectName(QStringLiteral("resourceViews"));
 
-    treeSplitter->addWidget(listingSplitter);
+    xmlView = new QListView(resourceViews);
+    xmlView->setObjectName(QStringLiteral("xmlView"));
+    xmlView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    xmlView->setStyleSheet(dark);
+    xmlView->setPalette(corvane::DarkPalette(xmlView->palette()));
+    xmlView->setUniformItemSizes(true);
+    xmlView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    xmlView->setSelectionMode(QAbstractItemView::SingleSelection);
+    xmlView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    resourceViews->addWidget(xmlView);
+
+    imageArea = new QScrollArea(resourceViews);
+    imageArea->setObjectName(QStringLiteral("imageView"));
+    imageArea->setStyleSheet(QStringLiteral("background-color: rgb(31, 31, 39);"));
+    imageArea->setAlignment(Qt::AlignCenter);
+    imageLabel = new QLabel(imageArea);
+    imageLabel->setObjectName(QStringLiteral("imageLabel"));
+    imageLabel->setAlignment(Qt::AlignCenter);
+    imageArea->setWidget(imageLabel);
+    imageArea->setWidgetResizable(true);
+    resourceViews->addWidget(imageArea);
+
+    hexView = new QTableView(resourceViews);
+    hexView->setObjectName(QStringLiteral("hexView"));
+    hexView->setFont(QFont(QStringLiteral("Courier New"), 10));
+    hexView->setStyleSheet(dark);
+    hexView->setPalette(corvane::DarkPalette(hexView->palette()));
+    hexView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hexView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    hexView->setShowGrid(false);
+    hexView->setWordWrap(false);
+    hexView->verticalHeader()->setVisible(false);
+    hexView->verticalHeader()->setMinimumSectionSize(16);
+    hexView->verticalHeader()->setDefaultSectionSize(16);
+    hexView->horizontalHeader()->setStretchLastSection(true);
+    resourceViews->addWidget(hexView);
+
+    pageLayout->addWidget(resourceViews);
+    mainViews->addWidget(resourcePage);
 }
 
 // A line over the listing, where the eye is, for what must not be missed in

@@ -8,12 +8,15 @@ class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QListView;
 class QMainWindow;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QScrollArea;
 class QSplitter;
+class QStackedWidget;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -72,9 +75,18 @@ public:
     QWidget* messageBar = nullptr;         // over the listing: why a file was refused, until dismissed
     QLabel* messageText = nullptr;
     QToolButton* messageClose = nullptr;
+    QStackedWidget* mainViews = nullptr;   // the listing, or in its place a resource file
+    QWidget* listingPage = nullptr;        // the listing with the line under it
     QTableView* listingView = nullptr;     // "disasmView"
     QLabel* emptyHint = nullptr;           // over the listing while no file is open
     QLineEdit* extraCommentLine = nullptr; // the selected row's extra comment
+    QWidget* resourcePage = nullptr;       // a resource file: what it is, then its text, picture or bytes
+    QLabel* resourceTitle = nullptr;
+    QStackedWidget* resourceViews = nullptr;
+    QListView* xmlView = nullptr;          // a compiled XML file's text
+    QScrollArea* imageArea = nullptr;      // an image, at its own size
+    QLabel* imageLabel = nullptr;
+    QTableView* hexView = nullptr;         // any other file's first bytes
     QPlainTextEdit* logView = nullptr;     // "infoView": every message, kept
     QDockWidget* usagesDock = nullptr;     // below the listing, once usages are asked for
     QComboBox* usageKinds = nullptr;       // which kind of use shows
@@ -106,6 +118,8 @@ private:
     void SetUpViews(QMainWindow* window);
     void SetUpListingAndLog();
     void SetUpMessageBar();
+    void SetUpListingPage();
+    void SetUpResourcePage();
     void SetUpUsages(QMainWindow* window);
     void SetUpBookmarks(QMainWindow* window);
     void SetUpBytecode(QMainWindow* window);

@@ -94,7 +94,11 @@ void ReferenceNavigator::GoToDefinition(int row)
                                  [](const Target& t) { return t.kind == TargetKind::String; }),
                   targets.end());
     if (targets.empty()) {
-        listing.FollowGoto(row);
+        const std::vector<uint32_t> loaded = app->references().NamedValuesAt({shown->dex, shown->classIndex, uint32_t(row)});
+        if (!loaded.empty())
+            emit ResourceEntryWanted(loaded.front());
+        else
+            listing.FollowGoto(row);
         return;
     }
     if (const std::optional<Target> target = ChooseTarget(shown->dex, targets))
@@ -118,15 +122,55 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
     std::vector<Use> uses = app->references().Usages(dex, target);
     const size_t count = uses.size();
     usageResults.SetUses(std::move(uses), *app);
+    ShowUsages(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
+}
+
+void ReferenceNavigator::FindResourceUsages(uint32_t id)
+{
+    if (!app)
+        return;
+    const std::vector<XmlUse> xml = app->xmlReferences().UsesOf(id);
+    std::vector<Use> code = app->references().NamedValueUsages(id);
+    const size_t count = code.size() + xml.size();
+    usageResults.SetResourceUses(std::move(code), xml, *app);
+    ShowUsages(tr("%n use(s) of %1", nullptr, int(count)).arg(ResourceText(id)));
+}
+
+QString ReferenceNavigator::ResourceText(uint32_t id) const
+{
+    const QString number = QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0'));
+    const std::optional<std::string> name = app->resources().NameOf(id);
+    return name ? QStringLiteral("@%1 (%2)").arg(QString::fromStdString(*name), number) : number;
+}
+
+std::optional<uint32_t> ReferenceNavigator::ChooseResource(const std::vector<uint32_t>& ids)
+{
+    std::vector<uint32_t> held;
+    for (const uint32_t id : ids) {
+        if (app && app->resources().Find(id))
+            held.push_back(id);
+    }
+    if (held.size() <= 1)
+        return held.empty() ? std::nullopt : std::optional<uint32_t>(held.front());
+    QMenu menu(menuParent);
+    for (size_t k = 0; k < held.size(); ++k)
+        menu.addAction(ResourceText(held[k]))->setData(int(k));
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? std::optional<uint32_t>(held[size_t(chosen->data().toInt())]) : std::nullopt;
+}
+
+void ReferenceNavigator::ShowUsages(const QString& title)
+{
     FillUsageKinds();
-    usagesDock->setWindowTitle(tr("%n use(s) of %1", nullptr, int(count)).arg(DescriptorText(dex, target)));
+    usagesDock->setWindowTitle(title);
     OpenResultPane(usagesDock);
     FitColumnsToText(usagesView, {UsageResultsModel::ClassColumn, UsageResultsModel::MethodColumn,
                                   UsageResultsModel::KindColumn, UsageResultsModel::LineColumn});
     usagesView->scrollToTop();
 }
 
-// What the row defines (its class, field or method), or else what it refers to.
+// What the row defines (its class, field or method), or else what it refers
+// to, or the resource id it loads.
 void ReferenceNavigator::FindUsagesOfRow(int row)
 {
     const std::optional<ClassRef> shown = browser.shownClass();
@@ -134,15 +178,26 @@ void ReferenceNavigator::FindUsagesOfRow(int row)
         return;
     const Location at{shown->dex, shown->classIndex, uint32_t(row)};
     std::optional<Target> target = app->references().DefinedAt(at);
+    const std::vector<Target> used = app->references().UsesAt(at);
+    if (!target && used.empty()) {
+        // A row that loads a resource id names nothing else.
+        if (const std::vector<uint32_t> loaded = app->references().NamedValuesAt(at); !loaded.empty())
+            FindResourceUsages(loaded.front());
+        return;
+    }
     if (!target)
-        target = ChooseTarget(at.dex, app->references().UsesAt(at));
+        target = ChooseTarget(at.dex, used);
     if (target)
         FindUsages(at.dex, *target);
 }
 
 void ReferenceNavigator::GoToUsage(int row)
 {
-    if (row >= 0 && row < usageResults.rowCount())
+    if (row < 0 || row >= usageResults.rowCount())
+        return;
+    if (usageResults.isXmlLine(row))
+        emit XmlLineChosen(usageResults.xmlLine(row));
+    else
         browser.GoTo(usageResults.location(row));
 }
 

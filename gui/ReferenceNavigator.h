@@ -1,7 +1,9 @@
 // Following references from what is on screen: the definition of what a
 // listing row, a tree item or a dialog's row names, and every use of it in
-// the usages pane. Each jump goes through the class browser, so it is
-// remembered for Back.
+// the usages pane. Each jump to code goes through the class browser, so it
+// is remembered for Back. A resource id that a row loads is followed to its
+// entry in the tree, and its uses are the code that loads it and the lines
+// of XML that name it.
 #pragma once
 
 #include "gui/ClassBrowser.h"
@@ -46,6 +48,12 @@ public:
     void FindUsages(size_t dex, Target target);
     // What the listing row defines or refers to, in the usages pane.
     void FindUsagesOfRow(int row);
+    // Every use of the resource id: the rows that load it and the lines of XML that name it.
+    void FindResourceUsages(uint32_t id);
+    // One of the ids that a line of XML names, chosen from a menu when the
+    // app's table holds more than one; the ids it does not hold (the
+    // framework's) are not offered.
+    std::optional<uint32_t> ChooseResource(const std::vector<uint32_t>& ids);
     // The use in row of the usages pane.
     void GoToUsage(int row);
     // The listing lines that use target, an id of the DEX file shown: each
@@ -56,11 +64,18 @@ public:
 signals:
     // A message for the log.
     void Said(const QString& message);
+    // A use on a line of a compiled XML file was chosen.
+    void XmlLineChosen(const corvane::XmlUse& use);
+    // The definition of a resource id that a row loads: its entry.
+    void ResourceEntryWanted(uint32_t id);
 
 private:
     // One target of several on a row, chosen from a menu; the only one without asking.
     std::optional<Target> ChooseTarget(size_t dex, const std::vector<Target>& targets);
     QString DescriptorText(size_t dex, Target target) const;
+    // "@string/app_name (0x7f080000)", or the id alone when the table does not hold it.
+    QString ResourceText(uint32_t id) const;
+    void ShowUsages(const QString& title);
     // The kinds the uses listed have, with their counts, to choose one from.
     void FillUsageKinds();
 

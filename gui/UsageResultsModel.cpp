@@ -1,6 +1,9 @@
 #include "gui/UsageResultsModel.h"
 
+#include "apk/AppResources.h"
 #include "gui/CodeNames.h"
+
+#include <map>
 
 namespace corvane {
 
@@ -15,6 +18,8 @@ QString UseKindText(UseKind kind)
     case UseKind::Catches: return QObject::tr("catch");
     case UseKind::Supertype: return QObject::tr("extends or implements");
     case UseKind::LoadsString: return QObject::tr("string");
+    case UseKind::LoadsResource: return QObject::tr("loads the id");
+    case UseKind::NamedInXml: return QObject::tr("XML");
     }
     return {};
 }
@@ -28,9 +33,41 @@ void UsageResultsModel::SetUses(std::vector<Use> uses, const AppSession& app)
 {
     beginResetModel();
     entries.clear();
-    entries.reserve(uses.size());
     shown.clear();
     rows.Clear();
+    AddCodeUses(std::move(uses), app);
+    endResetModel();
+}
+
+// Each file is read once, for the texts of its lines.
+void UsageResultsModel::SetResourceUses(std::vector<Use> code, const std::vector<XmlUse>& xml, const AppSession& app)
+{
+    beginResetModel();
+    entries.clear();
+    shown.clear();
+    rows.Clear();
+    AddCodeUses(std::move(code), app);
+    std::map<std::string, std::vector<XmlLine>> texts;
+    for (const XmlUse& use : xml) {
+        auto text = texts.find(use.path);
+        if (text == texts.end()) {
+            Expected<DecodedXml> read = ReadXmlFile(app.file(), app.resources(), use.path);
+            text = texts.emplace(use.path, read ? std::move(read->lines) : std::vector<XmlLine>{}).first;
+        }
+        Entry& entry = entries.emplace_back();
+        entry.use.kind = UseKind::NamedInXml;
+        entry.className = QString::fromStdString(use.path);
+        entry.xml = use;
+        if (use.line < text->second.size())
+            entry.xmlText = QString::fromStdString(text->second[use.line].text).trimmed();
+        shown.push_back(entries.size() - 1);
+    }
+    endResetModel();
+}
+
+void UsageResultsModel::AddCodeUses(std::vector<Use> uses, const AppSession& app)
+{
+    entries.reserve(entries.size() + uses.size());
     for (const Use& use : uses) {
         const SessionDex& dex = app.dex(use.at.dex);
         const std::optional<uint32_t> method = app.references().MethodAt(use.at);
@@ -38,15 +75,16 @@ void UsageResultsModel::SetUses(std::vector<Use> uses, const AppSession& app)
         const uint32_t classIndex = use.at.classIndex;
         shown.push_back(entries.size());
         entries.push_back({use, ClassName(dex.names, classIndex), method ? MethodName(dex.names, *method) : QString(),
-                           classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString()});
+                           classIndex < paths.size() ? QString::fromStdString(paths[classIndex]) : QString(), {}, {}});
     }
-    endResetModel();
 }
 
 void UsageResultsModel::RefreshNames(const AppSession& app)
 {
     rows.Clear();
     for (Entry& entry : entries) {
+        if (entry.use.kind == UseKind::NamedInXml)
+            continue;  // a file keeps its name
         const Names& names = app.dex(entry.use.at.dex).names;
         const std::optional<uint32_t> method = app.references().MethodAt(entry.use.at);
         entry.className = ClassName(names, entry.use.at.classIndex);
@@ -79,7 +117,7 @@ void UsageResultsModel::ShowOnly(std::optional<UseKind> kind)
 std::vector<std::pair<UseKind, int>> UsageResultsModel::kindCounts() const
 {
     std::vector<std::pair<UseKind, int>> counts;
-    for (int k = 0; k <= int(UseKind::LoadsString); ++k) {
+    for (int k = 0; k <= int(UseKind::NamedInXml); ++k) {
         const UseKind kind = UseKind(k);
         const auto count = std::count_if(entries.begin(), entries.end(),
                                          [&](const Entry& entry) { return entry.use.kind == kind; });
@@ -106,12 +144,13 @@ QVariant UsageResultsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && (role != Qt::ToolTipRole || index.column() == LineColumn))
         return {};
     const Entry& entry = entries[shown[size_t(index.row())]];
+    const bool xml = entry.use.kind == UseKind::NamedInXml;
     switch (index.column()) {
     case ClassColumn: return entry.className;
     case MethodColumn: return entry.methodName;
     case KindColumn: return UseKindText(entry.use.kind);
-    case LineColumn: return int(entry.use.at.row) + 1;
-    case RowColumn: return rows.RowText(entry.listingPath, entry.use.at.row);
+    case LineColumn: return int(xml ? entry.xml.line : entry.use.at.row) + 1;
+    case RowColumn: return xml ? entry.xmlText : rows.RowText(entry.listingPath, entry.use.at.row);
     default: return {};
     }
 }

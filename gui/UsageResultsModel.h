@@ -1,11 +1,14 @@
-// The uses of one method, field, class or string, as a table: the class and
-// the method each stands in, how it uses the target, its line in the listing
-// (from 1, as editors count them) and the text of its row; each text whole in
-// its tooltip too. Classes and methods are named when the uses are set; row
-// texts are read from the listings only for the rows on screen. The list can
-// be narrowed to one kind of use.
+// The uses of one method, field, class, string or resource, as a table: the
+// class and the method each stands in, how it uses the target, its line in
+// the listing (from 1, as editors count them) and the text of its row; each
+// text whole in its tooltip too. A resource is also used by lines of the
+// app's compiled XML files, which stand after the code with their file in
+// the class's column and "XML" as their kind. Classes and methods are named
+// when the uses are set; row texts are read from the listings only for the
+// rows on screen. The list can be narrowed to one kind of use.
 #pragma once
 
+#include "apk/XmlReferences.h"
 #include "listing/ListingRowReader.h"
 #include "session/AppSession.h"
 
@@ -29,6 +32,8 @@ public:
 
     // Replaces the list with uses of app; every kind shows.
     void SetUses(std::vector<Use> uses, const AppSession& app);
+    // The same for the uses of a resource: rows of the code, then lines of XML.
+    void SetResourceUses(std::vector<Use> code, const std::vector<XmlUse>& xml, const AppSession& app);
     void Clear();
     // The classes' and methods' names, and the rows' texts, as the app shows them now.
     void RefreshNames(const AppSession& app);
@@ -37,7 +42,10 @@ public:
     // The kinds the uses have, each with how many there are, in the order of UseKind.
     std::vector<std::pair<UseKind, int>> kindCounts() const;
 
+    // Where the use in row is: a listing row, or else (for UseKind::NamedInXml) a line of XML.
     const Location& location(int row) const { return entries[shown[size_t(row)]].use.at; }
+    bool isXmlLine(int row) const { return entries[shown[size_t(row)]].use.kind == UseKind::NamedInXml; }
+    const XmlUse& xmlLine(int row) const { return entries[shown[size_t(row)]].xml; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -47,10 +55,13 @@ public:
 private:
     struct Entry {
         Use use;
-        QString className;
+        QString className;    // of a line of XML: its file
         QString methodName;
         QString listingPath;
+        XmlUse xml;           // a line of XML
+        QString xmlText;
     };
+    void AddCodeUses(std::vector<Use> uses, const AppSession& app);
     std::vector<Entry> entries;
     std::vector<size_t> shown;  // the entries of the kind shown
     mutable ListingRowReader rows;

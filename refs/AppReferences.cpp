@@ -175,6 +175,34 @@ std::vector<Use> AppReferences::Usages(const TargetText& text) const
     return found;
 }
 
+std::vector<uint32_t> AppReferences::NamedValuesAt(const Location& at) const
+{
+    std::vector<uint32_t> values;
+    if (const ListingReferences* listings = listingsOf(at.dex)) {
+        const ListingReferences::ValueRange loaded = listings->values(at.classIndex);
+        auto it = std::lower_bound(loaded.begin(), loaded.end(), at.row,
+                                   [](const RowValue& entry, uint32_t row) { return entry.row < row; });
+        for (; it != loaded.end() && it->row == at.row; ++it)
+            values.push_back(it->value);
+    }
+    return values;
+}
+
+std::vector<Use> AppReferences::NamedValueUsages(uint32_t value) const
+{
+    std::vector<Use> found;
+    for (size_t dex = 0; dex < dexFiles.size(); ++dex) {
+        const ListingReferences* listings = dexFiles[dex].listings;
+        for (uint32_t c = 0; listings && c < listings->classCount(); ++c) {
+            for (const RowValue& loaded : listings->values(c)) {
+                if (loaded.value == value)
+                    found.push_back({{dex, c, loaded.row}, UseKind::LoadsResource});
+            }
+        }
+    }
+    return found;
+}
+
 void AppReferences::TargetUsages(size_t dex, const TargetText& text, std::vector<Use>& found) const
 {
     const std::vector<uint32_t> ids = idsFor(*dexFiles[dex].model, text);
@@ -292,6 +320,8 @@ const char* UseKindWord(UseKind kind)
     case UseKind::Catches: return "catch";
     case UseKind::Supertype: return "supertype";
     case UseKind::LoadsString: return "string";
+    case UseKind::LoadsResource: return "resource";
+    case UseKind::NamedInXml: return "xml";
     }
     return "";
 }

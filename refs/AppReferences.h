@@ -43,7 +43,7 @@ struct Location {
 // instructions that name it, calls of its methods and accesses of its fields,
 // fields declared with it, methods whose signature names it, catch clauses
 // and class lines; a method by its calls, a field by its accesses, a string
-// by the instructions that load it.
+// by the instructions that load it, a resource id by the constants that load it.
 enum class UseKind : uint8_t {
     NamesType,       // new-instance, check-cast, instance-of, const-class, new-array, filled-new-array
     CallsMethod,     // an invoke of the method, or of a method of the class
@@ -53,10 +53,12 @@ enum class UseKind : uint8_t {
     Catches,         // a catch clause that catches the class
     Supertype,       // a class line that extends or implements the class
     LoadsString,     // const-string
+    LoadsResource,   // const or const/high16 of a resource id
+    NamedInXml,      // a line of a compiled XML file that names a resource: no listing row
 };
 
 // The word scripts read for a kind of use: "type", "call", "field",
-// "field-type", "signature", "catch", "supertype", "string".
+// "field-type", "signature", "catch", "supertype", "string", "resource", "xml".
 const char* UseKindWord(UseKind kind);
 
 struct Use {
@@ -100,6 +102,11 @@ public:
     // through arrays of it.
     std::vector<Use> Usages(size_t dex, Target target) const;
     std::vector<Use> Usages(const TargetText& text) const;
+
+    // The named values (ids of the app's resources) loaded on the row, in the order they stand there.
+    std::vector<uint32_t> NamedValuesAt(const Location& at) const;
+    // Every row that loads the named value, in every DEX file, in DEX, class and row order.
+    std::vector<Use> NamedValueUsages(uint32_t value) const;
 
     // Where the first DEX file that defines the class of descriptor
     // ("Lcom/x/Y;") defines it; nullopt when none does.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Records what aapt says of the real fixture apps' resources, for
 tests/tst_resources.cpp, which compares the resource reader with it without
-needing aapt. Run again after changing a fixture app (needs aapt: apt-get
+needing aapt, and tests/tst_resourceuses.cpp, which counts the lines of XML
+that name each resource in it. Run again after changing a fixture app (needs aapt: apt-get
 install aapt).
 
   table:  S <id> <type>/<name>                       every resource aapt lists

@@ -18,13 +18,14 @@ OpenProgress stepProgress(const OpenStepProgress& progress, OpenStep step)
 
 } // namespace
 
-AppSession::AppSession(std::string path, std::shared_ptr<const AppFile> opened)
+AppSession::AppSession(std::string path, std::shared_ptr<const AppFile> opened, ResourceReading resources)
     : filePath(std::move(path))
     , app(std::move(opened))
 {
     for (const AppDex& dex : app->dexFiles)
         dexFiles.push_back(std::make_unique<SessionDex>(dex));
-    ReadResources();
+    if (resources == ResourceReading::Read)
+        ReadResources();
 }
 
 // The names of the app's resource ids, as its code's R class names them
@@ -54,12 +55,14 @@ AppSession::~AppSession()
         folder.RemoveWritten();
 }
 
-Expected<std::unique_ptr<AppSession>> AppSession::Open(const std::string& path, const OpenStepProgress& progress)
+Expected<std::unique_ptr<AppSession>> AppSession::Open(const std::string& path, const OpenStepProgress& progress,
+                                                       ResourceReading resources)
 {
     Expected<AppFile> app = OpenApp(path, stepProgress(progress, OpenStep::ReadingDexFiles));
     if (!app)
         return Error{app.error()};
-    return std::unique_ptr<AppSession>(new AppSession(path, std::make_shared<const AppFile>(std::move(*app))));
+    return std::unique_ptr<AppSession>(
+        new AppSession(path, std::make_shared<const AppFile>(std::move(*app)), resources));
 }
 
 Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, const std::string& name,
@@ -68,7 +71,8 @@ Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, cons
     Expected<AppFile> app = OpenAppBytes(bytes, name, memoryBudget);
     if (!app)
         return Error{app.error()};
-    return std::unique_ptr<AppSession>(new AppSession(name, std::make_shared<const AppFile>(std::move(*app))));
+    return std::unique_ptr<AppSession>(
+        new AppSession(name, std::make_shared<const AppFile>(std::move(*app)), ResourceReading::Read));
 }
 
 // A bare DEX file's listings go straight into the folder; an archive's into
@@ -198,6 +202,20 @@ const ClassHierarchy& AppSession::hierarchy() const
     if (!classes)
         classes = std::make_unique<ClassHierarchy>(*this);
     return *classes;
+}
+
+const ResourceTree& AppSession::resourceTree() const
+{
+    if (!madeResourceTree)
+        madeResourceTree = std::make_unique<ResourceTree>(resourceTable, ResourceFiles(*app));
+    return *madeResourceTree;
+}
+
+const XmlReferenceIndex& AppSession::xmlReferences() const
+{
+    if (!madeXmlReferences)
+        madeXmlReferences = std::make_unique<XmlReferenceIndex>(XmlReferenceIndex::Build(*app));
+    return *madeXmlReferences;
 }
 
 void AppSession::StartOverview()

@@ -13,12 +13,14 @@
 #include "app/AppFile.h"
 #include "base/Expected.h"
 #include "apk/ResourceTable.h"
+#include "apk/XmlReferences.h"
 #include "dex/Names.h"
 #include "listing/ClassListings.h"
 #include "listing/ClassRendering.h"
 #include "listing/ListingFolder.h"
 #include "refs/AppReferences.h"
 #include "session/ClassHierarchy.h"
+#include "session/ResourceTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +47,10 @@ struct ListingPlace {
     static ListingPlace InFolder(std::string folder) { return {Kind::Folder, std::move(folder)}; }
     static ListingPlace NamesOnly() { return {Kind::NamesOnly, {}}; }
 };
+
+// Whether an open reads the app's resource table, which names the resource
+// ids that the code loads. Only a measurement of what that costs skips it.
+enum class ResourceReading { Read, Skip };
 
 // Whether writing the listings records what every row refers to and defines,
 // which definitions and usages are answered from.
@@ -77,7 +83,8 @@ public:
     // Reads the file at path (a DEX file or an archive, told apart by its
     // contents) and loads its DEX files; writes nothing. The error says why
     // it cannot be opened.
-    static Expected<std::unique_ptr<AppSession>> Open(const std::string& path, const OpenStepProgress& progress = {});
+    static Expected<std::unique_ptr<AppSession>> Open(const std::string& path, const OpenStepProgress& progress = {},
+                                                      ResourceReading resources = ResourceReading::Read);
     // The same for bytes that the caller keeps while the session lives.
     static Expected<std::unique_ptr<AppSession>> OpenBytes(ByteView bytes, const std::string& name,
                                                           uint64_t memoryBudget = kArchiveMemoryBudget);
@@ -121,6 +128,10 @@ public:
 
     // The app's resource table; empty for a DEX file alone or an app without one.
     const ResourceTable& resources() const { return resourceTable; }
+    // The table's entries and the app's resource files as a tree; made when first asked for.
+    const ResourceTree& resourceTree() const;
+    // Where the compiled XML files name resources; made when first asked for.
+    const XmlReferenceIndex& xmlReferences() const;
 
     // The SHA-256 of the opened file, in lower-case hex: what a project names its app by.
     const std::string& sha256() const;
@@ -134,7 +145,7 @@ public:
     const AppOverview& overview() const;
 
 private:
-    AppSession(std::string path, std::shared_ptr<const AppFile> app);
+    AppSession(std::string path, std::shared_ptr<const AppFile> app, ResourceReading resources);
     void IndexReferences();
     void ReadResources();
 
@@ -147,6 +158,8 @@ private:
     bool indexed = false;
     AppReferences appReferences;
     mutable std::unique_ptr<ClassHierarchy> classes;
+    mutable std::unique_ptr<ResourceTree> madeResourceTree;
+    mutable std::unique_ptr<XmlReferenceIndex> madeXmlReferences;
     mutable std::string fileSha256;
     mutable std::future<AppOverview> pendingOverview;
     mutable std::unique_ptr<AppOverview> madeOverview;

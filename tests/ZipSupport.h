@@ -11,6 +11,9 @@
 
 #include <zlib.h>
 
+#include <string>
+#include <vector>
+
 namespace testsupport {
 
 inline quint16 u16At(const QByteArray& bytes, qsizetype offset)
@@ -31,6 +34,27 @@ inline QByteArray rawDeflate(const QByteArray& data)
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+// The lines of a gzipped text fixture, without empty ones.
+inline std::vector<std::string> gzLines(const QString& path)
+{
+    std::vector<std::string> lines;
+    gzFile file = gzopen(path.toLocal8Bit().constData(), "rb");
+    if (!file)
+        return lines;
+    std::string text;
+    char buffer[65536];
+    for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    gzclose(file);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end != at)
+            lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 inline quint32 crcOf(const QByteArray& data)

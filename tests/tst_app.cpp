@@ -77,7 +77,7 @@ private slots:
     void classesAgreeWithDexdump();
     void listingsAreThoseOfTheDexFilesAlone();
     void dumpToolSummarisesEachDexFile();
-    void windowShowsOneItemPerDexFile();
+    void windowShowsOneItemPerDexFileThenTheResources();
     void dialogsShowTheDexFileOfTheCurrentItem();
     void laterDefinitionsAreShadowed();
     void treeFilterKeepsTheDexFilesThatMatch();
@@ -177,16 +177,17 @@ void tst_App::dumpToolSummarisesEachDexFile()
     QVERIFY(emptyLines.join('\n').contains("the archive holds no DEX file"));
 }
 
-void tst_App::windowShowsOneItemPerDexFile()
+void tst_App::windowShowsOneItemPerDexFileThenTheResources()
 {
     const QString apk = copy("uiatest.apk");
     {
         Corvane window;
         QVERIFY(window.OpenFile(apk));
         const ClassTreeModel& tree = window.classTree();
-        QCOMPARE(tree.rowCount(), 4);
+        QCOMPARE(tree.rowCount(), 5);
         QCOMPARE(tree.index(0, 0).data().toString(), QStringLiteral("classes.dex"));
         QCOMPARE(tree.index(3, 0).data().toString(), QStringLiteral("classes4.dex"));
+        QCOMPARE(tree.index(4, 0).data().toString(), QStringLiteral("Resources"));
         QCOMPARE(tree.rowCount(tree.index(0, 0)), 212);
         const QModelIndex firstClass = tree.index(0, 0, tree.index(1, 0));
         QCOMPARE(tree.parent(firstClass), tree.index(1, 0));

@@ -80,6 +80,9 @@ private slots:
     void foldersNestByPackage_data();
     void foldersNestByPackage();
     void treeNamesWhatItShows();
+    void resourcesFollowTheDexFiles_data();
+    void resourcesFollowTheDexFiles();
+    void resourcesLeaveWhileFilteringAndForADexFile();
     void damageIsCountedInTheLog();
     void dumpWritesWhatTheWindowWrites();
 
@@ -105,6 +108,25 @@ private:
     QString listingPath(const QModelIndex& item) const
     {
         return item.data(corvane::ClassTreeModel::ListingPathRole).toString();
+    }
+    // The item reached from the top by the display texts of path; a text
+    // ending in "*" matches a text that starts with the rest.
+    QModelIndex itemAt(const QStringList& path) const
+    {
+        QModelIndex item;
+        for (const QString& step : path) {
+            const int rows = tree().rowCount(item);
+            int row = 0;
+            for (; row < rows; ++row) {
+                const QString text = tree().index(row, 0, item).data().toString();
+                if (step.endsWith('*') ? text.startsWith(step.chopped(1)) : text == step)
+                    break;
+            }
+            if (row == rows)
+                return {};
+            item = tree().index(row, 0, item);
+        }
+        return item;
     }
     QString logText() const { return window->findChild<QPlainTextEdit*>("infoView")->toPlainText(); }
 
@@ -404,6 +426,73 @@ void tst_ClassTree::packagesAndFilter()
     checked.SetFilter("no class holds this");
     QCOMPARE(checked.rowCount(), 0);
     QVERIFY(!checked.FirstClassItem().isValid());
+}
+
+void tst_ClassTree::resourcesFollowTheDexFiles_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("the resources after the DEX files") << QStringList{"Resources"}
+                                                       << "223 entries of the resource table, in 10 types";
+    QTest::newRow("a file in its folder") << QStringList{"Resources", "res", "layout", "main.xml"}
+                                          << "res/layout/main.xml";
+    QTest::newRow("the manifest") << QStringList{"Resources", "AndroidManifest.xml"} << "AndroidManifest.xml";
+    QTest::newRow("an entry, with its R name and id")
+        << QStringList{"Resources", "string", "common_google_play_services_enable_button"}
+        << "R.string.common_google_play_services_enable_button = 0x7f080001";
+    QTest::newRow("its value of the default configuration")
+        << QStringList{"Resources", "string", "common_google_play_services_enable_button", "(default): \"Enable\""}
+        << "Enable";
+    QTest::newRow("its value for a language")
+        << QStringList{"Resources", "string", "common_google_play_services_enable_button", "ca: \"Activa\""}
+        << "Activa";
+    QTest::newRow("a file's value per density")
+        << QStringList{"Resources", "drawable", "common_full_open_on_phone",
+                       "xhdpi: \"res/drawable-xhdpi-v4/common_full_open_on_phone.png\""}
+        << "res/drawable-xhdpi-v4/common_full_open_on_phone.png";
+    QTest::newRow("a style by its parent")
+        << QStringList{"Resources", "style", "TextAppearance.Compat.Notification.Line2",
+                       "(default): parent @style/TextAppearance.Compat.Notification.Info, no items"}
+        << "parent @style/TextAppearance.Compat.Notification.Info, no items";
+    QTest::newRow("a style's items by attribute")
+        << QStringList{"Resources", "style", "Widget.Compat.NotificationActionText", "(default)*"}
+        << "3 items\n0x01010034 = ?0x01010207\n0x01010095 = @dimen/notification_action_text_size\n"
+           "0x01010098 = @color/androidx_core_secondary_text_default_material_light";
+}
+
+void tst_ClassTree::resourcesFollowTheDexFiles()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QString, tooltip);
+    static const QString apk = [] {
+        static QTemporaryDir kept;
+        const QString copied = kept.filePath("settings.apk");
+        QFile::copy(realFixture("settings.apk"), copied);
+        return copied;
+    }();
+    QVERIFY(window->OpenFile(apk));
+    corvane::ClassTreeModel checked;  // the same tree, held to the rules of item models
+    QAbstractItemModelTester tester(&checked, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    checked.SetApp(*window->openApp());
+    QCOMPARE(tree().rowCount(), 10);  // classes.dex .. classes9.dex, then the resources
+    const QModelIndex item = itemAt(path);
+    QVERIFY2(item.isValid(), qPrintable(path.join(" > ")));
+    QCOMPARE(item.data(Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(tree().ItemAt(item).kind, corvane::TreeItem::Kind::Resource);
+    QCOMPARE(tree().ResourceItem(*tree().ItemAt(item).resourceNode), item);
+    QCOMPARE(item.data(corvane::ClassTreeModel::TargetKindRole).toInt(), -1);
+}
+
+void tst_ClassTree::resourcesLeaveWhileFilteringAndForADexFile()
+{
+    QVERIFY(window->OpenFile(copy(realFixture("uiatest.apk"), "u.apk")));
+    QCOMPARE(itemAt({"Resources"}).row(), 4);
+    window->findChild<QLineEdit*>("treeFilter")->setText("Activity");
+    QVERIFY(!itemAt({"Resources"}).isValid());
+    window->findChild<QLineEdit*>("treeFilter")->clear();
+    QVERIFY(itemAt({"Resources", "AndroidManifest.xml"}).isValid());
+    QVERIFY(window->OpenFile(copy(realFixture("uiatest-classes.dex"), "u.dex")));
+    QVERIFY(!itemAt({"Resources"}).isValid());
 }
 
 void tst_ClassTree::damageIsCountedInTheLog()

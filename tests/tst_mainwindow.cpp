@@ -19,6 +19,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
@@ -129,14 +130,20 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(horSplitter->frameShadow(), QFrame::Plain);
     QCOMPARE(horSplitter->count(), 2);
     // The listing with a message line over it (hidden until something is to
-    // be said) and the line of the selected row's extra comment under it, above the log.
+    // be said) and the line of the selected row's extra comment under it, above
+    // the log; a resource file in its place when one is shown.
     auto* listingPane = child<QWidget>("listingPane");
     QCOMPARE(horSplitter->widget(0), listingPane);
     QCOMPARE(listingPane->layout()->itemAt(0)->widget(), child<QWidget>("messageBar"));
     QVERIFY(child<QWidget>("messageBar")->isHidden());
-    QCOMPARE(listingPane->layout()->itemAt(1)->widget(), child<QTableView>("disasmView"));
-    QCOMPARE(listingPane->layout()->itemAt(2)->widget(), child<QLineEdit>("extraCommentLine"));
+    auto* mainViews = child<QStackedWidget>("mainViews");
+    QCOMPARE(listingPane->layout()->itemAt(1)->widget(), mainViews);
+    auto* listingPage = child<QWidget>("listingPage");
+    QCOMPARE(mainViews->currentWidget(), listingPage);
+    QCOMPARE(listingPage->layout()->itemAt(0)->widget(), child<QTableView>("disasmView"));
+    QCOMPARE(listingPage->layout()->itemAt(1)->widget(), child<QLineEdit>("extraCommentLine"));
     QVERIFY(child<QLineEdit>("extraCommentLine")->isReadOnly());
+    QCOMPARE(mainViews->widget(1), child<QWidget>("resourcePage"));
     QCOMPARE(horSplitter->widget(1), child<QPlainTextEdit>("infoView"));
 }
 

@@ -17,6 +17,8 @@
 #include "apk/AppResources.h"
 #include "apk/ResourceTable.h"
 
+#include "ZipSupport.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -25,39 +27,18 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <zlib.h>
-
 #include <cmath>
 #include <functional>
 #include <map>
 
 using namespace corvane;
+using testsupport::gzLines;
 
 namespace {
 
 QString realFixture(const char* name)
 {
     return QStringLiteral(CORVANE_REAL_FIXTURES "/") + QString::fromUtf8(name);
-}
-
-std::vector<std::string> gzLines(const QString& path)
-{
-    std::vector<std::string> lines;
-    gzFile file = gzopen(path.toLocal8Bit().constData(), "rb");
-    if (!file)
-        return lines;
-    std::string text;
-    char buffer[65536];
-    for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(got));
-    gzclose(file);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        if (end != at)
-            lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
 }
 
 std::vector<std::string> split(const std::string& text, char separator, size_t parts)

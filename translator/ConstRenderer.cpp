@@ -45,6 +45,13 @@ void renderNamedLiteral(StatementWriter& w, const std::string& name)
 
 } // namespace
 
+const std::string* NamedValueLoaded(const Names& names, const Instruction& insn)
+{
+    if (insn.op != Op::CONST && insn.op != Op::CONST_HIGH16)
+        return nullptr;
+    return names.LiteralName(uint32_t(insn.literal));
+}
+
 void RenderConst(StatementWriter& w)
 {
     const Instruction& insn = w.insn;
@@ -85,14 +92,11 @@ void RenderConst(StatementWriter& w)
     case Op::CONST_METHOD_TYPE:
         renderMethodType(w);
         return;
-    case Op::CONST:
-    case Op::CONST_HIGH16:
-        if (const std::string* name = w.names.LiteralName(uint32_t(insn.literal))) {
+    default:  // const/4, const/16, const, const/high16, const-wide/16, const-wide/32
+        if (const std::string* name = NamedValueLoaded(w.names, insn)) {
             renderNamedLiteral(w, *name);
             return;
         }
-        [[fallthrough]];
-    default:  // const/4, const/16, const, const/high16, const-wide/16, const-wide/32
         w.Assign([&] { w.Register(insn.a); }, [&] { w.LiteralHex(insn.literal, HexCase::Upper); });
         return;
     }

@@ -91,7 +91,8 @@ void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
 }
 
 // invoke-polymorphic also names a proto, which is no target of its own;
-// call sites and method handles are not followed.
+// call sites and method handles are not followed. A constant that names a
+// resource is recorded with its value.
 void MethodTranslator::RecordReference(const Instruction& insn, size_t statementStart)
 {
     switch (insn.info->reference) {
@@ -101,6 +102,9 @@ void MethodTranslator::RecordReference(const Instruction& insn, size_t statement
     case ReferenceKind::Method:
     case ReferenceKind::MethodAndProto: references->Use({TargetKind::Method, insn.index}, statementStart); return;
     case ReferenceKind::None:
+        if (NamedValueLoaded(names, insn))
+            references->LoadNamedValue(uint32_t(insn.literal), statementStart);
+        return;
     case ReferenceKind::CallSite:
     case ReferenceKind::MethodHandle:
     case ReferenceKind::Proto: return;

@@ -64,11 +64,13 @@ void RowRecorder::StartClass(size_t textOffset)
         taken->definitions.clear();
         taken->catches.clear();
         taken->mentions.clear();
+        taken->values.clear();
     }
     current = ClassReferenceSpan{uint32_t(taken->uses.size()),        uint32_t(taken->uses.size()),
                                  uint32_t(taken->definitions.size()), uint32_t(taken->definitions.size()),
                                  uint32_t(taken->catches.size()),     uint32_t(taken->catches.size()),
-                                 uint32_t(taken->mentions.size()),    uint32_t(taken->mentions.size())};
+                                 uint32_t(taken->mentions.size()),    uint32_t(taken->mentions.size()),
+                                 uint32_t(taken->values.size()),      uint32_t(taken->values.size())};
     countedTo = textOffset;
     lineStart = textOffset;
     rowsCounted = 0;
@@ -103,7 +105,8 @@ void RowRecorder::SettleRow(const Pending& p, const std::string& text)
     case Entry::Use:
     case Entry::Definition:
     case Entry::Catch:
-    case Entry::Mention: return;
+    case Entry::Mention:
+    case Entry::NamedValue: return;
     }
 }
 
@@ -129,6 +132,8 @@ void RowRecorder::Settle(const std::string& text, Text afterwards)
             taken->catches.emplace_back(rowsCounted, target);
         else if (p.entry == Entry::Mention)
             taken->mentions.emplace_back(rowsCounted, target);
+        else if (p.entry == Entry::NamedValue)
+            taken->values.push_back({rowsCounted, p.value});
         else
             SettleRow(p, text);
     }
@@ -147,6 +152,7 @@ ClassReferenceSpan RowRecorder::FinishClass(const std::string& text)
     current.definitionsEnd = uint32_t(taken->definitions.size());
     current.catchesEnd = uint32_t(taken->catches.size());
     current.mentionsEnd = uint32_t(taken->mentions.size());
+    current.valuesEnd = uint32_t(taken->values.size());
     if (rowsToo) {
         // The last line has no line end of its own.
         FillRowsTo(rowsCounted + linesIn(text, std::min(countedTo, text.size()), text.size()) + 1);
@@ -214,6 +220,15 @@ ListingReferences::Range ListingReferences::mentions(uint32_t classIndex) const
         return {};
     const ClassReferenceSpan& span = classes[classIndex].span;
     return {part->mentions.data() + span.mentionsBegin, part->mentions.data() + span.mentionsEnd};
+}
+
+ListingReferences::ValueRange ListingReferences::values(uint32_t classIndex) const
+{
+    const RecordedReferences* part = partOf(classIndex);
+    if (!part)
+        return {};
+    const ClassReferenceSpan& span = classes[classIndex].span;
+    return {part->values.data() + span.valuesBegin, part->values.data() + span.valuesEnd};
 }
 
 ListingReferences::Range ListingReferences::definitions(uint32_t classIndex) const

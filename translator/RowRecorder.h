@@ -1,5 +1,7 @@
 // Where class listings refer to methods, fields, types and strings, where
-// they define their classes and members, and what each row is, row by row.
+// they load a value that has a name of its own (an id of the app's
+// resources), where they define their classes and members, and what each
+// row is, row by row.
 // Recorded while the listings are written, from the decoded instruction or
 // item, so that no text is ever searched for a name or a structure.
 #pragma once
@@ -31,6 +33,13 @@ private:
     uint32_t packed;
 };
 
+// A named 32-bit value (a resource id) loaded on a row: the full 32 bits do
+// not fit a RowTarget's index.
+struct RowValue {
+    uint32_t row;
+    uint32_t value;
+};
+
 // What one recorder took down, class after class. A few hundred thousand
 // entries for a large app: they go to large-allocation memory in one piece
 // rather than to thousands of small vectors.
@@ -41,6 +50,8 @@ struct RecordedReferences {
     // Classes and members named where nothing uses them (annotations, static
     // values, local variables): what shows their names, for a rename.
     std::vector<RowTarget, LargeAllocator<RowTarget>> mentions;
+    // Named values loaded: a few per class at most, so an ordinary vector.
+    std::vector<RowValue> values;
 };
 
 // Where one class's entries stand in what its recorder took down.
@@ -53,6 +64,8 @@ struct ClassReferenceSpan {
     uint32_t catchesEnd = 0;
     uint32_t mentionsBegin = 0;
     uint32_t mentionsEnd = 0;
+    uint32_t valuesBegin = 0;
+    uint32_t valuesEnd = 0;
 };
 
 // Collects what the rows of the classes one writer writes refer to and
@@ -90,6 +103,13 @@ public:
     {
         if (on && usesToo && target.index <= RowTarget::kMostIndex)
             pending.push_back({offset, target.index, 0, Entry::Mention, uint8_t(target.kind)});
+    }
+    // The statement on the line that starts at lineStart loads a value that
+    // has a name (Names::LiteralName).
+    void LoadNamedValue(uint32_t value, size_t lineStart)
+    {
+        if (on && usesToo)
+            pending.push_back({lineStart, value, 0, Entry::NamedValue, 0});
     }
     // A catch clause on the line that starts at lineStart catches the type.
     void Catch(uint32_t type, size_t lineStart)
@@ -145,7 +165,7 @@ public:
     const std::shared_ptr<RecordedReferences>& recorded() const { return taken; }
 
 private:
-    enum class Entry : uint8_t { Use, Definition, Catch, Mention, Mark, Label, LabelDefinition, LocalStart };
+    enum class Entry : uint8_t { Use, Definition, Catch, Mention, NamedValue, Mark, Label, LabelDefinition, LocalStart };
     struct Pending {
         size_t offset;
         uint32_t value;   // a target's index, a row's address, a label's target
@@ -193,6 +213,14 @@ public:
     Range definitions(uint32_t classIndex) const;
     Range catches(uint32_t classIndex) const;
     Range mentions(uint32_t classIndex) const;
+    // The named values the class's rows load, in row order.
+    struct ValueRange {
+        const RowValue* first = nullptr;
+        const RowValue* last = nullptr;
+        const RowValue* begin() const { return first; }
+        const RowValue* end() const { return last; }
+    };
+    ValueRange values(uint32_t classIndex) const;
 
 private:
     struct ClassEntry {

@@ -165,4 +165,9 @@ void RenderFieldAccess(StatementWriter& w);
 void RenderInvoke(StatementWriter& w);
 void RenderArithmetic(StatementWriter& w);
 
+// The name of the value that a const or const/high16 loads, when it has one
+// (an id of the app's resources): the listing writes it after the
+// statement, and the row index records the value.
+const std::string* NamedValueLoaded(const Names& names, const Instruction& insn);
+
 } // namespace corvane

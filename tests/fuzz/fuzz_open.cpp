@@ -1,5 +1,6 @@
 // libFuzzer target: the core of opening a file on one input, as a DEX file
-// or as an archive, and as a resource table and binary XML. Find and load its DEX files, write every class listing
+// or as an archive, and as a resource table and binary XML, with the tree of
+// an app's resources and the index of what its XML files name. Find and load its DEX files, write every class listing
 // with its references, write the first classes again with their rows and
 // hold the rows against the text, read each listing back as the viewer
 // does, and follow some references. Disassemble every class as the bytecode
@@ -11,6 +12,7 @@
 
 #include "apk/AppOverview.h"
 #include "apk/AppResources.h"
+#include "apk/XmlReferences.h"
 #include "apk/XmlText.h"
 #include "app/AppFile.h"
 #include "listing/ClassRendering.h"
@@ -18,6 +20,7 @@
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
 #include "refs/AppReferences.h"
+#include "session/ResourceTree.h"
 
 #include <QtCore/QByteArray>
 
@@ -73,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // What the overview reads of an app: its manifest, signatures, entries and classes.
     corvane::BuildAppOverview(*app);
-    // Its resources: the table and the first compiled XML files named through it.
-    if (const corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(*app)) {
+    // Its resources: the table and the first compiled XML files named through it;
+    // the tree of the table and the files, and where the XML files name resources.
+    corvane::Expected<corvane::ResourceTable> table = corvane::ReadResourceTable(*app);
+    if (table) {
         readResources(*table, nullptr);
         const std::vector<std::string> files = corvane::CompiledXmlFiles(*app);
         for (size_t k = 0; k < std::min<size_t>(files.size(), 4); ++k) {
@@ -82,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)xml;
         }
     }
+    const corvane::ResourceTree tree(table ? *table : corvane::ResourceTable(), corvane::ResourceFiles(*app));
+    for (uint32_t n = 1; n < tree.size(); ++n) {
+        if (tree.child(tree.node(n).parent, tree.node(n).row) != n)
+            __builtin_trap();
+    }
+    corvane::XmlReferenceIndex::Build(*app);
 
     // File names for every class as a folder would give them; the listings
     // themselves are written to memory, so that no input waits on the disk.

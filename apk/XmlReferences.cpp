@@ -1,0 +1,48 @@
+#include "apk/XmlReferences.h"
+
+#include "apk/AppResources.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace corvane {
+
+XmlReferenceIndex XmlReferenceIndex::Build(const AppFile& app)
+{
+    XmlReferenceIndex index;
+    const XmlNaming plainNaming;  // the text is not kept, only which line names what
+    for (const std::string& path : CompiledXmlFiles(app)) {
+        const Expected<XmlDocument> document = ReadXmlDocument(app, path);
+        if (!document) {
+            index.unreadableFiles.push_back(document.error());
+            continue;
+        }
+        const uint32_t file = uint32_t(index.paths.size());
+        index.paths.push_back(path);
+        const std::vector<XmlLine> lines = XmlLines(*document, plainNaming);
+        for (uint32_t line = 0; line < lines.size(); ++line) {
+            for (const uint32_t id : lines[line].references)
+                index.references.push_back({id, file, line});
+        }
+    }
+    const auto key = [](const Reference& r) { return std::tie(r.id, r.file, r.line); };
+    std::sort(index.references.begin(), index.references.end(),
+              [&](const Reference& a, const Reference& b) { return key(a) < key(b); });
+    // A line that names one resource twice (an attribute of the app set to itself) is one use.
+    index.references.erase(std::unique(index.references.begin(), index.references.end(),
+                                       [&](const Reference& a, const Reference& b) { return key(a) == key(b); }),
+                           index.references.end());
+    return index;
+}
+
+std::vector<XmlUse> XmlReferenceIndex::UsesOf(uint32_t id) const
+{
+    std::vector<XmlUse> uses;
+    auto it = std::lower_bound(references.begin(), references.end(), id,
+                               [](const Reference& r, uint32_t wanted) { return r.id < wanted; });
+    for (; it != references.end() && it->id == id; ++it)
+        uses.push_back({paths[it->file], it->line});
+    return uses;
+}
+
+} // namespace corvane
