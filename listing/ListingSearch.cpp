@@ -198,23 +198,44 @@ std::optional<std::pair<qsizetype, qsizetype>> RowMatcher::Find(const QString& r
     return std::pair(match.capturedStart(), match.capturedLength());
 }
 
-bool RowMatcher::MayMatchIn(const char* bytes, size_t length) const
+RowMatcher::FileSearch RowMatcher::HowToSearch(const char* bytes, size_t length) const
 {
     if (asciiText.isEmpty())
-        return true;
+        return FileSearch::EveryRow;
     const std::string_view file(bytes, length);
     if (decodesToOtherAscii(file, asciiText))
-        return true;
+        return FileSearch::EveryRow;
     // A hit in an extra comment is not one: the search goes on after it.
     const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
     for (size_t at = findIgnoringAsciiCase(file, needle, 0, skip); at != std::string_view::npos;) {
         const size_t resume = afterExtraComment(file, at);
         if (resume == std::string_view::npos)
-            return true;
+            return FileSearch::RowBytes;
         at = findIgnoringAsciiCase(file, needle, resume, skip);
     }
-    return false;
+    return FileSearch::None;
 }
+
+bool RowMatcher::BytesHold(std::string_view bytes) const
+{
+    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
+    return findIgnoringAsciiCase(bytes, needle, 0, skip) != std::string_view::npos;
+}
+
+namespace {
+
+// The bytes a row's text is decoded from: its indentation and its text when
+// they stand together, as on most lines; else its text alone when it has no
+// indentation (after a marker or an extra comment); else everything up to the
+// text's end, which holds both.
+std::string_view rowBytes(const LineSpan& span, const char* base)
+{
+    if (span.indent == 0)
+        return {base + span.textStart, span.textLength};
+    return {base, size_t(span.textStart) + span.textLength};
+}
+
+} // namespace
 
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
@@ -226,12 +247,16 @@ void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& mat
         QFile file(files[f]);
         if (!files[f].isEmpty() && file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
+            const RowMatcher::FileSearch how = matcher.HowToSearch(bytes.constData(), size_t(bytes.size()));
             int row = 0;
             bool stop = false;
-            if (matcher.MayMatchIn(bytes.constData(), size_t(bytes.size()))) {
-                ParseListingPart(bytes.constData(), size_t(bytes.size()), false, [&](ListingRow&& shown) {
-                    if (!stop) {
-                        if (const auto match = matcher.Find(shown.text); match && !found(f, row, shown.text, *match))
+            if (how != RowMatcher::FileSearch::None) {
+                ScanListingPart(bytes.constData(), size_t(bytes.size()), false, [&](const LineSpan& span, const char* base) {
+                    if (!stop
+                        && (how == RowMatcher::FileSearch::EveryRow || span.ownBytes
+                            || matcher.BytesHold(rowBytes(span, base)))) {
+                        const QString text = span.text(base);
+                        if (const auto match = matcher.Find(text); match && !found(f, row, text, *match))
                             stop = true;
                     }
                     ++row;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,10 +58,17 @@ public:
     QString error() const;
     // Where the first match in text starts, and its length; nullopt for none.
     std::optional<std::pair<qsizetype, qsizetype>> Find(const QString& text) const;
-    // False only when no row of the listing file that holds bytes can match:
-    // then the file need not be read row by row. Always true for an
-    // expression, and for a text of other than printable ASCII.
-    bool MayMatchIn(const char* bytes, size_t length) const;
+    // How the rows of a listing file are best searched: not at all, when no
+    // row can match; by their bytes first, when a row matches only if its
+    // bytes hold the text (ASCII letters of either case alike), so that only
+    // those rows are decoded; or every row decoded and matched (always so
+    // for an expression, and for a text of other than printable ASCII).
+    enum class FileSearch { None, RowBytes, EveryRow };
+    FileSearch HowToSearch(const char* bytes, size_t length) const;
+    bool MayMatchIn(const char* bytes, size_t length) const { return HowToSearch(bytes, length) != FileSearch::None; }
+    // Whether bytes hold the text, ASCII letters of either case alike; only
+    // for a file searched by FileSearch::RowBytes.
+    bool BytesHold(std::string_view bytes) const;
 
 private:
     QString text;
