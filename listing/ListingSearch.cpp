@@ -111,8 +111,12 @@ bool holds(std::string_view bytes, std::string_view part) { return bytes.find(pa
 // the Kelvin sign and the long s fold to 'k' and 's' when case is ignored.
 bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
 {
-    if (bytes.find('\r') != std::string_view::npos)
-        return true;
+    // A carriage return that ends a line (the listing's line end) or the
+    // file is no part of a row's text; one inside a line is dropped from it.
+    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+        if (at + 1 < bytes.size() && bytes[at + 1] != '\n')
+            return true;
+    }
     for (size_t at = bytes.find_first_of("\xC0\xC1\xE0"); at != std::string_view::npos;
          at = bytes.find_first_of("\xC0\xC1\xE0", at + 1)) {
         const unsigned char lead = static_cast<unsigned char>(bytes[at]);

@@ -182,6 +182,14 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch_data()
     QTest::newRow("extra comment never closed") << QByteArray("<DEF_EXTRA_COMMENT>invoke\n") << "invoke" << false
                                                 << true;
     QTest::newRow("carriage return inside") << QByteArray("    inv\roke();\n") << "invoke" << false << true;
+    QTest::newRow("lines ended as written, nowhere")
+        << QByteArray("<DEF_EXTRA_COMMENT>invoke-virtual<_DEF_EXTRA_COMMENT>    x = 1;\r\n    y = 2;\r\n") << "invoke"
+        << false << false;
+    QTest::newRow("lines ended as written, in a row")
+        << QByteArray("    x = 1;\r\n<DEF_EXTRA_COMMENT>a<_DEF_EXTRA_COMMENT>    y = Invoke();\r\n") << "invoke"
+        << false << true;
+    QTest::newRow("carriage return inside, lines ended as written")
+        << QByteArray("    inv\r\roke();\r\n") << "invoke" << false << true;
     QTest::newRow("Kelvin sign") << QByteArray("    invo\xE2\x84\xAA" "e();\n") << "invoke" << false << true;
     QTest::newRow("long s") << QByteArray("    cla\xC5\xBF\xC5\xBF;\n") << "class" << false << true;
     QTest::newRow("overlong form") << QByteArray("    \xC0\x80 \xC1\xA9nvoke();\n") << "invoke" << false << true;
