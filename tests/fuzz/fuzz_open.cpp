@@ -17,6 +17,7 @@
 #include "app/AppFile.h"
 #include "listing/ClassRendering.h"
 #include "listing/ListingFolder.h"
+#include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
 #include "refs/AppReferences.h"
@@ -98,6 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // themselves are written to memory, so that no input waits on the disk.
     corvane::ListingFolder listings;
     listings.UseNamesOnly();
+    // A text to search the listings for, made of the input's first bytes so
+    // that the fuzzer steers it: printable ASCII, which the search reads bytes for.
+    QString text;
+    for (size_t k = 0; k < std::min<size_t>(size, 3); ++k)
+        text += QChar(char16_t(' ' + data[k] % 95));
+    const corvane::RowMatcher searched(text, false);
     std::deque<corvane::ListingReferences> recorded;
     std::vector<corvane::DexReferences> dexFiles;
     for (const corvane::AppDex& dex : app->dexFiles) {
@@ -125,8 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     || !testsupport::RowsDisagreement(rendered).empty())
                     __builtin_trap();
             }
+            // The search passes over a listing only when none of its rows holds the text.
+            bool rowMatches = false;
             corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
-                                  [](corvane::ListingRow&&) {});
+                                  [&](corvane::ListingRow&& row) {
+                                      rowMatches = rowMatches || searched.Find(row.text).has_value();
+                                  });
+            if (rowMatches && !searched.MayMatchIn(listing.data(), listing.size()))
+                __builtin_trap();
         }
         if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20))
                  .empty())
