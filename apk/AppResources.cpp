@@ -2,6 +2,9 @@
 
 #include "zip/ZipEntryReader.h"
 
+#include <string_view>
+#include <unordered_set>
+
 namespace corvane {
 
 namespace {
@@ -54,8 +57,10 @@ std::vector<std::string> CompiledXmlFiles(const AppFile& app)
     std::vector<std::string> names;
     if (!app.archive)
         return names;
+    std::unordered_set<std::string_view> seen;  // a name twice in the archive is one file: its first entry
     for (const ZipEntry& entry : app.archive->entries) {
-        if (entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && endsWith(entry.name, ".xml")))
+        if ((entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && endsWith(entry.name, ".xml")))
+            && seen.insert(entry.name).second)
             names.push_back(entry.name);
     }
     return names;
@@ -66,9 +71,11 @@ std::vector<std::string> ResourceFiles(const AppFile& app)
     std::vector<std::string> names;
     if (!app.archive)
         return names;
+    std::unordered_set<std::string_view> seen;
     for (const ZipEntry& entry : app.archive->entries) {
         const bool folder = !entry.name.empty() && entry.name.back() == '/';
-        if (entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && !folder))
+        if ((entry.name == "AndroidManifest.xml" || (entry.name.rfind("res/", 0) == 0 && !folder))
+            && seen.insert(entry.name).second)
             names.push_back(entry.name);
     }
     return names;

@@ -3,15 +3,30 @@
 #include "apk/AppResources.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 
 namespace corvane {
+
+namespace {
+
+constexpr size_t kMostLines = 4'000'000;
+
+} // namespace
 
 XmlReferenceIndex XmlReferenceIndex::Build(const AppFile& app)
 {
     XmlReferenceIndex index;
     const XmlNaming plainNaming;  // the text is not kept, only which line names what
+    size_t linesRead = 0;
     for (const std::string& path : CompiledXmlFiles(app)) {
+        // Each file is bounded; the app's files together are too, so that
+        // thousands of well-compressed ones cannot take time and memory without end.
+        if (linesRead > kMostLines) {
+            index.unreadableFiles.push_back(path + ": not indexed, the app's XML files hold more than "
+                                            + std::to_string(kMostLines) + " lines");
+            continue;
+        }
         const Expected<XmlDocument> document = ReadXmlDocument(app, path);
         if (!document) {
             index.unreadableFiles.push_back(document.error());
@@ -20,6 +35,7 @@ XmlReferenceIndex XmlReferenceIndex::Build(const AppFile& app)
         const uint32_t file = uint32_t(index.paths.size());
         index.paths.push_back(path);
         const std::vector<XmlLine> lines = XmlLines(*document, plainNaming);
+        linesRead += lines.size();
         for (uint32_t line = 0; line < lines.size(); ++line) {
             for (const uint32_t id : lines[line].references)
                 index.references.push_back({id, file, line});

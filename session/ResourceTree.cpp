@@ -1,6 +1,9 @@
 #include "session/ResourceTree.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
 
 namespace corvane {
 
@@ -36,7 +39,8 @@ void ResourceTree::PlaceFiles()
     folders.emplace_back();
     names.emplace_back();
     fileNames.reserve(files.size());
-    std::unordered_map<std::string, uint32_t> folderOfPath;
+    // A folder by its parent and its own name: a deep path costs as much as it is long.
+    std::map<std::pair<uint32_t, std::string_view>, uint32_t> folderOf;
     for (uint32_t f = 0; f < files.size(); ++f) {
         const std::string& path = files[f];
         uint32_t folder = 0;
@@ -44,7 +48,8 @@ void ResourceTree::PlaceFiles()
         for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
             if (slash == start)
                 continue;
-            const auto [place, added] = folderOfPath.emplace(path.substr(0, slash), uint32_t(folders.size()));
+            const std::string_view name = std::string_view(path).substr(start, slash - start);
+            const auto [place, added] = folderOf.emplace(std::pair(folder, name), uint32_t(folders.size()));
             if (added) {
                 folders[folder].subfolders.push_back(place->second);
                 folders.emplace_back();

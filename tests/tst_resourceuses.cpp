@@ -130,6 +130,8 @@ private slots:
     void treeOfFiles_data();
     void treeOfFiles();
     void treeOfARealApp();
+    void aPathAsDeepAsAZipNameAllows();
+    void aNameTwiceInTheArchiveIsOneFile();
 };
 
 // Every id of the table: as many rows as dexdump has instructions, each
@@ -256,4 +258,33 @@ void tst_ResourceUses::treeOfARealApp()
 }
 
 QTEST_GUILESS_MAIN(tst_ResourceUses)
+// A folder costs what its own name is long, not its whole path: a name of
+// 64 KB, as deep as a zip name goes, makes its folders at once.
+void tst_ResourceUses::aPathAsDeepAsAZipNameAllows()
+{
+    const std::string path = "res/" + QString("d/").repeated(32'000).toStdString() + "x";
+    const ResourceTable none;
+    const ResourceTree made(none, {path, path.substr(0, path.size() - 1) + "y"});
+    QCOMPARE(made.size(), size_t(1 + 1 + 32'000 + 2));  // the root, res, the folders, two files
+    const std::optional<uint32_t> node = made.FileNode(path);
+    QVERIFY(node);
+    QCOMPARE(made.path(made.node(*node)), path);
+}
+
+// Two entries of one name in the archive are one file, its first entry: in
+// the tree and in the index of what the XML files name.
+void tst_ResourceUses::aNameTwiceInTheArchiveIsOneFile()
+{
+    const QByteArray dex = readAll(QStringLiteral(CORVANE_FIXTURES "/refs/refs.dex"));
+    const QByteArray archive = buildZip({{"classes.dex", dex},
+                                         {"res/layout/a.xml", "first"},
+                                         {"res/layout/a.xml", "second"},
+                                         {"res/raw/b", "x"}});
+    const Expected<AppFile> app =
+        OpenAppBytes({reinterpret_cast<const uint8_t*>(archive.constData()), size_t(archive.size())}, "app.apk");
+    QVERIFY(app);
+    QCOMPARE(CompiledXmlFiles(*app), std::vector<std::string>{"res/layout/a.xml"});
+    QCOMPARE(ResourceFiles(*app), (std::vector<std::string>{"res/layout/a.xml", "res/raw/b"}));
+}
+
 #include "tst_resourceuses.moc"
