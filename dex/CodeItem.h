@@ -118,12 +118,12 @@ private:
     uint32_t typed = 0;
 };
 
-// Where the parts of a code_item lie in the file, one after the other: the
-// 16-byte header, the instructions, the two bytes of padding that align the
-// try items (only with tries and an odd count of code units), the try items
-// and the encoded_catch_handler_list. Parts a code item without tries lacks
-// are empty, at its end. A code item that runs past the end of the file is
-// cut there, the part that runs out and every part after it.
+// Where the sections of a code_item lie in the file, one after the other:
+// the 16-byte header, the instructions, the two bytes of padding that align
+// the try items (only with tries and an odd count of code units), the try
+// items and the encoded_catch_handler_list. A code item without tries has
+// those sections empty, at its end. A code item that runs past the end of
+// the file is cut there, the section that runs out and every one after it.
 struct CodeItemExtent {
     FileRange header;
     FileRange instructions;

@@ -139,7 +139,7 @@ int CodeItemHex::longestRow() const
 }
 
 // "instructions, padding, try items": the parts of the code item a row shows.
-QString CodeItemHex::PartsIn(int row) const
+QString CodeItemHex::SectionsIn(int row) const
 {
     const FileRange bytes = RowBytes(row);
     const std::pair<FileRange, QString> parts[] = {
@@ -168,7 +168,7 @@ QVariant CodeItemHex::data(const QModelIndex& index, int role) const
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     if (role == Qt::ToolTipRole)
-        return cutRow ? QVariant() : PartsIn(row);
+        return cutRow ? QVariant() : SectionsIn(row);
     if (role == MarkedCharactersRole) {
         const FileRange marked = MarkedBytes(row);
         if (marked.size == 0)

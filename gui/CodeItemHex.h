@@ -49,7 +49,7 @@ private:
     int byteRows() const;
     QString RowText(int row) const;
     std::string CutText() const;
-    QString PartsIn(int row) const;
+    QString SectionsIn(int row) const;
     // Where the two digits of the row's byte at column start in its text.
     int CharacterOf(int column) const { return offsetDigits + 2 + 3 * column + (column >= kBytesPerRow / 2 ? 1 : 0); }
     void MarkedRowsChanged(FileRange bytes);
