@@ -1,5 +1,6 @@
 #include "base/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -91,6 +92,12 @@ std::string Utf16ToUtf8(std::u16string_view units)
 
 std::string Utf8ToMutf8(std::string_view text)
 {
+    // ASCII but NUL is written alike in both: most names are simply copied.
+    if (std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte != 0 && byte < 0x80;
+        }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0, length = 0; at < text.size(); at += length) {

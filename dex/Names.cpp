@@ -24,6 +24,10 @@ template <typename Table, typename Key> const std::string* toldIn(const Table& t
 
 Names::Names(const DexModel& model)
     : dex(&model)
+    , typeNames(model.types.size())
+    , methodNames(model.methods.size())
+    , fieldNames(model.fields.size())
+    , parameterTypeTexts(model.protos.size())
 {
 }
 
@@ -67,7 +71,7 @@ void Names::SetClassNames(ClassNaming names)
     for (auto& [type, name] : names) {
         if (type >= dex->types.size())
             continue;
-        typeNames[type] = std::move(name);
+        typeNames.Set(type, std::move(name));
         if (const std::string* descriptor = descriptorOf(*dex, type))
             elements[*descriptor] = type;
     }
@@ -94,7 +98,7 @@ void Names::RenameArraysOf(const std::unordered_map<std::string_view, uint32_t>&
         std::string name;
         for (size_t d = 0; d < dimensions; ++d)
             name += "Array of ";
-        typeNames[t] = name + typeNames[element->second];
+        typeNames.Set(t, name + *typeNames.Find(element->second));
     }
 }
 
@@ -106,7 +110,7 @@ void Names::RewriteParameterTypes()
     for (uint32_t p = 0; p < dex->protos.size(); ++p) {
         const ProtoEntry& proto = dex->protos[p];
         const bool renamed = std::any_of(proto.parameterTypes.begin(), proto.parameterTypes.end(),
-                                         [&](uint16_t type) { return typeNames.count(type) != 0; });
+                                         [&](uint16_t type) { return typeNames.Find(type) != nullptr; });
         if (!proto.parameterText || !renamed)
             continue;
         std::string text;
@@ -115,20 +119,20 @@ void Names::RewriteParameterTypes()
                 text += ", ";
             text += TypeName(proto.parameterTypes[k]);
         }
-        parameterTypeTexts[p] = std::move(text);
+        parameterTypeTexts.Set(p, std::move(text));
     }
 }
 
 void Names::SetMethodName(uint32_t method, std::string name)
 {
     if (method < dex->methods.size())
-        methodNames[method] = std::move(name);
+        methodNames.Set(method, std::move(name));
 }
 
 void Names::SetFieldName(uint32_t field, std::string name)
 {
     if (field < dex->fields.size())
-        fieldNames[field] = std::move(name);
+        fieldNames.Set(field, std::move(name));
 }
 
 void Names::SetParameterName(uint32_t method, uint32_t k, std::string name)

@@ -28,11 +28,8 @@ public:
     // type must be below the type table's size.
     const std::string& TypeName(uint32_t type) const
     {
-        if (!typeNames.empty()) {
-            if (const auto given = typeNames.find(type); given != typeNames.end())
-                return given->second;
-        }
-        return dex->types[type].name;
+        const std::string* given = typeNames.Find(type);
+        return given ? *given : dex->types[type].name;
     }
     // The file's own readable name of a type, whatever was told since: what
     // listing files are named after, so that a rename moves no file.
@@ -50,10 +47,8 @@ public:
     // nullptr when the proto has no type list. proto must be below the table's size.
     const std::string* ParameterTypes(uint32_t proto) const
     {
-        if (!parameterTypeTexts.empty()) {
-            if (const auto given = parameterTypeTexts.find(proto); given != parameterTypeTexts.end())
-                return &given->second;
-        }
+        if (const std::string* given = parameterTypeTexts.Find(proto))
+            return given;
         const std::optional<std::string>& text = dex->protos[proto].parameterText;
         return text ? &*text : nullptr;
     }
@@ -97,15 +92,39 @@ public:
     void ForgetTold();
 
 private:
-    using NameTable = std::unordered_map<uint32_t, std::string>;
+    // Names told for ids of one table, found by index: a listing asks for a
+    // name at every reference it writes.
+    class NameTable {
+    public:
+        explicit NameTable(size_t tableSize) : tableSize(tableSize) {}
+        const std::string* Find(uint32_t id) const { return id < byId.size() ? byId[id].get() : nullptr; }
+        void Set(uint32_t id, std::string name)
+        {
+            if (id >= tableSize)
+                return;
+            if (byId.empty())
+                byId.resize(tableSize);
+            count += !byId[id];
+            byId[id] = std::make_unique<std::string>(std::move(name));
+        }
+        bool empty() const { return count == 0; }
+        void clear()
+        {
+            byId.clear();
+            count = 0;
+        }
+
+    private:
+        size_t tableSize;
+        size_t count = 0;
+        std::vector<std::unique_ptr<std::string>> byId;  // empty until a name is told
+    };
     using KeyedNames = std::unordered_map<uint64_t, std::string>;
 
     const std::string* nameOf(const NameTable& told, uint32_t id, uint32_t nameIndex) const
     {
-        if (!told.empty()) {
-            if (const auto given = told.find(id); given != told.end())
-                return &given->second;
-        }
+        if (const std::string* given = told.Find(id))
+            return given;
         return nameIndex < dex->strings.size() ? &dex->strings[nameIndex].data : nullptr;
     }
     void RenameArraysOf(const std::unordered_map<std::string_view, uint32_t>& elements);

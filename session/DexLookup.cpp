@@ -29,7 +29,7 @@ DexLookup::DexLookup(const DexModel& dex)
 
 // Each table is made at its first question: telling a project's names to a
 // file asks of types and methods, rarely of all three.
-const std::unordered_map<std::string, uint32_t>& DexLookup::Types() const
+const std::unordered_map<std::string_view, uint32_t>& DexLookup::Types() const
 {
     if (!types) {
         types.emplace();

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace corvane {
@@ -32,12 +33,13 @@ public:
 
 private:
     static std::string Joined(const MemberKey& key);
-    const std::unordered_map<std::string, uint32_t>& Types() const;
+    // Types by descriptor, viewing the file's own strings.
+    const std::unordered_map<std::string_view, uint32_t>& Types() const;
     const std::unordered_map<std::string, uint32_t>& Methods() const;
     const std::unordered_map<std::string, uint32_t>& Fields() const;
 
     const DexModel& model;
-    mutable std::optional<std::unordered_map<std::string, uint32_t>> types;
+    mutable std::optional<std::unordered_map<std::string_view, uint32_t>> types;
     mutable std::optional<std::unordered_map<std::string, uint32_t>> methods;
     mutable std::optional<std::unordered_map<std::string, uint32_t>> fields;
 };
