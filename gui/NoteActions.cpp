@@ -137,9 +137,12 @@ void NoteActions::ShowNotesOfOpenedApp()
 {
     bookmarkList.Clear();
     ShowNotesOnListing();
-    // The list looks for what the app lacks, which asks the class hierarchy:
-    // it is filled after the window shows the app.
-    QTimer::singleShot(0, this, &NoteActions::RefreshNotes);
+    // The list looks for what the app lacks, and the names loaded are
+    // checked together: both ask the class hierarchy, after the window shows the app.
+    QTimer::singleShot(0, this, [this] {
+        userNotes.CheckLoadedNames();
+        RefreshNotes();
+    });
 }
 
 void NoteActions::RefreshNotes()

@@ -1,9 +1,9 @@
 #include "gui/UserNotes.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace corvane {
 
@@ -50,7 +50,7 @@ UserNotes::UserNotes(QObject* parent)
 void UserNotes::SetApp(AppSession& opened)
 {
     app = &opened;
-    ++openCount;
+    namesUnchecked = false;
     current = Project{};
     shown = NamesShown::Given;
     undoStack.clear();
@@ -97,7 +97,7 @@ void UserNotes::Load()
             return;
         }
     } else {
-        QTimer::singleShot(0, this, [this, loaded = openCount] { CheckLoadedNames(loaded); });
+        namesUnchecked = true;
     }
     current = std::move(read->notes);
     ApplyNames(*app, current, shown);
@@ -109,9 +109,9 @@ void UserNotes::Load()
                   .arg(current.bookmarks.size()));
 }
 
-void UserNotes::CheckLoadedNames(uint64_t loaded)
+void UserNotes::CheckLoadedNames()
 {
-    if (loaded != openCount || !app)
+    if (!std::exchange(namesUnchecked, false) || !app)
         return;
     const std::optional<std::string> clash = NameClash(*app, current);
     if (!clash)

@@ -50,6 +50,12 @@ public:
     // The project saved at another path from now on.
     bool SaveAs(const std::string& newPath);
 
+    // The names of a project written for this very app are told to it as
+    // they are read; they are checked against one another here, once the
+    // window shows the app, and given up (the file left as it is) when they
+    // clash, as only a file changed by hand can make them.
+    void CheckLoadedNames();
+
     // The file's own names shown in place of the given ones, or the given again.
     void ShowOriginalNames(bool original);
     NamesShown namesShown() const { return shown; }
@@ -67,15 +73,12 @@ private:
     // Puts project in place of the current one, tells the names and saves.
     void Replace(const Project& project);
     void Load();
-    // The names loaded with the app opened as loaded-th, checked against
-    // one another; given up, with the file left as it is, when they clash.
-    void CheckLoadedNames(uint64_t loaded);
     Expected<ProjectFile> Read();
     void Save();
     ProjectFile File() const;
 
     AppSession* app = nullptr;
-    uint64_t openCount = 0;  // apps opened so far: a later check knows its own
+    bool namesUnchecked = false;  // loaded from the app's own project, not yet checked together
     Project current;
     std::string path;
     NamesShown shown = NamesShown::Given;
