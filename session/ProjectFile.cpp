@@ -2,10 +2,12 @@
 
 #include "base/MappedFile.h"
 #include "base/Utf.h"
+#include "session/ProjectRecords.h"
 
 #include <nettle/sha2.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,52 +53,52 @@ json anchorJson(const Anchor& at)
     return anchor;
 }
 
-// Reading: every value is checked for its type before it is taken, so that
-// no file makes the reader throw; the first thing wrong is named.
+// Reading: every value is checked for its kind before it is taken; the first
+// thing wrong is named. Records are read once: their texts are moved out.
 class Reader {
 public:
     std::optional<std::string> error;
 
-    std::string Text(const json& object, const char* key)
+    std::string Text(ProjectRecord& record, std::string_view prefix, const char* key)
     {
-        const auto found = object.is_object() ? object.find(key) : object.end();
-        if (!object.is_object() || found == object.end() || !found->is_string()) {
+        ProjectRecord::Value* value = find(record, prefix, key);
+        if (!value || value->kind != ProjectRecord::Value::Kind::Text) {
             Fail(std::string("\"") + key + "\" is missing or not text");
             return {};
         }
-        return found->get<std::string>();
+        return std::move(value->text);
     }
-    uint32_t Number(const json& object, const char* key)
+    uint32_t Number(ProjectRecord& record, std::string_view prefix, const char* key)
     {
-        const auto found = object.is_object() ? object.find(key) : object.end();
-        if (!object.is_object() || found == object.end() || !found->is_number_unsigned()
-            || found->get<uint64_t>() > UINT32_MAX) {
+        const ProjectRecord::Value* value = find(record, prefix, key);
+        if (!value || value->kind != ProjectRecord::Value::Kind::Number || value->number > UINT32_MAX) {
             Fail(std::string("\"") + key + "\" is missing or not a number");
             return 0;
         }
-        return found->get<uint32_t>();
+        return uint32_t(value->number);
     }
-    const json& List(const json& object, const char* key)
+    std::vector<ProjectRecord>& List(ProjectRecords& records, const char* key)
     {
-        static const json kEmpty = json::array();
-        const auto found = object.find(key);
-        if (found == object.end())
-            return kEmpty;
-        if (!found->is_array()) {
+        if (std::find(records.notLists.begin(), records.notLists.end(), key) != records.notLists.end()) {
             Fail(std::string("\"") + key + "\" is not a list");
-            return kEmpty;
+            return none;
         }
-        return *found;
+        const auto found = records.lists.find(key);
+        return found == records.lists.end() ? none : found->second;
     }
-    MemberKey Member(const json& object)
+    MemberKey Member(ProjectRecord& record, std::string_view prefix)
     {
-        return {mutf8(Text(object, "class")), mutf8(Text(object, "name")), mutf8(Text(object, "type"))};
+        MemberKey key;
+        key.owner = mutf8(Text(record, prefix, "class"));
+        key.name = mutf8(Text(record, prefix, "name"));
+        key.type = mutf8(Text(record, prefix, "type"));
+        return key;
     }
-    Anchor AnchorOf(const json& object)
+    Anchor AnchorOf(ProjectRecord& record, std::string_view prefix)
     {
         Anchor at;
-        const std::string kind = Text(object, "kind");
-        at.classDescriptor = mutf8(Text(object, "class"));
+        const std::string kind = Text(record, prefix, "kind");
+        at.classDescriptor = mutf8(Text(record, prefix, "class"));
         if (kind == "class")
             at.kind = Anchor::Kind::ClassLine;
         else if (kind == "field" || kind == "method" || kind == "code")
@@ -105,9 +107,9 @@ public:
         else
             Fail("an anchor's kind \"" + kind + "\" is none of class, field, method, code");
         if (at.kind != Anchor::Kind::ClassLine)
-            at.member = Member(object.is_object() && object.contains("member") ? object["member"] : json());
+            at.member = Member(record, std::string(prefix) + "member.");
         if (at.kind == Anchor::Kind::Code)
-            at.address = Number(object, "address");
+            at.address = Number(record, prefix, "address");
         return at;
     }
     void Fail(const std::string& what)
@@ -115,30 +117,62 @@ public:
         if (!error)
             error = what;
     }
+
+private:
+    std::vector<ProjectRecord> none;  // the list of a key that has none
+
+    // The last value at prefix + key, as a document keeps the last of a key twice.
+    static ProjectRecord::Value* find(ProjectRecord& record, std::string_view prefix, std::string_view key)
+    {
+        for (auto v = record.values.rbegin(); v != record.values.rend(); ++v) {
+            const std::string_view path = v->path;
+            if (path.size() == prefix.size() + key.size() && path.substr(0, prefix.size()) == prefix
+                && path.substr(prefix.size()) == key)
+                return &*v;
+        }
+        return nullptr;
+    }
 };
 
-void readNames(Reader& read, const json& root, Project& notes)
+// Files are written in key order: each entry goes in at the end of its map.
+void readNames(Reader& read, ProjectRecords& records, Project& notes)
 {
-    for (const json& entry : read.List(root, "classes"))
-        notes.classNames[mutf8(read.Text(entry, "class"))] = read.Text(entry, "name");
-    for (const json& entry : read.List(root, "methods"))
-        notes.methodNames[read.Member(entry)] = read.Text(entry, "newName");
-    for (const json& entry : read.List(root, "fields"))
-        notes.fieldNames[read.Member(entry)] = read.Text(entry, "newName");
-    for (const json& entry : read.List(root, "parameters"))
-        notes.parameterNames[{read.Member(entry), read.Number(entry, "index")}] = read.Text(entry, "newName");
-    for (const json& entry : read.List(root, "locals"))
-        notes.localNames[{read.Member(entry), read.Number(entry, "register"), read.Number(entry, "start")}] =
-            read.Text(entry, "newName");
+    for (ProjectRecord& entry : read.List(records, "classes")) {
+        std::string name = read.Text(entry, "", "name");
+        notes.classNames.insert_or_assign(notes.classNames.end(), mutf8(read.Text(entry, "", "class")),
+                                          std::move(name));
+    }
+    for (ProjectRecord& entry : read.List(records, "methods")) {
+        std::string name = read.Text(entry, "", "newName");
+        notes.methodNames.insert_or_assign(notes.methodNames.end(), read.Member(entry, ""), std::move(name));
+    }
+    for (ProjectRecord& entry : read.List(records, "fields")) {
+        std::string name = read.Text(entry, "", "newName");
+        notes.fieldNames.insert_or_assign(notes.fieldNames.end(), read.Member(entry, ""), std::move(name));
+    }
+    for (ProjectRecord& entry : read.List(records, "parameters")) {
+        std::string name = read.Text(entry, "", "newName");
+        MemberKey method = read.Member(entry, "");
+        const uint32_t index = read.Number(entry, "", "index");
+        notes.parameterNames[{std::move(method), index}] = std::move(name);
+    }
+    for (ProjectRecord& entry : read.List(records, "locals")) {
+        std::string name = read.Text(entry, "", "newName");
+        MemberKey method = read.Member(entry, "");
+        const uint32_t reg = read.Number(entry, "", "register");
+        const uint32_t start = read.Number(entry, "", "start");
+        notes.localNames[{std::move(method), reg, start}] = std::move(name);
+    }
 }
 
-void readNotes(Reader& read, const json& root, Project& notes)
+void readNotes(Reader& read, ProjectRecords& records, Project& notes)
 {
-    for (const json& entry : read.List(root, "comments"))
-        notes.comments[read.AnchorOf(entry.is_object() && entry.contains("at") ? entry["at"] : json())] =
-            read.Text(entry, "text");
-    for (const json& entry : read.List(root, "bookmarks"))
-        notes.bookmarks.insert(read.AnchorOf(entry));
+    for (ProjectRecord& entry : read.List(records, "comments")) {
+        std::string text = read.Text(entry, "", "text");
+        notes.comments[read.AnchorOf(entry, "at.")] = std::move(text);
+    }
+    for (ProjectRecord& entry : read.List(records, "bookmarks"))
+        notes.bookmarks.insert(read.AnchorOf(entry, ""));
 }
 
 json namesJson(const Project& notes)
@@ -205,23 +239,23 @@ std::string ProjectText(const ProjectFile& project)
 
 Expected<ProjectFile> ParseProjectText(std::string_view text)
 {
-    const json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    std::optional<ProjectRecords> records = ReadProjectRecords(text);
+    if (!records)
         return Error{"it is not JSON"};
     Reader read;
-    if (read.Text(root, "format") != kFormat)
+    if (read.Text(records->top, "", "format") != kFormat)
         return Error{"it is no Corvane project"};
-    const uint32_t version = read.Number(root, "version");
+    const uint32_t version = read.Number(records->top, "", "version");
     if (read.error)
         return Error{*read.error};
     if (version != uint32_t(kProjectVersion))
         return Error{"its version " + std::to_string(version) + " is not this program's ("
                      + std::to_string(kProjectVersion) + ")"};
     ProjectFile project;
-    const json app = root.contains("app") ? root["app"] : json();
-    project.app = {read.Text(app, "sha256"), read.Text(app, "file")};
-    readNames(read, root, project.notes);
-    readNotes(read, root, project.notes);
+    project.app.sha256 = read.Text(records->top, "app.", "sha256");
+    project.app.file = read.Text(records->top, "app.", "file");
+    readNames(read, *records, project.notes);
+    readNotes(read, *records, project.notes);
     if (read.error)
         return Error{*read.error};
     if (!isHexDigest(project.app.sha256))
