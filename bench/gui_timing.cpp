@@ -3,6 +3,8 @@
 // for an app, showing its largest layout and finding the usages of the
 // resource its code loads most.
 // Usage: corvane-gui-timing FILE   (a DEX file or an app; QT_QPA_PLATFORM=offscreen works)
+#include "BenchSupport.h"
+
 #include "gui/AppOverviewDialog.h"
 #include "gui/BytecodePane.h"
 #include "gui/ListingModel.h"
@@ -28,14 +30,7 @@
 
 namespace {
 
-double secondsOf(const std::function<void()>& action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    QApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+using bench::secondsOf;
 
 // Go to definition from the first row of the listing on screen whose one target
 // the app defines in another class; find usages of the most used method;

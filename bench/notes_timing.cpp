@@ -3,6 +3,8 @@
 // app with a project of 10,000 names and 1,000 comments against opening it
 // without one, in turns.
 // Usage: corvane-notes-timing FILE   (an app or a DEX file; QT_QPA_PLATFORM=offscreen works)
+#include "BenchSupport.h"
+
 #include "gui/MainWindow.h"
 #include "gui/NoteActions.h"
 #include "session/DexLookup.h"
@@ -23,20 +25,8 @@ using namespace corvane;
 
 namespace {
 
-double secondsOf(const std::function<void()>& action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    QApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::secondsOf;
+using bench::median;
 
 std::unordered_set<std::string> DefinedClasses(const AppSession& app)
 {

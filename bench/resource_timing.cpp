@@ -6,6 +6,8 @@
 // the index of what the XML files name, made at the first search for a
 // resource's usages.
 // Usage: corvane-resource-timing APP
+#include "BenchSupport.h"
+
 #include "apk/AppResources.h"
 #include "gui/ClassTreeModel.h"
 #include "session/AppSession.h"
@@ -23,19 +25,8 @@ using namespace corvane;
 
 namespace {
 
-double secondsOf(const std::function<void()>& action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::secondsOf;
+using bench::median;
 
 // The median time of a read.
 double TimeTable(const AppSession& app)
