@@ -105,7 +105,10 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
         return;
     }
     const std::string aside = beside + ".aside";
-    std::vector<double> with, without;
+    // Until the window shows the app's tree, and until it has also done
+    // what it leaves for then (the names' clash check, the bookmark list,
+    // the overview): the second is what the user waits for before typing.
+    std::vector<double> shownWith, shownWithout, idleWith, idleWithout;
     for (int round = 0; round < 7; ++round) {
         for (const bool withProject : {false, true}) {
             std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
@@ -113,16 +116,26 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
             window.resize(1200, 800);
             window.show();
             QApplication::processEvents();
-            (withProject ? with : without).push_back(secondsOf([&] { window.OpenFile(path); }));
+            QElapsedTimer shown;
+            shown.start();
+            const double idle = secondsOf([&] {
+                window.OpenFile(path);
+                (withProject ? shownWith : shownWithout).push_back(double(shown.nsecsElapsed()) / 1e9);
+            });
+            (withProject ? idleWith : idleWithout).push_back(idle);
         }
     }
     std::remove(beside.c_str());
     std::remove(aside.c_str());
-    const double a = median(with), b = median(without);
-    std::printf("open with a project of %zu names and %zu comments: %.1f ms, without %.1f ms, ratio %.2f "
-                "(median of %zu, in turns)\n",
-                project.fieldNames.size() + project.classNames.size(), project.comments.size(), a * 1000, b * 1000,
-                a / b, with.size());
+    const auto print = [&](const char* until, const std::vector<double>& with, const std::vector<double>& without) {
+        const double a = median(with), b = median(without);
+        std::printf("open with a project of %zu names and %zu comments, %s: %.1f ms, without %.1f ms, ratio %.2f "
+                    "(median of %zu, in turns)\n",
+                    project.fieldNames.size() + project.classNames.size(), project.comments.size(), until, a * 1000,
+                    b * 1000, a / b, with.size());
+    };
+    print("to the tree", shownWith, shownWithout);
+    print("until idle", idleWith, idleWithout);
 }
 
 } // namespace
