@@ -1,5 +1,9 @@
 #include "gui/HexDumpModel.h"
 
+#include "base/TextFormat.h"
+
+#include <string>
+
 namespace corvane {
 
 HexDumpModel::HexDumpModel(QObject* parent)
@@ -32,24 +36,18 @@ int HexDumpModel::columnCount(const QModelIndex& parent) const
 // The last row is as long as its bytes; its hex is padded, so that its text lines up.
 QString HexDumpModel::HexText(int row) const
 {
-    static const char digits[] = "0123456789abcdef";
-    QString text;
+    std::string text;
     text.reserve(3 * kBytesPerRow + 1);
     const qsizetype first = qsizetype(row) * kBytesPerRow;
     for (int k = 0; k < kBytesPerRow; ++k) {
-        if (k == kBytesPerRow / 2)
-            text += QLatin1Char(' ');
-        if (first + k < bytes.size()) {
-            const auto byte = uint8_t(bytes[first + k]);
-            text += QLatin1Char(digits[byte >> 4]);
-            text += QLatin1Char(digits[byte & 0xF]);
-        } else {
-            text += QLatin1String("  ");
-        }
-        if (k + 1 < kBytesPerRow)
-            text += QLatin1Char(' ');
+        if (k > 0)
+            text.append(k == kBytesPerRow / 2 ? 2 : 1, ' ');
+        if (first + k < bytes.size())
+            AppendHexDigits(text, uint8_t(bytes[first + k]), HexCase::Lower, 2);
+        else
+            text += "  ";
     }
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString HexDumpModel::PlainText(int row) const
