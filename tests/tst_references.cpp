@@ -4,6 +4,7 @@
 // usage lines.
 #include "DexSupport.h"
 #include "TestSupport.h"
+#include "WrittenAppSupport.h"
 #include "ZipSupport.h"
 
 #include "base/ListingFormat.h"
@@ -21,38 +22,6 @@ namespace {
 
 const QString kRefsDex = QStringLiteral(CORVANE_FIXTURES "/refs/refs.dex");
 const QString kRefs2Dex = QStringLiteral(CORVANE_FIXTURES "/refs/refs2.dex");
-
-// An app opened and written as the window does it, with its references.
-struct WrittenApp {
-    explicit WrittenApp(const QByteArray& fileBytes)
-        : bytes(fileBytes)
-    {
-        Expected<std::unique_ptr<AppSession>> opened = AppSession::OpenBytes(viewOf(bytes), "app.apk");
-        if (!opened)
-            qFatal("%s", opened.error().c_str());
-        app = std::move(*opened);
-        if (!app->WriteListings(ListingPlace::InFolder(dir.path().toStdString()), RowIndex::Record)
-                 .listingsNowhere.empty())
-            qFatal("cannot write listings");
-    }
-
-    const AppReferences& references() const { return app->references(); }
-
-    // The text of a row, without its markers' meaning: the raw line.
-    QString Row(const Location& at)
-    {
-        const QString path = QString::fromStdString(app->dex(at.dex).listings.paths[at.classIndex]);
-        if (!lines.contains(path))
-            lines.insert(path, QString::fromUtf8(readAll(path)).split('\n'));
-        const QStringList& all = lines[path];
-        return int(at.row) < all.size() ? all[int(at.row)] : QString();
-    }
-
-    QByteArray bytes;
-    QTemporaryDir dir;
-    std::unique_ptr<AppSession> app;
-    QMap<QString, QStringList> lines;
-};
 
 QByteArray refsApp()
 {

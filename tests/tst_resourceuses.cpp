@@ -5,6 +5,7 @@
 // that the window shows the resources in.
 #include "DexSupport.h"
 #include "TestSupport.h"
+#include "WrittenAppSupport.h"
 #include "ZipSupport.h"
 
 #include "apk/AppResources.h"
@@ -25,33 +26,9 @@ using namespace testsupport;
 namespace {
 
 // settings.apk opened and written as the window does it.
-struct SettingsApp {
-    SettingsApp()
-        : bytes(readAll(realFixture("settings.apk")))
-    {
-        Expected<std::unique_ptr<AppSession>> opened = AppSession::OpenBytes(viewOf(bytes), "settings.apk");
-        if (!opened)
-            qFatal("%s", opened.error().c_str());
-        app = std::move(*opened);
-        if (!app->WriteListings(ListingPlace::InFolder(dir.path().toStdString()), RowIndex::Record)
-                 .listingsNowhere.empty())
-            qFatal("cannot write listings");
-    }
-
-    QString Row(const Location& at) const
-    {
-        const QString path = QString::fromStdString(app->dex(at.dex).listings.paths[at.classIndex]);
-        return QString::fromUtf8(readAll(path)).split('\n').value(int(at.row));
-    }
-
-    QByteArray bytes;
-    QTemporaryDir dir;
-    std::unique_ptr<AppSession> app;
-};
-
-const SettingsApp& settings()
+const WrittenApp& settings()
 {
-    static const SettingsApp app;
+    static const WrittenApp app(readAll(realFixture("settings.apk")), "settings.apk");
     return app;
 }
 
@@ -138,7 +115,7 @@ private slots:
 // row naming the resource.
 void tst_ResourceUses::codeUsesAgreeWithDexdump()
 {
-    const SettingsApp& app = settings();
+    const WrittenApp& app = settings();
     const std::map<uint32_t, int> expected = dexdumpConstCounts();
     int loaded = 0;
     for (const ResourceEntry& entry : app.app->resources().entries()) {
@@ -160,7 +137,7 @@ void tst_ResourceUses::codeUsesAgreeWithDexdump()
 // line found names the resource in its text.
 void tst_ResourceUses::xmlUsesAgreeWithAapt()
 {
-    const SettingsApp& app = settings();
+    const WrittenApp& app = settings();
     const ResourceTable& table = app.app->resources();
     const auto expected = aaptXmlCounts();
     QVERIFY(expected.size() > 50);
