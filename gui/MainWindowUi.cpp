@@ -428,6 +428,8 @@ void Corvane::SetUpBytecode(QMainWindow* window)
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setShowGrid(false);
         view->setWordWrap(false);
+        // One column, wider than the pane: scrolled by pixels, or it would not scroll sideways at all.
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->horizontalHeader()->setVisible(false);
         view->verticalHeader()->setVisible(false);
         view->verticalHeader()->setMinimumSectionSize(16);

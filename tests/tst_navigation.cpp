@@ -15,6 +15,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QtTest>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHeaderView>
@@ -361,6 +362,9 @@ void tst_Navigation::bytecodePaneFollowsTheListing()
     QVERIFY(lines.rowCount() > 0);
     auto* view = window->findChild<QTableView*>("bytecodeView");
     const auto bytecodeText = [&] { return view->currentIndex().data().toString(); };
+    // A line longer than the pane is wide scrolls sideways.
+    view->resize(200, 300);
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
 
     window->findChild<QTableView*>("disasmView")->setCurrentIndex(window->listing().index(rowHolding("this->greet();"), 0));
     QVERIFY2(bytecodeText().contains("|0000: invoke-virtual {v5}, Lr/Child;.greet:()V"), qPrintable(bytecodeText()));
