@@ -456,6 +456,8 @@ void tst_Viewer::dropAndCommandLineOpen()
     QFile::copy(realFixture("settings-classes8.dex"), started);
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", other.path());  // its settings stay in the test's folder, not the user's
+    env.insert("XDG_CONFIG_HOME", other.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(CORVANE_APP_BINARY), {started});
