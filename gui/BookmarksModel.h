@@ -1,11 +1,10 @@
 // The Bookmarks pane's table: every bookmark with its comment, then whatever
 // of the project the app no longer has (after a new release: a class or a
 // member gone), marked "stale" rather than dropped, so that nothing a user
-// noted vanishes unseen. Places read with the names shown now.
+// noted vanishes unseen (session/NotesList.h lists them).
 #pragma once
 
-#include "session/AppSession.h"
-#include "session/Project.h"
+#include "session/NotesList.h"
 
 #include <QtCore/QAbstractTableModel>
 
@@ -22,8 +21,8 @@ public:
 
     explicit BookmarksModel(QObject* parent = nullptr);
 
-    // The entries of project in app, in place of those before.
-    void Fill(const AppSession& app, const Project& project);
+    // The entries of a project, in place of those before.
+    void Fill(std::vector<NoteEntry> notes);
     void Clear();
 
     // The anchor of a bookmark or a stale comment on row; nothing for a stale name.
@@ -36,15 +35,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Entry {
-        std::optional<Anchor> at;
-        QString place;
-        QString comment;
-        bool stale = false;
-    };
-    void AddStaleNames(const AppSession& app, const Project& project);
-
-    std::vector<Entry> entries;
+    std::vector<NoteEntry> entries;
 };
 
 } // namespace corvane

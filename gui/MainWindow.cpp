@@ -117,6 +117,7 @@ Corvane::Corvane(QWidget* parent)
 Corvane::~Corvane()
 {
     searchPane->Stop();
+    noteActions->notes().FinishReview();
     classes.Clear();
     listingPane->Clear();
     resourcePane->Clear();

@@ -7,7 +7,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSignalBlocker>
-#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
@@ -123,6 +122,7 @@ void NoteActions::Connect()
     connect(&userNotes, &UserNotes::Said, this, &NoteActions::Said);
     connect(&userNotes, &UserNotes::NotesChanged, this, &NoteActions::RefreshNotes);
     connect(&browser, &ClassBrowser::ClassShown, this, &NoteActions::ShowNotesOnListing);
+    connect(views.bookmarksDock, &QDockWidget::visibilityChanged, this, &NoteActions::FitNoteList);
 }
 
 void NoteActions::SetApp(AppSession& opened)
@@ -137,21 +137,30 @@ void NoteActions::ShowNotesOfOpenedApp()
 {
     bookmarkList.Clear();
     ShowNotesOnListing();
-    // The list looks for what the app lacks, and the names loaded are
-    // checked together: both ask the class hierarchy, after the window shows the app.
-    QTimer::singleShot(0, this, [this] {
-        userNotes.CheckLoadedNames();
-        RefreshNotes();
-    });
+    userNotes.ReviewLoaded([this](std::vector<NoteEntry> notes) { ShowNoteList(std::move(notes)); });
 }
 
 void NoteActions::RefreshNotes()
 {
-    if (app) {
-        bookmarkList.Fill(*app, userNotes.project());
-        FitColumnsToText(views.bookmarksView, {BookmarksModel::PlaceColumn, BookmarksModel::CommentColumn});
-    }
+    if (app)
+        ShowNoteList(ListNotes(app->hierarchy(), userNotes.project()));
     ShowNotesOnListing();
+}
+
+// The columns are fitted to their text while the pane shows, else when it comes to.
+void NoteActions::ShowNoteList(std::vector<NoteEntry> notes)
+{
+    bookmarkList.Fill(std::move(notes));
+    listFitted = false;
+    FitNoteList();
+}
+
+void NoteActions::FitNoteList()
+{
+    if (listFitted || !views.bookmarksDock->isVisible())
+        return;
+    FitColumnsToText(views.bookmarksView, {BookmarksModel::PlaceColumn, BookmarksModel::CommentColumn});
+    listFitted = true;
 }
 
 void NoteActions::ShowNotesOnListing()

@@ -92,6 +92,8 @@ signals:
 
 private:
     void Connect();
+    void ShowNoteList(std::vector<NoteEntry> notes);
+    void FitNoteList();
     std::optional<Anchor> AnchorOfRow(int row);
 
     Actions actions;
@@ -102,6 +104,7 @@ private:
     AppSession* app = nullptr;
     UserNotes userNotes;
     BookmarksModel bookmarkList;
+    bool listFitted = false;
     NameQuestion askName;
     CommentQuestion askComment;
     Choice choose;

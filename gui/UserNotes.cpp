@@ -47,8 +47,11 @@ UserNotes::UserNotes(QObject* parent)
 {
 }
 
+UserNotes::~UserNotes() { FinishReview(); }
+
 void UserNotes::SetApp(AppSession& opened)
 {
+    FinishReview();
     app = &opened;
     namesUnchecked = false;
     current = Project{};
@@ -109,18 +112,45 @@ void UserNotes::Load()
                   .arg(current.bookmarks.size()));
 }
 
-void UserNotes::CheckLoadedNames()
+void UserNotes::ReviewLoaded(NotesListed listed)
 {
-    if (!std::exchange(namesUnchecked, false) || !app)
+    FinishReview();
+    if (!app)
         return;
-    const std::optional<std::string> clash = NameClash(*app, current);
-    if (!clash)
+    const uint64_t review = ++reviewsStarted;
+    reviewer = std::thread([this, review, &opened = *app, project = current, check = std::exchange(namesUnchecked, false),
+                            listed = std::move(listed)]() mutable {
+        LoadedNotesReview found = ReviewLoadedNotes(opened, project, check);
+        QMetaObject::invokeMethod(
+            this,
+            [this, review, project = std::move(project), found = std::move(found), listed = std::move(listed)]() mutable {
+                if (review == reviewsStarted)
+                    TakeReview(project, std::move(found), listed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void UserNotes::FinishReview()
+{
+    if (reviewer.joinable())
+        reviewer.join();
+}
+
+// A change made meanwhile had its own list made; one that changed the names
+// had them all checked, so that a clash found stands only while they are as they were.
+void UserNotes::TakeReview(const Project& reviewed, LoadedNotesReview review, const NotesListed& listed)
+{
+    if (review.clash && sameNames(reviewed, current)) {
+        emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app is shown without them")
+                      .arg(text(path), text(*review.clash)));
+        path.clear();  // the file stays as it is: nothing is saved over it
+        undoStack.clear();
+        Replace(Project{});
         return;
-    emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app is shown without them")
-                  .arg(text(path), text(*clash)));
-    path.clear();  // the file stays as it is: nothing is saved over it
-    undoStack.clear();
-    Replace(Project{});
+    }
+    if (reviewed == current)
+        listed(std::move(review.notes));
 }
 
 void UserNotes::ReadAhead(const std::string& appPath)

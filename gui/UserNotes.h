@@ -7,6 +7,7 @@
 #pragma once
 
 #include "session/AppSession.h"
+#include "session/NotesList.h"
 #include "session/Project.h"
 #include "session/ProjectFile.h"
 #include "session/Renaming.h"
@@ -17,6 +18,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 
@@ -25,6 +28,7 @@ class UserNotes : public QObject {
 
 public:
     explicit UserNotes(QObject* parent = nullptr);
+    ~UserNotes() override;
 
     // What the window asks the user when a project beside an app does not
     // simply fit it: true to go on as the question proposes.
@@ -50,11 +54,16 @@ public:
     // The project saved at another path from now on.
     bool SaveAs(const std::string& newPath);
 
-    // The names of a project written for this very app are told to it as
-    // they are read; they are checked against one another here, once the
-    // window shows the app, and given up (the file left as it is) when they
-    // clash, as only a file changed by hand can make them.
-    void CheckLoadedNames();
+    // The project just loaded is looked at on a thread of its own while the
+    // window shows the app: its notes listed (listed is called with them on
+    // this thread, unless the project changed meanwhile) and, for a project
+    // written for this very app, whose names are told to it as they are read,
+    // its names checked against one another and given up (the file left as
+    // it is) when they clash, as only a file changed by hand can make them.
+    using NotesListed = std::function<void(std::vector<NoteEntry> notes)>;
+    void ReviewLoaded(NotesListed listed);
+    // Waits for that thread: before the app it reads goes.
+    void FinishReview();
 
     // The file's own names shown in place of the given ones, or the given again.
     void ShowOriginalNames(bool original);
@@ -76,6 +85,7 @@ private:
     Expected<ProjectFile> Read();
     void Save();
     ProjectFile File() const;
+    void TakeReview(const Project& reviewed, LoadedNotesReview review, const NotesListed& listed);
 
     AppSession* app = nullptr;
     bool namesUnchecked = false;  // loaded from the app's own project, not yet checked together
@@ -86,6 +96,8 @@ private:
     Question askUser;
     std::string readingPath;
     std::future<Expected<ProjectFile>> reading;
+    std::thread reviewer;
+    uint64_t reviewsStarted = 0;  // a review's result is taken only while it is the latest
 };
 
 } // namespace corvane

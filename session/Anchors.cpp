@@ -111,9 +111,11 @@ std::optional<Location> LocationOfAnchor(const AppSession& app, const Anchor& at
     return row ? std::optional<Location>(Location{found->dex, found->classIndex, *row}) : std::nullopt;
 }
 
-bool IsStale(const AppSession& app, const Anchor& at)
+bool IsStale(const AppSession& app, const Anchor& at) { return IsStale(app.hierarchy(), at); }
+
+bool IsStale(const ClassHierarchy& classes, const Anchor& at)
 {
-    const DefinedClass* defined = app.hierarchy().Find(at.classDescriptor);
+    const DefinedClass* defined = classes.Find(at.classDescriptor);
     if (!defined)
         return true;
     const std::vector<MemberKey>& members = at.kind == Anchor::Kind::Field ? defined->fields() : defined->methods();

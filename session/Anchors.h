@@ -16,6 +16,7 @@
 namespace corvane {
 
 class AppSession;
+class ClassHierarchy;
 
 // The anchor of a row of the listing of a class with these rows; nothing for
 // a row that shows no class line, member head or instruction.
@@ -26,6 +27,7 @@ std::optional<uint32_t> RowOfAnchor(const AppSession& app, ClassRef shown, const
 std::optional<Location> LocationOfAnchor(const AppSession& app, const Anchor& at);
 // Whether the app no longer has the class or member the anchor stands on.
 bool IsStale(const AppSession& app, const Anchor& at);
+bool IsStale(const ClassHierarchy& classes, const Anchor& at);
 
 // What the project notes on one row of a class's listing.
 struct NotedRow {

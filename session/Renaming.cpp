@@ -178,6 +178,11 @@ Expected<Project> checked(const AppSession& app, Project project)
 
 std::optional<std::string> NameClash(const AppSession& app, const Project& project)
 {
+    return NameClash(app, app.hierarchy(), project);
+}
+
+std::optional<std::string> NameClash(const AppSession& app, const ClassHierarchy& classes, const Project& project)
+{
     if (std::optional<std::string> clash = classClash(app, project))
         return clash;
     // The maps are in owner order: each class is looked at once for each.
@@ -187,7 +192,7 @@ std::optional<std::string> NameClash(const AppSession& app, const Project& proje
             if (last && *last == key.owner)
                 continue;
             last = &key.owner;
-            if (const DefinedClass* defined = app.hierarchy().Find(key.owner)) {
+            if (const DefinedClass* defined = classes.Find(key.owner)) {
                 if (std::optional<std::string> clash = clashIn(*defined, project))
                     return clash;
             }

@@ -14,6 +14,7 @@
 namespace corvane {
 
 class AppSession;
+class ClassHierarchy;
 
 // Each gives the project with the rename made, or why it cannot be. An empty
 // name, or the file's own, takes the rename back.
@@ -31,6 +32,9 @@ Expected<Project> RenameLocal(const AppSession& app, const Project& project, con
 // Why the project's names cannot all stand together in the app (two classes
 // or two members of a class with one name); nothing when they can.
 std::optional<std::string> NameClash(const AppSession& app, const Project& project);
+// The same, asking classes (the app's hierarchy, or one of a thread's own)
+// rather than the app's; reads nothing of the app but its DEX files.
+std::optional<std::string> NameClash(const AppSession& app, const ClassHierarchy& classes, const Project& project);
 
 // Whether the names shown are those the user gave or the file's own.
 enum class NamesShown { Given, Original };

@@ -77,7 +77,10 @@ private:
             },
             [this](const QString&, NoteActions::FileUse) { return chosenFile; });
         QVERIFY(window->OpenFile(path));
-        QCoreApplication::processEvents();  // the bookmarks and the check of loaded names follow the open
+        // The bookmarks and the check of loaded names follow the open, from a thread.
+        QCoreApplication::processEvents();
+        window->notes().notes().FinishReview();
+        QCoreApplication::processEvents();
     }
     void show(const QString& name)
     {
