@@ -109,7 +109,7 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
     // what it leaves for then (the names' clash check, the bookmark list,
     // the overview): the second is what the user waits for before typing.
     std::vector<double> shownWith, shownWithout, idleWith, idleWithout;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         for (const bool withProject : {false, true}) {
             std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
             Corvane window;
@@ -127,12 +127,16 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
     }
     std::remove(beside.c_str());
     std::remove(aside.c_str());
+    // Each round's two opens are a pair: the median of their ratios weighs
+    // less what the machine does meanwhile than the ratio of the medians.
     const auto print = [&](const char* until, const std::vector<double>& with, const std::vector<double>& without) {
-        const double a = median(with), b = median(without);
+        std::vector<double> ratios;
+        for (size_t k = 0; k < with.size(); ++k)
+            ratios.push_back(with[k] / without[k]);
         std::printf("open with a project of %zu names and %zu comments, %s: %.1f ms, without %.1f ms, ratio %.2f "
-                    "(median of %zu, in turns)\n",
-                    project.fieldNames.size() + project.classNames.size(), project.comments.size(), until, a * 1000,
-                    b * 1000, a / b, with.size());
+                    "(medians of %zu, in turns)\n",
+                    project.fieldNames.size() + project.classNames.size(), project.comments.size(), until,
+                    median(with) * 1000, median(without) * 1000, median(ratios), with.size());
     };
     print("to the tree", shownWith, shownWithout);
     print("until idle", idleWith, idleWithout);

@@ -1,5 +1,7 @@
 #include "gui/UserNotes.h"
 
+#include "base/MappedFile.h"
+
 #include <QtCore/QFileInfo>
 
 #include <cstdio>
@@ -52,6 +54,7 @@ UserNotes::~UserNotes() { FinishReview(); }
 void UserNotes::SetApp(AppSession& opened)
 {
     FinishReview();
+    reviewFound.reset();  // of the app before
     app = &opened;
     namesUnchecked = false;
     current = Project{};
@@ -68,7 +71,8 @@ void UserNotes::Load()
 {
     if (!QFileInfo::exists(text(path)))
         return;
-    Expected<ProjectFile> read = Read();
+    std::string appSha256;
+    Expected<ProjectFile> read = Read(appSha256);
     if (!read) {
         emit Said(tr("[WARNING] %1; the app opens without it").arg(text(read.error())));
         const std::string aside = path + ".bak";
@@ -80,7 +84,7 @@ void UserNotes::Load()
         path.clear();
         return;
     }
-    const bool ownProject = read->app.sha256 == app->sha256();
+    const bool ownProject = read->app.sha256 == (appSha256.empty() ? app->sha256() : appSha256);
     if (!ownProject
         && !(askUser && askUser(tr("%1 was written for another file (%2).\n\nApply what still matches this one?")
                                     .arg(text(path), text(read->app.file))))) {
@@ -115,19 +119,13 @@ void UserNotes::Load()
 void UserNotes::ReviewLoaded(NotesListed listed)
 {
     FinishReview();
+    reviewFound.reset();
     if (!app)
         return;
-    const uint64_t review = ++reviewsStarted;
-    reviewer = std::thread([this, review, &opened = *app, project = current, check = std::exchange(namesUnchecked, false),
-                            listed = std::move(listed)]() mutable {
-        LoadedNotesReview found = ReviewLoadedNotes(opened, project, check);
-        QMetaObject::invokeMethod(
-            this,
-            [this, review, project = std::move(project), found = std::move(found), listed = std::move(listed)]() mutable {
-                if (review == reviewsStarted)
-                    TakeReview(project, std::move(found), listed);
-            },
-            Qt::QueuedConnection);
+    notesListed = std::move(listed);
+    reviewer = std::thread([this, &opened = *app, check = std::exchange(namesUnchecked, false)] {
+        reviewFound = ReviewLoadedNotes(opened, current, check);
+        QMetaObject::invokeMethod(this, [this] { SettleReview(); }, Qt::QueuedConnection);
     });
 }
 
@@ -137,34 +135,48 @@ void UserNotes::FinishReview()
         reviewer.join();
 }
 
-// A change made meanwhile had its own list made; one that changed the names
-// had them all checked, so that a clash found stands only while they are as they were.
-void UserNotes::TakeReview(const Project& reviewed, LoadedNotesReview review, const NotesListed& listed)
+bool UserNotes::SettleReview()
 {
-    if (review.clash && sameNames(reviewed, current)) {
+    FinishReview();
+    if (!reviewFound)
+        return true;
+    LoadedNotesReview review = std::move(*reviewFound);
+    reviewFound.reset();
+    if (review.clash) {
         emit Said(tr("[WARNING] the names of %1 cannot stand together here (%2); the app is shown without them")
                       .arg(text(path), text(*review.clash)));
         path.clear();  // the file stays as it is: nothing is saved over it
         undoStack.clear();
         Replace(Project{});
-        return;
+        return false;
     }
-    if (reviewed == current)
-        listed(std::move(review.notes));
+    if (notesListed)
+        notesListed(std::move(review.notes));
+    return true;
 }
 
 void UserNotes::ReadAhead(const std::string& appPath)
 {
     readingPath = ProjectPathBeside(appPath);
+    // The app's SHA-256, which only a project asks for, is made meanwhile too.
     reading = QFileInfo::exists(text(readingPath))
-        ? std::async(std::launch::async, [path = readingPath] { return ReadProjectFile(path); })
-        : std::future<Expected<ProjectFile>>();
+        ? std::async(std::launch::async,
+                     [path = readingPath, appPath] {
+                         EarlyRead read{ReadProjectFile(path), {}};
+                         if (Expected<MappedFile> file = MappedFile::Open(appPath))
+                             read.appSha256 = Sha256Hex(file->bytes().data, file->bytes().size);
+                         return read;
+                     })
+        : std::future<EarlyRead>();
 }
 
-Expected<ProjectFile> UserNotes::Read()
+Expected<ProjectFile> UserNotes::Read(std::string& appSha256)
 {
-    if (reading.valid() && readingPath == path)
-        return reading.get();
+    if (reading.valid() && readingPath == path) {
+        EarlyRead read = reading.get();
+        appSha256 = std::move(read.appSha256);
+        return std::move(read.project);
+    }
     reading = {};
     return ReadProjectFile(path);
 }
@@ -203,6 +215,8 @@ bool UserNotes::Change(const Expected<Project>& changed, const QString& what)
         emit Said(tr("[INFO] %1 refused: %2").arg(what, text(changed.error())));
         return false;
     }
+    if (!SettleReview())
+        return false;  // the change was made to names given up meanwhile
     if (!(*changed == current))
         undoStack.push(new ProjectChange(*this, current, *changed, what));
     return true;

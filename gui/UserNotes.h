@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,13 +57,15 @@ public:
 
     // The project just loaded is looked at on a thread of its own while the
     // window shows the app: its notes listed (listed is called with them on
-    // this thread, unless the project changed meanwhile) and, for a project
-    // written for this very app, whose names are told to it as they are read,
-    // its names checked against one another and given up (the file left as
-    // it is) when they clash, as only a file changed by hand can make them.
+    // this thread) and, for a project written for this very app, whose names
+    // are told to it as they are read, its names checked against one another
+    // and given up (the file left as it is) when they clash, as only a file
+    // changed by hand can make them. The thread reads the project in place:
+    // a change waits for it and takes what it found first.
     using NotesListed = std::function<void(std::vector<NoteEntry> notes)>;
     void ReviewLoaded(NotesListed listed);
-    // Waits for that thread: before the app it reads goes.
+    // Waits for that thread, whose findings are taken by the next change or
+    // as soon as the event loop runs: before the app it reads goes.
     void FinishReview();
 
     // The file's own names shown in place of the given ones, or the given again.
@@ -82,10 +85,12 @@ private:
     // Puts project in place of the current one, tells the names and saves.
     void Replace(const Project& project);
     void Load();
-    Expected<ProjectFile> Read();
+    // The project, and the app's SHA-256 when it was made while the app opened.
+    Expected<ProjectFile> Read(std::string& appSha256);
     void Save();
     ProjectFile File() const;
-    void TakeReview(const Project& reviewed, LoadedNotesReview review, const NotesListed& listed);
+    // Waits for the review and takes its findings; false when they gave up the project's names.
+    bool SettleReview();
 
     AppSession* app = nullptr;
     bool namesUnchecked = false;  // loaded from the app's own project, not yet checked together
@@ -95,9 +100,14 @@ private:
     QUndoStack undoStack;
     Question askUser;
     std::string readingPath;
-    std::future<Expected<ProjectFile>> reading;
+    struct EarlyRead {
+        Expected<ProjectFile> project;
+        std::string appSha256;
+    };
+    std::future<EarlyRead> reading;
     std::thread reviewer;
-    uint64_t reviewsStarted = 0;  // a review's result is taken only while it is the latest
+    std::optional<LoadedNotesReview> reviewFound;  // written by the thread, read once it has ended
+    NotesListed notesListed;
 };
 
 } // namespace corvane

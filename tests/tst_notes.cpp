@@ -418,6 +418,17 @@ void tst_Notes::clashingProjectIsGivenUpAfterTheOpen()
     QVERIFY(classNames().contains("r.Base"));
     QVERIFY2(log().contains("cannot stand together"), qPrintable(log()));
     QCOMPARE(readAll(QString::fromStdString(project)), written);
+
+    // A comment made before the check has answered (while the tree shows
+    // the names loaded) waits for it, and is not saved over the file either.
+    QVERIFY(window->OpenFile(appPath()));
+    show("r.Same");
+    comment = "too soon";
+    window->notes().CommentOnRow(rowHolding("class r.Same"));
+    QCoreApplication::processEvents();
+    QVERIFY(!classNames().contains("r.Same"));
+    QVERIFY(window->notes().notes().project().classNames.empty());
+    QCOMPARE(readAll(QString::fromStdString(project)), written);
 }
 
 void tst_Notes::mappingsAreImportedAndExported()
