@@ -7,6 +7,7 @@
 #include "session/DexLookup.h"
 #include "session/NameRules.h"
 
+#include <future>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -427,7 +428,14 @@ private:
 
 void ApplyNames(AppSession& app, const Project& project, NamesShown shown)
 {
+    // Members named are looked for through the class hierarchy, which a
+    // thread makes (when it is not made yet) while their index is.
+    std::future<void> classes;
+    if (shown == NamesShown::Given && (!project.methodNames.empty() || !project.fieldNames.empty()))
+        classes = std::async(std::launch::async, [&app] { app.hierarchy(); });
     const RenamedNames renamed(project);
+    if (classes.valid())
+        classes.get();
     for (size_t d = 0; d < app.dexCount(); ++d) {
         Names& told = app.names(d);
         told.ForgetTold();
