@@ -110,7 +110,8 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
     // the overview): the second is what the user waits for before typing.
     std::vector<double> shownWith, shownWithout, idleWith, idleWithout;
     for (int round = 0; round < 15; ++round) {
-        for (const bool withProject : {false, true}) {
+        // Which comes first alternates: the second of two opens in a row runs faster.
+        for (const bool withProject : {round % 2 == 1, round % 2 == 0}) {
             std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
             Corvane window;
             window.resize(1200, 800);
