@@ -17,6 +17,7 @@
 #include "gui/SearchEverywherePane.h"
 #include "gui/StructureDialog.h"
 #include "gui/StructureDialogs.h"
+#include "session/ListingCache.h"
 #include "session/RenameImpact.h"
 
 #include <QtCore/QDir>
@@ -48,6 +49,8 @@
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
+
+#include <thread>
 
 using corvane::Location;
 using corvane::StructureTableId;
@@ -146,6 +149,7 @@ void Corvane::AddToolbarFields()
 void Corvane::ConnectActions()
 {
     connect(ui->actionOpen, &QAction::triggered, this, &Corvane::ChooseAndOpenFile);
+    connect(ui->actionClear_cache, &QAction::triggered, this, &Corvane::ClearCache);
     const std::pair<QAction*, StructureTableId> tables[] = {
         {ui->actionHeader_item, StructureTableId::Header},     {ui->actionMap_list, StructureTableId::MapList},
         {ui->actionString_id_item, StructureTableId::StringIds}, {ui->actionType_id_item, StructureTableId::TypeIds},
@@ -477,12 +481,54 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
     searchPane->Stop();  // it reads the listings that go now
     if (session)
         session->RemoveListings();
-    const corvane::WriteReport written =
-        (*opened)->WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, showProgress);
+    const corvane::WriteReport written = WriteListings(**opened, showProgress);
     // The views let go of the open app before it goes.
     std::unique_ptr<corvane::AppSession> previous = std::exchange(session, std::move(*opened));
     ShowApp();
     return written;
+}
+
+// An app's listings are kept in the cache, with its own names: those the
+// user gave go to the session's own files. A DEX file alone has its
+// listings beside it, for this session only.
+corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress)
+{
+    const QString cache = settings.cacheFolder();
+    if (!opened.isArchive() || cache.isEmpty())
+        return opened.WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, progress);
+    const corvane::ListingPlace place =
+        corvane::ListingPlace::InCache(cache.toStdString(), std::string("corvane-") + CORVANE_VERSION);
+    corvane::WriteReport written = opened.WriteListings(place, corvane::RowIndex::Record, progress);
+    if (written.cached.empty())
+        return written;
+    const corvane::Project& project = noteActions->notes().project();
+    if (!project.classNames.empty() || !project.methodNames.empty() || !project.fieldNames.empty()
+        || !project.parameterNames.empty() || !project.localNames.empty())
+        written.unwritten += opened.RewriteListings(corvane::ClassesShowingChangedNames(opened, {}, project));
+    if (!written.fromCache) {
+        // What is over the bound goes while the window shows the app: a
+        // removal cut short by the program's end is finished by the next one.
+        std::thread([folder = cache.toStdString(), bound = settings.cacheBound(),
+                     keep = QFileInfo(QString::fromStdString(written.cached)).fileName().toStdString()] {
+            corvane::TrimCache(folder, bound, keep);
+        }).detach();
+    }
+    return written;
+}
+
+void Corvane::ClearCache()
+{
+    const QString folder = settings.cacheFolder();
+    if (folder.isEmpty()) {
+        Log(tr("[INFO] no listings are cached"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const corvane::CacheTrim cleared = corvane::ClearCache(folder.toStdString());
+    QApplication::restoreOverrideCursor();
+    Log(tr("[INFO] cache cleared: the listings of %1 apps removed, of %2 in use kept")
+            .arg(cleared.removed)
+            .arg(cleared.inUse));
 }
 
 bool Corvane::OpenFile(const QString& path)
@@ -724,8 +770,14 @@ void Corvane::UpdateFileActions()
 
 void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
 {
+    if (!report.notCached.empty())
+        Log(tr("[WARNING] the listing cache cannot be used: %1").arg(QString::fromStdString(report.notCached)));
     if (!report.listingsNowhere.empty())
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(report.listingsNowhere));
+    else if (report.fromCache)
+        Log(tr("[INFO] listings are taken from the cache: %1").arg(QString::fromStdString(report.cached)));
+    else if (!report.cached.empty())
+        Log(tr("[INFO] listings are kept in the cache: %1").arg(QString::fromStdString(report.cached)));
     else if (!report.listingsElsewhere.empty())
         Log(tr("[INFO] listings are written to %1").arg(QString::fromStdString(report.listingsElsewhere)));
     const corvane::AppFile& app = session->file();

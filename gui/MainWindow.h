@@ -139,6 +139,8 @@ private:
     void AddListingMenu();
     void AddTreeMenu();
     void ChooseAndOpenFile();
+    // Removes the cached listings of every app that no running program shows.
+    void ClearCache();
     // Reads the file and writes its listings in place of the open one's.
     corvane::Expected<corvane::WriteReport> OpenSession(const QString& path);
     void ShowApp();
@@ -153,6 +155,7 @@ private:
     void SayError(const QString& text);
     void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
+    corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress);
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
     // Every view shows the names the app shows now: the listings that show a

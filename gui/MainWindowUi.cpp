@@ -110,6 +110,7 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionSave_project_as = makeAction(window, "actionSave_project_as");
     actionImport_mapping = makeAction(window, "actionImport_mapping");
     actionExport_mapping = makeAction(window, "actionExport_mapping");
+    actionClear_cache = makeAction(window, "actionClear_cache");
 }
 
 // The tree beside the listing, which stands above the log.
@@ -518,6 +519,8 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuFile->addSeparator();
     menuFile->addActions({actionSave_project_as, actionImport_mapping, actionExport_mapping});
     menuFile->addSeparator();
+    menuFile->addAction(actionClear_cache);
+    menuFile->addSeparator();
     menuFile->addAction(actionExit);
     menuShow->addActions(tableActions);
     menuShow->addSeparator();
@@ -624,6 +627,7 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionSave_project_as->setText(tr("Save project as..."));
     actionImport_mapping->setText(tr("Import mapping..."));
     actionExport_mapping->setText(tr("Export mapping..."));
+    actionClear_cache->setText(tr("Clear cache"));
     menuEdit->setTitle(tr("Edit"));
     messageClose->setText(tr("Dismiss"));
     messageClose->setToolTip(tr("Hide this message; the log keeps it"));

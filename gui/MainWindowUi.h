@@ -64,6 +64,7 @@ public:
     QAction* actionSave_project_as = nullptr;
     QAction* actionImport_mapping = nullptr;
     QAction* actionExport_mapping = nullptr;
+    QAction* actionClear_cache = nullptr;
     QWidget* CorvaneWidget = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QWidget* treePane = nullptr;       // the filter field above the tree

@@ -1,5 +1,7 @@
 #include "gui/WindowSettings.h"
 
+#include "session/ListingCache.h"
+
 namespace corvane {
 
 namespace {
@@ -9,6 +11,8 @@ const QString kLastFolder = QStringLiteral("lastFolder");
 const QString kZoom = QStringLiteral("zoom");
 const QString kPackageTree = QStringLiteral("packageTree");
 const QString kBytecodePane = QStringLiteral("bytecodePane");
+const QString kCacheFolder = QStringLiteral("cache/folder");
+const QString kCacheBound = QStringLiteral("cache/boundMiB");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kSplitters = QStringLiteral("window/splitters/");
 
@@ -65,6 +69,18 @@ int WindowSettings::zoom() const
 void WindowSettings::setZoom(int steps)
 {
     settings->setValue(kZoom, steps);
+}
+
+QString WindowSettings::cacheFolder() const
+{
+    return settings->value(kCacheFolder, QString::fromStdString(DefaultCacheFolder())).toString();
+}
+
+uint64_t WindowSettings::cacheBound() const
+{
+    bool number = false;
+    const qulonglong mebibytes = settings->value(kCacheBound).toULongLong(&number);
+    return number ? uint64_t(mebibytes) << 20 : kDefaultCacheBound;
 }
 
 bool WindowSettings::bytecodePane() const

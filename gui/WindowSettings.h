@@ -1,5 +1,6 @@
 // What the window remembers between runs: recent files, the open dialog's
-// folder, the zoom, the tree's mode, the window's geometry and its splitters.
+// folder, the zoom, the tree's mode, the window's geometry and its splitters;
+// and where apps' listings are cached, and how much the cache may take.
 // A thin typed face of QSettings, so that the keys are spelled in one place
 // and tests can point it at a file of their own.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstdint>
 #include <memory>
 
 namespace corvane {
@@ -36,6 +38,11 @@ public:
 
     bool packageTree() const;
     void setPackageTree(bool packages);
+    // The folder apps' listings are kept in between runs ("cache/folder";
+    // empty: none kept), and the most it may take ("cache/boundMiB").
+    QString cacheFolder() const;
+    uint64_t cacheBound() const;
+
     // Whether the bytecode pane is shown beside the listing.
     bool bytecodePane() const;
     void setBytecodePane(bool shown);

@@ -144,6 +144,13 @@ Expected<void> ListingFolder::UseFolder(const std::string& folder)
     return {};
 }
 
+Expected<void> ListingFolder::UseKeptFolder(const std::string& folder)
+{
+    Expected<void> used = UseFolder(folder);
+    keepsFiles = bool(used);
+    return used;
+}
+
 void ListingFolder::UseNamesOnly()
 {
     RemoveWritten();
@@ -286,6 +293,12 @@ std::string ListingFolder::Reserve(int subfolder, uint32_t classIndex, const std
 
 void ListingFolder::RemoveWritten()
 {
+    if (keepsFiles) {
+        written.clear();
+        madeDir = false;
+        subfolders.clear();
+    }
+    keepsFiles = false;
     for (const std::string& path : written)
         ::unlink(path.c_str());
     Unlock();  // and removes the lock file

@@ -27,6 +27,9 @@ public:
     Expected<std::string> PrepareBeside(const std::string& dexPath);
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     Expected<void> UseFolder(const std::string& folder);
+    // The same for a folder whose listings outlive this run (a cache's):
+    // cleanup only forgets them.
+    Expected<void> UseKeptFolder(const std::string& folder);
     // No listing is written, but each is given the name, relative to a
     // listing folder, that it would have in one.
     void UseNamesOnly();
@@ -51,7 +54,8 @@ public:
         return Reserve(kRoot, classIndex, className);
     }
 
-    // Deletes the files this run wrote and the folder when it is then empty.
+    // Deletes the files this run wrote and the folder when it is then empty;
+    // a kept folder's are only forgotten.
     void RemoveWritten();
 
     const std::string& path() const { return dir; }
@@ -79,6 +83,7 @@ private:
     std::string dir;
     int lockFile = -1;  // held while this program uses a folder beside a file
     bool namesOnly = false;
+    bool keepsFiles = false;
     bool madeDir = false;  // this run created the folder
     std::vector<std::string> written;
     NameSet rootNames;

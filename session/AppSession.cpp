@@ -1,9 +1,13 @@
 #include "session/AppSession.h"
 
 #include "apk/AppResources.h"
+#include "base/MappedFile.h"
+#include "listing/ListingsIndex.h"
 #include "session/ProjectFile.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace corvane {
 
@@ -53,6 +57,7 @@ AppSession::~AppSession()
 {
     if (removesListings)
         folder.RemoveWritten();
+    LetGoOfCache();
 }
 
 Expected<std::unique_ptr<AppSession>> AppSession::Open(const std::string& path, const OpenStepProgress& progress,
@@ -82,7 +87,13 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
 {
     RemoveListings();
     WriteReport report;
+    if (place.kind == ListingPlace::Kind::Cache && UseCache(place, progress, report)) {
+        indexed = true;
+        IndexReferences();
+        return report;
+    }
     switch (place.kind) {
+    case ListingPlace::Kind::Cache:  // that cannot be used: beside the file, as without one
     case ListingPlace::Kind::BesideFile:
         if (Expected<std::string> placed = folder.PrepareBeside(filePath); !placed)
             report.listingsNowhere = placed.error();
@@ -100,12 +111,30 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
         folder.UseNamesOnly();
         break;
     }
-    std::vector<ListingJob> jobs;
+    std::vector<const Names*> names;
     for (const auto& dex : dexFiles)
-        jobs.push_back({dex->bytes(), &dex->names, app->isArchive ? folder.AddSubfolder(dex->name()) : ListingFolder::kRoot,
+        names.push_back(&dex->names);
+    const std::vector<ListingJob> jobs = Jobs(index, fileNames, names);
+    TakeResults(corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings)), jobs, report);
+    indexed = index == RowIndex::Record;
+    IndexReferences();
+    return report;
+}
+
+std::vector<ListingJob> AppSession::Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names)
+{
+    std::vector<ListingJob> jobs;
+    for (size_t k = 0; k < dexFiles.size(); ++k) {
+        const SessionDex& dex = *dexFiles[k];
+        jobs.push_back({dex.bytes(), names[k], app->isArchive ? folder.AddSubfolder(dex.name()) : ListingFolder::kRoot,
                         index == RowIndex::Record, fileNames});
-    std::vector<ClassListingsResult> written =
-        corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings));
+    }
+    return jobs;
+}
+
+void AppSession::TakeResults(std::vector<ClassListingsResult> written, const std::vector<ListingJob>& jobs,
+                             WriteReport& report)
+{
     for (size_t k = 0; k < dexFiles.size(); ++k) {
         SessionDex& dex = *dexFiles[k];
         dex.listings = std::move(written[k]);
@@ -116,14 +145,97 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
             report.unwritten += dex.listings.unwritten;
         report.stats += dex.listings.stats;
     }
-    indexed = index == RowIndex::Record;
-    IndexReferences();
-    return report;
+}
+
+// The cache keeps listings with the file's own names, as every program that
+// opens the file would write them: names a user gives are written to a
+// folder of this session's (RewriteListings). They are written once, by
+// whichever program has the entry first; another waits meanwhile.
+bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& progress, WriteReport& report)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + place.waitForWriter;
+    const auto waitMore = [&progress, giveUp] {
+        if (progress)
+            progress(OpenStep::WritingListings, 0, 0);
+        return std::chrono::steady_clock::now() < giveUp;
+    };
+    Expected<CacheEntry> taken = CacheEntry::Take(place.folder, sha256() + "-" + place.format, waitMore);
+    if (!taken) {
+        report.notCached = taken.error();
+        return false;
+    }
+    auto entry = std::make_unique<CacheEntry>(std::move(*taken));
+    report.cached = entry->folder();
+    if (entry->complete()) {
+        if (ReadCachedIndex(*entry)) {
+            report.fromCache = true;
+            cacheEntry = std::move(entry);
+            return true;
+        }
+        if (!entry->TakeAlone()) {
+            report.notCached = entry->indexPath() + " cannot be read, and another program shows its listings";
+            return false;
+        }
+    }
+    // Listings written now with names a user gave would be written twice:
+    // with the app's own names for the cache, with the user's for the
+    // session. They are written once, beside the file, as without a cache;
+    // the entry is written by an open without names.
+    if (std::any_of(dexFiles.begin(), dexFiles.end(), [](const auto& dex) { return dex->names.anyTold(); })) {
+        report.cached.clear();
+        return false;
+    }
+    entry->Empty();
+    if (Expected<void> used = folder.UseKeptFolder(entry->listingFolder()); !used) {
+        report.notCached = used.error();
+        return false;
+    }
+    std::vector<const Names*> names;
+    for (const auto& dex : dexFiles)
+        names.push_back(&dex->names);
+    const std::vector<ListingJob> jobs = Jobs(RowIndex::Record, FileNames::FilesOwn, names);
+    std::vector<ClassListingsResult> written =
+        corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings));
+    const std::string index = SaveListingsIndex(written, folder.path());
+    TakeResults(std::move(written), jobs, report);
+    // Listings that could not all be written, or an index that could not be
+    // put beside them, leave the entry incomplete: the next open writes it anew.
+    if (report.unwritten == 0) {
+        if (Expected<void> completed = entry->Complete(index); !completed)
+            report.notCached = completed.error();
+    }
+    cacheEntry = std::move(entry);
+    return true;
+}
+
+bool AppSession::ReadCachedIndex(const CacheEntry& entry)
+{
+    Expected<MappedFile> file = MappedFile::Open(entry.indexPath());
+    if (!file)
+        return false;
+    std::vector<const DexModel*> models;
+    for (const auto& dex : dexFiles)
+        models.push_back(&dex->model());
+    Expected<std::vector<ClassListingsResult>> read = ReadListingsIndex(file->bytes(), entry.listingFolder(), models);
+    if (!read)
+        return false;
+    for (size_t k = 0; k < dexFiles.size(); ++k) {
+        SessionDex& dex = *dexFiles[k];
+        dex.listings = std::move((*read)[k]);
+        const auto listed = std::find_if(dex.listings.paths.begin(), dex.listings.paths.end(),
+                                         [](const std::string& path) { return !path.empty(); });
+        dex.folder = listed == dex.listings.paths.end() ? entry.listingFolder()
+                                                        : std::filesystem::path(*listed).parent_path().string();
+    }
+    return true;
 }
 
 uint32_t AppSession::RewriteListings(const std::vector<ClassRef>& classes)
 {
-    if (!folder.writesFiles())
+    if (cacheEntry) {
+        if (!MoveOutOfCache(classes))
+            return uint32_t(classes.size());  // the cache's files are never written over
+    } else if (!folder.writesFiles())
         return 0;  // listings only named have no file to write again
     uint32_t unwritten = 0;
     for (size_t d = 0; d < dexFiles.size(); ++d) {
@@ -142,6 +254,43 @@ void AppSession::RemoveListings()
 {
     folder.RemoveWritten();
     removesListings = false;
+    LetGoOfCache();
+}
+
+// Into a private folder under the system's temporary location, at the same
+// place relative to it as in the cache; removed with the session.
+bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
+{
+    if (ownFolder.empty()) {
+        std::error_code error;
+        std::string made = (std::filesystem::temp_directory_path(error) / "corvane-XXXXXX").string();
+        if (error || !::mkdtemp(made.data()))
+            return false;
+        ownFolder = made;
+    }
+    const std::string cached = cacheEntry->listingFolder() + "/";
+    for (const ClassRef& c : classes) {
+        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
+            continue;
+        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
+        if (path.compare(0, cached.size(), cached) != 0)
+            continue;
+        const std::filesystem::path moved = std::filesystem::path(ownFolder) / path.substr(cached.size());
+        std::error_code error;
+        std::filesystem::create_directories(moved.parent_path(), error);
+        path = moved.string();
+    }
+    return true;
+}
+
+void AppSession::LetGoOfCache()
+{
+    cacheEntry.reset();
+    if (!ownFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(ownFolder, error);
+        ownFolder.clear();
+    }
 }
 
 void AppSession::IndexRows()

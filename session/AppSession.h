@@ -20,8 +20,10 @@
 #include "listing/ListingFolder.h"
 #include "refs/AppReferences.h"
 #include "session/ClassHierarchy.h"
+#include "session/ListingCache.h"
 #include "session/ResourceTree.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -37,15 +39,25 @@ using OpenStepProgress = std::function<void(OpenStep step, uint32_t done, uint32
 
 // Where listings go: "ulk" beside the opened file (or a folder next to it),
 // removed again with the session; a folder of the caller's, where they stay;
-// or nowhere, each only given the name it would have in a folder.
+// a cache folder (session/ListingCache.h), where they are kept for the next
+// open of the same file by the same listing format, and taken from when they
+// were; or nowhere, each only given the name it would have in a folder.
 struct ListingPlace {
-    enum class Kind { BesideFile, Folder, NamesOnly };
+    enum class Kind { BesideFile, Folder, Cache, NamesOnly };
     Kind kind = Kind::NamesOnly;
-    std::string folder;  // for Kind::Folder
+    std::string folder;  // for Kind::Folder and Kind::Cache
+    std::string format;  // for Kind::Cache: what listings written by another program version differ by
+    // For Kind::Cache: how long to wait for another program that writes the
+    // same entry, before writing beside the file instead.
+    std::chrono::milliseconds waitForWriter{std::chrono::minutes(2)};
 
-    static ListingPlace BesideFile() { return {Kind::BesideFile, {}}; }
-    static ListingPlace InFolder(std::string folder) { return {Kind::Folder, std::move(folder)}; }
-    static ListingPlace NamesOnly() { return {Kind::NamesOnly, {}}; }
+    static ListingPlace BesideFile() { return {Kind::BesideFile, {}, {}}; }
+    static ListingPlace InFolder(std::string folder) { return {Kind::Folder, std::move(folder), {}}; }
+    static ListingPlace InCache(std::string folder, std::string format)
+    {
+        return {Kind::Cache, std::move(folder), std::move(format)};
+    }
+    static ListingPlace NamesOnly() { return {Kind::NamesOnly, {}, {}}; }
 };
 
 // Whether an open reads the app's resource table, which names the resource
@@ -60,6 +72,9 @@ enum class RowIndex { Record, Skip };
 struct WriteReport {
     std::string listingsElsewhere;  // the folder, when it is not "ulk" beside the file
     std::string listingsNowhere;    // why no listing could be written at all
+    std::string cached;             // the cache entry the listings are kept in
+    bool fromCache = false;         // they were kept from an earlier open, not written now
+    std::string notCached;          // why the cache could not be used (they were written beside the file)
     uint32_t unwritten = 0;         // listing files that could not be written
     ListingStats stats;             // of all DEX files together
 };
@@ -98,7 +113,8 @@ public:
     WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {},
                               FileNames fileNames = FileNames::FilesOwn);
     // Writes the listings of classes again, with the names told since; how
-    // many could not be written.
+    // many could not be written. Listings kept in the cache are the file's
+    // own: those of classes rewritten go to a folder of this session's.
     uint32_t RewriteListings(const std::vector<ClassRef>& classes);
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
@@ -148,11 +164,24 @@ private:
     AppSession(std::string path, std::shared_ptr<const AppFile> app, ResourceReading resources);
     void IndexReferences();
     void ReadResources();
+    std::vector<ListingJob> Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names);
+    void TakeResults(std::vector<ClassListingsResult> written, const std::vector<ListingJob>& jobs,
+                     WriteReport& report);
+    // The listings kept in the cache, or written there now; false, with
+    // report.notCached saying why, when the cache cannot be used.
+    bool UseCache(const ListingPlace& place, const OpenStepProgress& progress, WriteReport& report);
+    bool ReadCachedIndex(const CacheEntry& entry);
+    // The classes' listings moved out of the cache, to be written with other
+    // names; false when no folder could be made for them.
+    bool MoveOutOfCache(const std::vector<ClassRef>& classes);
+    void LetGoOfCache();
 
     std::string filePath;
     std::shared_ptr<const AppFile> app;  // shared with the thread that makes the overview
     std::vector<std::unique_ptr<SessionDex>> dexFiles;
     ListingFolder folder;
+    std::unique_ptr<CacheEntry> cacheEntry;  // held while its listings are shown
+    std::string ownFolder;                   // of this session's listings moved out of the cache
     ResourceTable resourceTable;
     bool removesListings = false;  // they were written beside the file, as a cache of this session
     bool indexed = false;

@@ -12,10 +12,14 @@
 
 namespace testsupport {
 
-// Windows made by a test keep their settings in a folder of that test run,
-// never in the user's, and start from none.
+// Windows made by a test keep their settings and their cache of listings in
+// a folder of that test run, never in the user's, and start from none.
 struct PrivateSettings {
-    PrivateSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
+    PrivateSettings()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
+    }
     QTemporaryDir folder;
 };
 inline PrivateSettings privateSettings;

@@ -192,16 +192,28 @@ void tst_App::windowShowsOneItemPerDexFileThenTheResources()
         const QModelIndex firstClass = tree.index(0, 0, tree.index(1, 0));
         QCOMPARE(tree.parent(firstClass), tree.index(1, 0));
         QVERIFY(QFileInfo(firstClass.data(ClassTreeModel::ListingPathRole).toString()).isFile());
-        QVERIFY(firstClass.data(ClassTreeModel::ListingPathRole).toString().contains("/ulk/classes2.dex/"));
+        // An app's listings are kept in the cache, one folder per DEX file.
+        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME") + "/Corvane/";
+        const QString listing = firstClass.data(ClassTreeModel::ListingPathRole).toString();
+        QVERIFY2(listing.startsWith(cache) && listing.contains("/listings/classes2.dex/"), qPrintable(listing));
         const QString log = window.findChild<QPlainTextEdit*>("infoView")->toPlainText();
+        QVERIFY2(log.contains("[INFO] listings are kept in the cache: " + cache), qPrintable(log));
         QVERIFY2(log.endsWith("[INFO] File " + apk + " fully loaded: 4 DEX files, 215 classes"), qPrintable(log));
         // The class's listing is shown under its own name.
         window.findChild<QTreeView*>("fileView")->setCurrentIndex(firstClass);
         QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(),
                  firstClass.data(ClassTreeModel::ClassNameRole).toString());
     }
-    // The folders of the DEX files go with the window, and the listing folder with them.
+    // Nothing is written beside the app; the cache keeps its listings for the
+    // next open, which takes them as they are.
     QVERIFY(!QFileInfo::exists(dir->filePath("ulk")));
+    Corvane again;
+    QVERIFY(again.OpenFile(apk));
+    const QString log = again.findChild<QPlainTextEdit*>("infoView")->toPlainText();
+    QVERIFY2(log.contains("[INFO] listings are taken from the cache: "), qPrintable(log));
+    const QModelIndex firstClass = again.classTree().index(0, 0, again.classTree().index(1, 0));
+    again.findChild<QTreeView*>("fileView")->setCurrentIndex(firstClass);
+    QVERIFY(again.listing().rowCount() > 0);
 }
 
 void tst_App::dialogsShowTheDexFileOfTheCurrentItem()

@@ -312,7 +312,8 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(actionNames(menuBar->actions()), (QStringList{"File", "Edit", "View", "Show", "Search", "Go", "About"}));
     QCOMPARE(actionNames(child<QMenu>("menuFile")->actions()),
              (QStringList{"actionOpen", "Recent", "actionCompare_with", "|", "actionSave_project_as",
-                          "actionImport_mapping", "actionExport_mapping", "|", "actionExit"}));
+                          "actionImport_mapping", "actionExport_mapping", "|", "actionClear_cache", "|",
+                          "actionExit"}));
     QCOMPARE(actionNames(child<QMenu>("menuEdit")->actions()),
              (QStringList{"actionUndo", "actionRedo", "|", "actionRename", "actionComment", "actionBookmark"}));
     QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),

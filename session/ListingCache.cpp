@@ -1,0 +1,249 @@
+#include "session/ListingCache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockName = ".lock";
+constexpr const char* kCompleteName = "complete";  // holds the entry's size in bytes
+constexpr const char* kUsedName = "used";          // its time is when the entry was last opened
+
+// A key names a folder of the cache and nothing else.
+bool usableKey(const std::string& key)
+{
+    return !key.empty() && key.size() <= 200 && key != "." && key != ".."
+        && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'
+                   || c == '.' || c == '_';
+           });
+}
+
+bool sameFile(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino
+        && opened.st_dev == named.st_dev;
+}
+
+// A file's text put in place whole: written beside it, then renamed over it.
+bool writeWhole(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(text.data(), std::streamsize(text.size())) || !out.flush())
+            return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+uint64_t sizeOfFolder(const std::string& folder)
+{
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError))
+            bytes += it->file_size(sizeError);
+    }
+    return bytes;
+}
+
+// The size an entry recorded when it was completed; nothing when it was not.
+std::optional<uint64_t> completedSize(const std::string& entry)
+{
+    std::ifstream in(entry + "/" + kCompleteName);
+    uint64_t bytes = 0;
+    if (!(in >> bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+void markUsed(const std::string& entry)
+{
+    const std::string used = entry + "/" + kUsedName;
+    const int fd = ::open(used.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::futimens(fd, nullptr);
+        ::close(fd);
+    }
+}
+
+fs::file_time_type lastUsed(const std::string& entry)
+{
+    std::error_code error;
+    const fs::file_time_type used = fs::last_write_time(entry + "/" + kUsedName, error);
+    return error ? fs::last_write_time(entry, error) : used;
+}
+
+} // namespace
+
+std::string DefaultCacheFolder()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return std::string(cache) + "/Corvane";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.cache/Corvane";
+    return {};
+}
+
+// The lock is the system's own on an open file (flock): it goes with the
+// program that holds it, however that program ends. A lock whose file was
+// removed meanwhile (the entry trimmed away) counts for nothing: taken anew.
+Expected<CacheEntry> CacheEntry::Take(const std::string& folder, const std::string& key,
+                                      const std::function<bool()>& waitMore)
+{
+    if (folder.empty() || !usableKey(key))
+        return Error{"no cache folder"};
+    const std::string path = folder + "/" + key;
+    const std::string lockPath = path + "/" + kLockName;
+    for (;;) {
+        std::error_code error;
+        fs::create_directories(path, error);
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return Error{"cannot write in the cache folder " + folder};
+        CacheEntry entry(path, fd);
+        const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (alone || ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            if (!sameFile(fd, lockPath))
+                continue;  // trimmed away meanwhile
+            entry.isComplete = completedSize(path).has_value();
+            // What is complete is shared with every other program showing it.
+            if (alone && entry.isComplete && ::flock(fd, LOCK_SH) != 0)
+                return Error{"cannot lock " + path};
+            if (!alone && !entry.isComplete)
+                return Error{path + " is shown by another program while incomplete"};
+            markUsed(path);
+            return entry;
+        }
+        if (!waitMore || !waitMore())
+            return Error{"another program is writing " + path};
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+CacheEntry::CacheEntry(CacheEntry&& other) noexcept
+    : path(std::move(other.path))
+    , lock(std::exchange(other.lock, -1))
+    , isComplete(other.isComplete)
+{
+}
+
+CacheEntry& CacheEntry::operator=(CacheEntry&& other) noexcept
+{
+    if (this != &other) {
+        if (lock >= 0)
+            ::close(lock);
+        path = std::move(other.path);
+        lock = std::exchange(other.lock, -1);
+        isComplete = other.isComplete;
+    }
+    return *this;
+}
+
+CacheEntry::~CacheEntry()
+{
+    if (lock >= 0)
+        ::close(lock);
+}
+
+void CacheEntry::Empty()
+{
+    std::error_code error;
+    fs::remove(path + "/" + kCompleteName, error);
+    fs::remove(indexPath(), error);
+    fs::remove_all(listingFolder(), error);
+    isComplete = false;
+}
+
+Expected<void> CacheEntry::Complete(const std::string& index)
+{
+    if (!writeWhole(indexPath(), index))
+        return Error{"cannot write " + indexPath()};
+    const uint64_t bytes = sizeOfFolder(path);
+    if (!writeWhole(path + "/" + kCompleteName, std::to_string(bytes) + "\n"))
+        return Error{"cannot write in " + path};
+    isComplete = true;
+    if (::flock(lock, LOCK_SH) != 0)
+        return Error{"cannot lock " + path};
+    return {};
+}
+
+bool CacheEntry::TakeAlone()
+{
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    Empty();
+    return true;
+}
+
+CacheTrim TrimCache(const std::string& folder, uint64_t bound, const std::string& keep)
+{
+    struct Found {
+        std::string path;
+        std::optional<uint64_t> size;
+        fs::file_time_type used;
+    };
+    std::vector<Found> entries;
+    CacheTrim trim;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        if (!it->is_directory(kindError) || it->is_symlink(kindError))
+            continue;
+        const std::string path = it->path().string();
+        const Found found{path, completedSize(path), lastUsed(path)};
+        if (it->path().filename() == keep)
+            trim.bytesLeft += found.size.value_or(0);
+        else
+            entries.push_back(found);
+    }
+    for (const Found& entry : entries)
+        trim.bytesLeft += entry.size.value_or(0);
+    // Leftovers of writers that ended first, then the entries opened longest ago.
+    std::sort(entries.begin(), entries.end(), [](const Found& a, const Found& b) {
+        return a.size.has_value() != b.size.has_value() ? !a.size.has_value() : a.used < b.used;
+    });
+    for (const Found& entry : entries) {
+        if (entry.size && trim.bytesLeft <= bound && bound > 0)
+            break;
+        const std::string lockPath = entry.path + "/" + kLockName;
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lockPath)) {
+            trim.inUse += 1;
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // Renamed first, so that an entry half removed (the program ended
+        // meanwhile) is never taken for one: it is a leftover, for the next trim.
+        const std::string removing = entry.path + ".removing-" + std::to_string(::getpid());
+        std::error_code removeError;
+        fs::rename(entry.path, removing, removeError);
+        fs::remove_all(removeError ? entry.path : removing, removeError);
+        ::close(fd);
+        trim.removed += 1;
+        trim.bytesLeft -= entry.size.value_or(0);
+    }
+    return trim;
+}
+
+} // namespace corvane
