@@ -4,12 +4,21 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 namespace bench {
+
+// Apps' listings go to a cache of the benchmark's own, empty at its start
+// (unless the user's settings name a cache folder): a first open writes them.
+struct PrivateCache {
+    PrivateCache() { qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path())); }
+    QTemporaryDir folder;
+};
 
 // Seconds until the action is done and the events it left are handled.
 inline double secondsOf(const std::function<void()>& action)

@@ -214,9 +214,26 @@ void TimeResources(Corvane& window)
 
 } // namespace
 
+// An app opened again while the window that opened it first still shows it:
+// its listings are taken from the cache.
+void TimeReopen(const QString& path)
+{
+    Corvane again;
+    again.resize(1200, 800);
+    again.show();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    if (!again.OpenFile(path))
+        return;
+    again.repaint();
+    std::printf("open again, from the cache: %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const bench::PrivateCache cache;
     if (argc != 2) {
         std::fprintf(stderr, "usage: corvane-gui-timing FILE\n");
         return 2;
@@ -279,6 +296,8 @@ int main(int argc, char* argv[])
     std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s, again in %.3f s\n",
                 openSeconds, classes, qPrintable(largest.data().toString()),
                 static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
+    if (window.openApp()->isArchive())
+        TimeReopen(QString::fromLocal8Bit(argv[1]));
 
     TimeBytecodePane(window);
     TimeFollowingTheCode(window);

@@ -8,6 +8,7 @@
 #include "gui/MainWindow.h"
 #include "gui/NoteActions.h"
 #include "session/DexLookup.h"
+#include "session/ListingCache.h"
 #include "session/ProjectFile.h"
 
 #include <QtCore/QElapsedTimer>
@@ -95,11 +96,11 @@ Project LargeProject(const AppSession& app, size_t names, size_t comments)
     return project;
 }
 
-void TimeOpenWithProject(const QString& path, const AppSession& app)
+// No other window shows the app meanwhile, so that every open is a first one.
+void TimeOpenWithProject(const QString& path, const Project& project, const std::string& sha256)
 {
-    const Project project = LargeProject(app, 10000, 1000);
     const std::string beside = ProjectPathBeside(path.toStdString());
-    const ProjectFile file{{app.sha256(), QFileInfo(path).fileName().toStdString()}, project};
+    const ProjectFile file{{sha256, QFileInfo(path).fileName().toStdString()}, project};
     if (!WriteProjectFile(beside, file)) {
         std::fprintf(stderr, "project not written\n");
         return;
@@ -113,6 +114,7 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
         // Which comes first alternates: the second of two opens in a row runs faster.
         for (const bool withProject : {round % 2 == 1, round % 2 == 0}) {
             std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
+            ClearCache(DefaultCacheFolder());  // each open is a first open
             Corvane window;
             window.resize(1200, 800);
             window.show();
@@ -148,20 +150,27 @@ void TimeOpenWithProject(const QString& path, const AppSession& app)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    const bench::PrivateCache cache;
     if (argc != 2) {
         std::fprintf(stderr, "usage: corvane-notes-timing FILE\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     QFile::remove(QString::fromStdString(ProjectPathBeside(path.toStdString())));
-    Corvane window;
-    window.resize(1200, 800);
-    window.show();
-    if (!window.OpenFile(path))
-        return 1;
-    QApplication::processEvents();
-    TimeRename(window);
-    QFile::remove(QString::fromStdString(ProjectPathBeside(path.toStdString())));
-    TimeOpenWithProject(path, *window.openApp());
+    Project project;
+    std::string sha256;
+    {
+        Corvane window;
+        window.resize(1200, 800);
+        window.show();
+        if (!window.OpenFile(path))
+            return 1;
+        QApplication::processEvents();
+        TimeRename(window);
+        QFile::remove(QString::fromStdString(ProjectPathBeside(path.toStdString())));
+        project = LargeProject(*window.openApp(), 10000, 1000);
+        sha256 = window.openApp()->sha256();
+    }
+    TimeOpenWithProject(path, project, sha256);
     return 0;
 }

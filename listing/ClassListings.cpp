@@ -46,7 +46,10 @@ struct JobState {
 };
 
 struct Worker {
-    Worker(uint32_t id, size_t jobCount) : id(id), writers(jobCount) { listing.reserve(2 * kSpillBytes); }
+    Worker(uint32_t id, size_t jobCount) : id(id), writers(jobCount), bytesWritten(jobCount, 0)
+    {
+        listing.reserve(2 * kSpillBytes);
+    }
 
     // This worker's writer for a job, made when first needed.
     ListingWriter& WriterFor(size_t job, JobState& state)
@@ -65,14 +68,17 @@ struct Worker {
     {
         if (output >= 0 && !writeAll(output, text.data(), text.size()))
             writeFailed = true;
+        bytesWritten[job] += output >= 0 ? text.size() : 0;
         text.clear();
     }
 
     // One class into one file, truncating what was there. False when the
     // file could not be written whole. Plain system calls: thousands of small
     // files are written, and nothing more than open, write and close is needed.
-    bool Write(ListingWriter& writer, uint32_t classIndex, const std::string& path, ListingReferences& references)
+    bool Write(size_t jobIndex, ListingWriter& writer, uint32_t classIndex, const std::string& path,
+               ListingReferences& references)
     {
+        job = jobIndex;
         listing.clear();
         writeFailed = false;
         output = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -88,6 +94,8 @@ struct Worker {
 
     uint32_t id;
     std::vector<std::unique_ptr<ListingWriter>> writers;
+    std::vector<uint64_t> bytesWritten;  // per job
+    size_t job = 0;                      // of the class being written
     std::string listing;
     int output = -1;
     bool writeFailed = false;
@@ -152,7 +160,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
                 const size_t j = jobOf(n);
                 const uint32_t i = n - states[j]->firstClass;
                 const std::string& path = writesFiles ? results[j].paths[i] : std::string();
-                if (!worker.Write(worker.WriterFor(j, *states[j]), i, path, results[j].references) && writesFiles)
+                if (!worker.Write(j, worker.WriterFor(j, *states[j]), i, path, results[j].references) && writesFiles)
                     failed[n] = 1;
             }
             const uint32_t finished = done.fetch_add(last - first) + (last - first);
@@ -173,6 +181,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
         ClassListingsResult& result = results[j];
         result.defined.Resize(jobs[j].names->model());
         for (const auto& worker : workers) {
+            result.stats.bytes += worker->bytesWritten[j];
             if (const ListingWriter* writer = worker->writers[j].get()) {
                 result.stats += writer->stats();
                 result.defined |= writer->definitions();

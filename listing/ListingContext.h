@@ -20,9 +20,11 @@ struct ListingStats {
     uint64_t methods = 0;       // method heads written
     uint64_t instructions = 0;  // instructions translated
     uint64_t damaged = 0;       // "bad data" marks written
+    uint64_t bytes = 0;         // of listing text, counted where it goes to files
 
     ListingStats& operator+=(const ListingStats& other)
     {
+        bytes += other.bytes;
         classes += other.classes;
         methods += other.methods;
         instructions += other.instructions;

@@ -132,6 +132,7 @@ Expected<ClassListingsResult> readDex(ByteReader& in, const std::string& folder,
     result.stats.methods = in.u8();
     result.stats.instructions = in.u8();
     result.stats.damaged = in.u8();
+    result.stats.bytes = in.u8();
     result.unwritten = in.u4();
     result.defined.Resize(model);
     if (!readBits(in, result.defined.fields) || !readBits(in, result.defined.methods))
@@ -170,7 +171,8 @@ std::string SaveListingsIndex(const std::vector<ClassListingsResult>& results, c
         putU4(out, uint32_t(result.defined.fields.size()));
         putU4(out, uint32_t(result.defined.methods.size()));
         for (const uint64_t count :
-             {result.stats.classes, result.stats.methods, result.stats.instructions, result.stats.damaged})
+             {result.stats.classes, result.stats.methods, result.stats.instructions, result.stats.damaged,
+              result.stats.bytes})
             putU8(out, count);
         putU4(out, result.unwritten);
         putBits(out, result.defined.fields);

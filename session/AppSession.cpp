@@ -201,7 +201,7 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
     // Listings that could not all be written, or an index that could not be
     // put beside them, leave the entry incomplete: the next open writes it anew.
     if (report.unwritten == 0) {
-        if (Expected<void> completed = entry->Complete(index); !completed)
+        if (Expected<void> completed = entry->Complete(index, report.stats.bytes); !completed)
             report.notCached = completed.error();
     }
     cacheEntry = std::move(entry);

@@ -54,18 +54,6 @@ bool writeWhole(const std::string& path, const std::string& text)
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-uint64_t sizeOfFolder(const std::string& folder)
-{
-    uint64_t bytes = 0;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError))
-            bytes += it->file_size(sizeError);
-    }
-    return bytes;
-}
-
 // The size an entry recorded when it was completed; nothing when it was not.
 std::optional<uint64_t> completedSize(const std::string& entry)
 {
@@ -174,11 +162,11 @@ void CacheEntry::Empty()
     isComplete = false;
 }
 
-Expected<void> CacheEntry::Complete(const std::string& index)
+Expected<void> CacheEntry::Complete(const std::string& index, uint64_t listingBytes)
 {
     if (!writeWhole(indexPath(), index))
         return Error{"cannot write " + indexPath()};
-    const uint64_t bytes = sizeOfFolder(path);
+    const uint64_t bytes = listingBytes + index.size();
     if (!writeWhole(path + "/" + kCompleteName, std::to_string(bytes) + "\n"))
         return Error{"cannot write in " + path};
     isComplete = true;

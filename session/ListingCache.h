@@ -47,8 +47,9 @@ public:
     // For an entry to be written: what an earlier writer left is removed.
     void Empty();
     // The index saved (written whole, then put in place), the entry marked
-    // complete with its size, and the lock shared from now on.
-    Expected<void> Complete(const std::string& index);
+    // complete with its size (the listings' bytes and the index's), and the
+    // lock shared from now on.
+    Expected<void> Complete(const std::string& index, uint64_t listingBytes);
     // After an index that cannot be read: the entry is to be written anew,
     // when no other program shows it.
     bool TakeAlone();
