@@ -20,6 +20,7 @@
 #include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
 #include "listing/ListingWriter.h"
+#include "listing/ListingsIndex.h"
 #include "refs/AppReferences.h"
 #include "session/ResourceTree.h"
 
@@ -62,6 +63,37 @@ void readResources(const corvane::ResourceTable& table, const corvane::XmlDocume
     }
     if (xml)
         corvane::XmlLines(*xml, corvane::TableNaming(table));
+}
+
+// What the listings recorded comes back whole from the index a cache keeps,
+// and the input itself read as such an index is refused or fits its app.
+static void checkIndexRoundTrip(const corvane::AppFile& app, const std::deque<corvane::ListingReferences>& recorded,
+                         corvane::ByteView input)
+{
+    std::vector<corvane::ClassListingsResult> results(recorded.size());
+    std::vector<const corvane::DexModel*> models;
+    for (size_t d = 0; d < recorded.size(); ++d) {
+        models.push_back(&app.dexFiles[d].model());
+        results[d].references = recorded[d];
+        results[d].defined.Resize(*models.back());
+        results[d].paths.resize(recorded[d].classCount());
+    }
+    const std::string saved = corvane::SaveListingsIndex(results, "/cache");
+    const corvane::Expected<std::vector<corvane::ClassListingsResult>> read = corvane::ReadListingsIndex(
+        {reinterpret_cast<const uint8_t*>(saved.data()), saved.size()}, "/cache", models);
+    if (!read)
+        __builtin_trap();
+    for (size_t d = 0; d < recorded.size(); ++d) {
+        for (uint32_t k = 0; k < recorded[d].classCount(); ++k) {
+            const auto before = recorded[d].uses(k);
+            const auto after = (*read)[d].references.uses(k);
+            if (before.end() - before.begin() != after.end() - after.begin())
+                __builtin_trap();
+        }
+    }
+    const corvane::Expected<std::vector<corvane::ClassListingsResult>> asIndex =
+        corvane::ReadListingsIndex(input, "/cache", models);
+    (void)asIndex;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -147,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The first uses of the first classes: where each is defined, and for one, all its uses.
     // Each answer reads whole tables, as one click does: a few per class are enough here.
+    checkIndexRoundTrip(*app, recorded, {data, size});
     const corvane::AppReferences appReferences(std::move(dexFiles));
     for (size_t d = 0; d < appReferences.dexCount(); ++d) {
         const uint32_t classes = uint32_t(std::min<size_t>(recorded[d].classCount(), 4));
