@@ -52,6 +52,41 @@ void putTargets(std::string& out, ListingReferences::Range range)
     }
 }
 
+// How many entries of each kind the classes of a file hold, so that a reader
+// makes room for them at once.
+void putTotals(std::string& out, const ClassListingsResult& result)
+{
+    uint64_t totals[5] = {};
+    const ListingReferences& refs = result.references;
+    for (uint32_t c = 0; c < result.paths.size(); ++c) {
+        totals[0] += uint64_t(refs.uses(c).end() - refs.uses(c).begin());
+        totals[1] += uint64_t(refs.definitions(c).end() - refs.definitions(c).begin());
+        totals[2] += uint64_t(refs.catches(c).end() - refs.catches(c).begin());
+        totals[3] += uint64_t(refs.mentions(c).end() - refs.mentions(c).begin());
+        totals[4] += uint64_t(refs.values(c).end() - refs.values(c).begin());
+    }
+    for (const uint64_t total : totals)
+        putU8(out, total);
+}
+
+// Room for the entries the totals announce, as far as the bytes left can hold them.
+bool reserveTotals(ByteReader& in, RecordedReferences& all)
+{
+    uint64_t totals[5];
+    for (uint64_t& total : totals)
+        total = in.u8();
+    for (const uint64_t total : totals) {
+        if (!in.hasRoomFor(total, 8))
+            return false;
+    }
+    all.uses.reserve(totals[0]);
+    all.definitions.reserve(totals[1]);
+    all.catches.reserve(totals[2]);
+    all.mentions.reserve(totals[3]);
+    all.values.reserve(totals[4]);
+    return true;
+}
+
 // "a/b.ulk" of "folder/a/b.ulk"; empty for a path elsewhere or none.
 std::string relativeTo(const std::string& folder, const std::string& path)
 {
@@ -134,10 +169,12 @@ Expected<ClassListingsResult> readDex(ByteReader& in, const std::string& folder,
     result.stats.damaged = in.u8();
     result.stats.bytes = in.u8();
     result.unwritten = in.u4();
+    auto all = std::make_shared<RecordedReferences>();
+    if (!reserveTotals(in, *all))
+        return Error{"the index is cut short"};
     result.defined.Resize(model);
     if (!readBits(in, result.defined.fields) || !readBits(in, result.defined.methods))
         return Error{"the index is cut short"};
-    auto all = std::make_shared<RecordedReferences>();
     result.paths.resize(classes);
     result.references.Resize(classes, 1);
     for (uint32_t c = 0; c < classes; ++c) {
@@ -175,6 +212,7 @@ std::string SaveListingsIndex(const std::vector<ClassListingsResult>& results, c
               result.stats.bytes})
             putU8(out, count);
         putU4(out, result.unwritten);
+        putTotals(out, result);
         putBits(out, result.defined.fields);
         putBits(out, result.defined.methods);
         for (uint32_t c = 0; c < result.paths.size(); ++c) {

@@ -63,11 +63,25 @@ AppSession::~AppSession()
 Expected<std::unique_ptr<AppSession>> AppSession::Open(const std::string& path, const OpenStepProgress& progress,
                                                        ResourceReading resources)
 {
-    Expected<AppFile> app = OpenApp(path, stepProgress(progress, OpenStep::ReadingDexFiles));
+    auto mapping = std::make_shared<Expected<MappedFile>>(MappedFile::Open(path));
+    if (!*mapping)
+        return Error{mapping->error()};
+    // The SHA-256 of the bytes read, which names an app's cached listings
+    // and its project, is made on another core while the DEX files are read.
+    std::future<std::string> hashing = std::async(std::launch::async, [mapping] {
+        return Sha256Hex((*mapping)->bytes().data, (*mapping)->bytes().size);
+    });
+    Expected<AppFile> app =
+        OpenAppBytes((*mapping)->bytes(), path, kArchiveMemoryBudget, stepProgress(progress, OpenStep::ReadingDexFiles));
     if (!app)
         return Error{app.error()};
-    return std::unique_ptr<AppSession>(
+    app->keepAlive = mapping;
+    if (app->isArchive)
+        (*mapping)->DropResidentPages();  // the inflated DEX files no longer need the archive's bytes in memory
+    std::unique_ptr<AppSession> session(
         new AppSession(path, std::make_shared<const AppFile>(std::move(*app)), resources));
+    session->pendingSha256 = std::move(hashing);
+    return session;
 }
 
 Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, const std::string& name,
@@ -341,6 +355,8 @@ std::optional<ClassRef> AppSession::FindClass(const std::string& descriptor) con
 
 const std::string& AppSession::sha256() const
 {
+    if (fileSha256.empty() && pendingSha256.valid())
+        fileSha256 = pendingSha256.get();
     if (fileSha256.empty())
         fileSha256 = Sha256Hex(app->fileBytes.data, app->fileBytes.size);
     return fileSha256;

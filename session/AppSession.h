@@ -190,6 +190,7 @@ private:
     mutable std::unique_ptr<ResourceTree> madeResourceTree;
     mutable std::unique_ptr<XmlReferenceIndex> madeXmlReferences;
     mutable std::string fileSha256;
+    mutable std::future<std::string> pendingSha256;  // being made from the bytes that the app holds
     mutable std::future<AppOverview> pendingOverview;
     mutable std::unique_ptr<AppOverview> madeOverview;
 };
