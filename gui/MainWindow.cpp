@@ -50,8 +50,6 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
 
-#include <thread>
-
 using corvane::Location;
 using corvane::StructureTableId;
 using corvane::Target;
@@ -121,6 +119,8 @@ Corvane::~Corvane()
 {
     searchPane->Stop();
     noteActions->notes().FinishReview();
+    if (cacheTrim.valid())
+        cacheTrim.wait();
     classes.Clear();
     listingPane->Clear();
     resourcePane->Clear();
@@ -506,12 +506,14 @@ corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const c
         || !project.parameterNames.empty() || !project.localNames.empty())
         written.unwritten += opened.RewriteListings(corvane::ClassesShowingChangedNames(opened, {}, project));
     if (!written.fromCache) {
-        // What is over the bound goes while the window shows the app: a
-        // removal cut short by the program's end is finished by the next one.
-        std::thread([folder = cache.toStdString(), bound = settings.cacheBound(),
-                     keep = QFileInfo(QString::fromStdString(written.cached)).fileName().toStdString()] {
-            corvane::TrimCache(folder, bound, keep);
-        }).detach();
+        // What is over the bound goes while the window shows the app.
+        if (cacheTrim.valid())
+            cacheTrim.wait();
+        cacheTrim = std::async(std::launch::async,
+                               [folder = cache.toStdString(), bound = settings.cacheBound(),
+                                keep = QFileInfo(QString::fromStdString(written.cached)).fileName().toStdString()] {
+                                   corvane::TrimCache(folder, bound, keep);
+                               });
     }
     return written;
 }

@@ -20,6 +20,7 @@
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -169,6 +170,7 @@ private:
     QAction* copyRows = nullptr;
     QLineEdit* searchEdit = nullptr;
     std::unique_ptr<corvane::AppSession> session;
+    std::future<void> cacheTrim;  // removes what is over the cache's bound, while the window goes on
     corvane::ClassTreeModel classes;
     corvane::ListingPane* listingPane = nullptr;
     corvane::ClassBrowser* browser = nullptr;
