@@ -455,15 +455,17 @@ void Corvane::ChooseAndOpenFile()
 
 // Large files take a while: a progress dialog shows up after half a second.
 // Only once the file has opened do the open file's listings go (it may
-// write to the very same folder), then the new one's are written.
+// write to the very same folder), then the new one's are written. Cancelled,
+// the open leaves the app open before: its listings are placed again.
 corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path)
 {
-    QProgressDialog progress(tr("Reading DEX files..."), QString(), 0, 0, this);
+    QProgressDialog progress(tr("Reading DEX files..."), tr("Cancel"), 0, 0, this);
     progress.setWindowTitle(tr("Opening %1").arg(QFileInfo(path).fileName()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(true);
-    const auto showProgress = [&progress, shownStep = corvane::OpenStep::ReadingDexFiles](
+    std::atomic<bool> stop{false};
+    const auto showProgress = [this, &progress, &stop, shownStep = corvane::OpenStep::ReadingDexFiles](
                                   corvane::OpenStep step, uint32_t done, uint32_t total) mutable {
         if (step != shownStep) {  // the label is laid out anew each time it is set
             progress.setLabelText(tr("Writing class listings..."));
@@ -471,17 +473,28 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
         }
         progress.setMaximum(int(total));
         progress.setValue(int(done));
+        if (progress.wasCanceled() || (cancelOpen && cancelOpen(step)))
+            stop = true;
     };
     noteActions->notes().ReadAhead(path.toStdString());
     corvane::Expected<std::unique_ptr<corvane::AppSession>> opened =
         corvane::AppSession::Open(path.toStdString(), showProgress);
     if (!opened)
         return corvane::Error{opened.error()};
+    if (stop) {
+        corvane::WriteReport cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
     noteActions->SetApp(**opened);  // its names, before its listings are written
     searchPane->Stop();  // it reads the listings that go now
     if (session)
         session->RemoveListings();
-    const corvane::WriteReport written = WriteListings(**opened, showProgress);
+    const corvane::WriteReport written = WriteListings(**opened, showProgress, &stop);
+    if (written.cancelled) {
+        PlaceListingsAgain();
+        return written;  // the new session goes with its listings
+    }
     // The views let go of the open app before it goes.
     std::unique_ptr<corvane::AppSession> previous = std::exchange(session, std::move(*opened));
     ShowApp();
@@ -491,15 +504,18 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
 // An app's listings are kept in the cache, with its own names: those the
 // user gave go to the session's own files. A DEX file alone has its
 // listings beside it, for this session only.
-corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress)
+corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
+                                            const std::atomic<bool>* stop)
 {
     const QString cache = settings.cacheFolder();
     if (!opened.isArchive() || cache.isEmpty())
-        return opened.WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, progress);
+        return opened.WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, progress,
+                                    corvane::FileNames::FilesOwn, stop);
     const corvane::ListingPlace place =
         corvane::ListingPlace::InCache(cache.toStdString(), std::string("corvane-") + CORVANE_VERSION);
-    corvane::WriteReport written = opened.WriteListings(place, corvane::RowIndex::Record, progress);
-    if (written.cached.empty())
+    corvane::WriteReport written =
+        opened.WriteListings(place, corvane::RowIndex::Record, progress, corvane::FileNames::FilesOwn, stop);
+    if (written.cached.empty() || written.cancelled)
         return written;
     const corvane::Project& project = noteActions->notes().project();
     if (!project.classNames.empty() || !project.methodNames.empty() || !project.fieldNames.empty()
@@ -516,6 +532,20 @@ corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const c
                                });
     }
     return written;
+}
+
+// The app open before a cancelled open, as it was: its notes (read again
+// from its project, which holds every change) and its listings, which the
+// cancelled open had let go; or no app, when none was open.
+void Corvane::PlaceListingsAgain()
+{
+    if (!session) {
+        noteActions->LetGoOfApp();
+        return;
+    }
+    noteActions->SetApp(*session);
+    WriteListings(*session, {});
+    ShowApp();
 }
 
 void Corvane::ClearCache()
@@ -538,6 +568,10 @@ bool Corvane::OpenFile(const QString& path)
     const corvane::Expected<corvane::WriteReport> written = OpenSession(path);
     if (!written) {
         SayError(tr("file not loaded: %1").arg(QString::fromStdString(written.error())));
+        return false;
+    }
+    if (written->cancelled) {
+        Log(tr("[INFO] opening %1 cancelled").arg(path));
         return false;
     }
     ui->messageBar->hide();  // what it said was of the file before

@@ -20,6 +20,8 @@
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -55,9 +57,13 @@ public:
     ~Corvane() override;
 
     // Opens a DEX file or an app, as File, Open does once its dialog has
-    // given a path. Returns true when it was loaded; a refused file changes
-    // nothing but the log.
+    // given a path. Returns true when it was loaded; a refused file, or an
+    // open cancelled from its progress dialog, changes nothing but the log.
     bool OpenFile(const QString& path);
+    // Asked at each step of an open besides the progress dialog's Cancel:
+    // true cancels it (for tests and tools).
+    using OpenCancel = std::function<bool(corvane::OpenStep step)>;
+    void setOpenCancel(OpenCancel ask) { cancelOpen = std::move(ask); }
 
     // What File, Open and File, Compare with... ask for a path, titled for
     // what the file is for; an empty path means the user cancelled.
@@ -156,7 +162,9 @@ private:
     void SayError(const QString& text);
     void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
-    corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress);
+    corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
+                                       const std::atomic<bool>* stop = nullptr);
+    void PlaceListingsAgain();
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
     // Every view shows the names the app shows now: the listings that show a
@@ -170,7 +178,8 @@ private:
     QAction* copyRows = nullptr;
     QLineEdit* searchEdit = nullptr;
     std::unique_ptr<corvane::AppSession> session;
-    std::future<void> cacheTrim;  // removes what is over the cache's bound, while the window goes on
+    std::future<void> cacheTrim;
+    OpenCancel cancelOpen;  // removes what is over the cache's bound, while the window goes on
     corvane::ClassTreeModel classes;
     corvane::ListingPane* listingPane = nullptr;
     corvane::ClassBrowser* browser = nullptr;

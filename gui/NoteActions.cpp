@@ -125,6 +125,13 @@ void NoteActions::Connect()
     connect(views.bookmarksDock, &QDockWidget::visibilityChanged, this, &NoteActions::FitNoteList);
 }
 
+void NoteActions::LetGoOfApp()
+{
+    app = nullptr;
+    userNotes.LetGoOfApp();
+    bookmarkList.Clear();
+}
+
 void NoteActions::SetApp(AppSession& opened)
 {
     app = &opened;

@@ -64,6 +64,7 @@ public:
     // Another app opens, which outlives the notes' use of it: its project is
     // read and its names told, before its listings are written.
     void SetApp(AppSession& app);
+    void LetGoOfApp();
     // The app's bookmarks and the notes on its listing on screen, once the views show it.
     void RefreshNotes();
     // The same for an app just opened: its notes on the listing at once, its

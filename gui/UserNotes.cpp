@@ -51,6 +51,16 @@ UserNotes::UserNotes(QObject* parent)
 
 UserNotes::~UserNotes() { FinishReview(); }
 
+void UserNotes::LetGoOfApp()
+{
+    FinishReview();
+    reviewFound.reset();
+    app = nullptr;
+    current = Project{};
+    path.clear();
+    undoStack.clear();
+}
+
 void UserNotes::SetApp(AppSession& opened)
 {
     FinishReview();

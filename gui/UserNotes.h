@@ -41,6 +41,8 @@ public:
     // names told to the app before anything shows it, so that its listings
     // are written with them once.
     void SetApp(AppSession& app);
+    // No app any more: the one told last is going.
+    void LetGoOfApp();
     // The project beside the app at appPath starts being read meanwhile, for
     // the SetApp of that app that follows: a large one reads while the app opens.
     void ReadAhead(const std::string& appPath);

@@ -104,7 +104,8 @@ struct Worker {
 } // namespace
 
 std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jobs, ListingFolder& folder,
-                                               const std::function<void(uint32_t, uint32_t)>& progress)
+                                               const std::function<void(uint32_t, uint32_t)>& progress,
+                                               const std::atomic<bool>* stop)
 {
     std::vector<ClassListingsResult> results(jobs.size());
     std::vector<std::unique_ptr<JobState>> states;
@@ -152,6 +153,8 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
     const bool writesFiles = folder.writesFiles();
     const auto work = [&](Worker& worker, bool reportsProgress) {
         for (;;) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
             const uint32_t first = next.fetch_add(kBatch);
             if (first >= total)
                 break;

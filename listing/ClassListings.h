@@ -8,6 +8,7 @@
 #include "listing/ListingFolder.h"
 #include "listing/ListingWriter.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ struct ListingJob {
 
 // The listings of several DEX files, side by side; a result per job, in order.
 // progress(done, total) is called now and then while classes are written.
+// Once stop is set no more classes are begun: the results are then partial.
 std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jobs, ListingFolder& folder,
-                                               const std::function<void(uint32_t, uint32_t)>& progress = {});
+                                               const std::function<void(uint32_t, uint32_t)>& progress = {},
+                                               const std::atomic<bool>* stop = nullptr);
 
 // The listings of classes of one DEX file written again to the files they
 // went to (paths, per class), with the names told since: a rename keeps every

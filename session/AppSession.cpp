@@ -97,11 +97,11 @@ Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, cons
 // A bare DEX file's listings go straight into the folder; an archive's into
 // one folder per DEX file, named after its entry.
 WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress,
-                                      FileNames fileNames)
+                                      FileNames fileNames, const std::atomic<bool>* stop)
 {
     RemoveListings();
     WriteReport report;
-    if (place.kind == ListingPlace::Kind::Cache && UseCache(place, progress, report)) {
+    if (place.kind == ListingPlace::Kind::Cache && UseCache(place, progress, stop, report)) {
         indexed = true;
         IndexReferences();
         return report;
@@ -129,7 +129,9 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     for (const auto& dex : dexFiles)
         names.push_back(&dex->names);
     const std::vector<ListingJob> jobs = Jobs(index, fileNames, names);
-    TakeResults(corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings)), jobs, report);
+    TakeResults(corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings), stop), jobs,
+                report);
+    report.cancelled = stop && stop->load();
     indexed = index == RowIndex::Record;
     IndexReferences();
     return report;
@@ -165,13 +167,14 @@ void AppSession::TakeResults(std::vector<ClassListingsResult> written, const std
 // opens the file would write them: names a user gives are written to a
 // folder of this session's (RewriteListings). They are written once, by
 // whichever program has the entry first; another waits meanwhile.
-bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& progress, WriteReport& report)
+bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& progress, const std::atomic<bool>* stop,
+                          WriteReport& report)
 {
     const auto giveUp = std::chrono::steady_clock::now() + place.waitForWriter;
-    const auto waitMore = [&progress, giveUp] {
+    const auto waitMore = [&progress, giveUp, stop] {
         if (progress)
             progress(OpenStep::WritingListings, 0, 0);
-        return std::chrono::steady_clock::now() < giveUp;
+        return std::chrono::steady_clock::now() < giveUp && !(stop && stop->load());
     };
     Expected<CacheEntry> taken = CacheEntry::Take(place.folder, sha256() + "-" + place.format, waitMore);
     if (!taken) {
@@ -209,12 +212,13 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
         names.push_back(&dex->names);
     const std::vector<ListingJob> jobs = Jobs(RowIndex::Record, FileNames::FilesOwn, names);
     std::vector<ClassListingsResult> written =
-        corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings));
-    const std::string index = SaveListingsIndex(written, folder.path());
+        corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings), stop);
+    report.cancelled = stop && stop->load();
+    const std::string index = report.cancelled ? std::string() : SaveListingsIndex(written, folder.path());
     TakeResults(std::move(written), jobs, report);
     // Listings that could not all be written, or an index that could not be
     // put beside them, leave the entry incomplete: the next open writes it anew.
-    if (report.unwritten == 0) {
+    if (report.unwritten == 0 && !report.cancelled) {
         if (Expected<void> completed = entry->Complete(index, report.stats.bytes); !completed)
             report.notCached = completed.error();
     }

@@ -75,6 +75,7 @@ struct WriteReport {
     std::string cached;             // the cache entry the listings are kept in
     bool fromCache = false;         // they were kept from an earlier open, not written now
     std::string notCached;          // why the cache could not be used (they were written beside the file)
+    bool cancelled = false;         // stopped before every listing was written
     uint32_t unwritten = 0;         // listing files that could not be written
     ListingStats stats;             // of all DEX files together
 };
@@ -110,8 +111,10 @@ public:
     AppSession& operator=(const AppSession&) = delete;
 
     // Writes every class's listing, replacing what this session wrote before.
+    // Once stop is set, no more listings are begun and the report says so:
+    // such a session is only fit to be let go.
     WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {},
-                              FileNames fileNames = FileNames::FilesOwn);
+                              FileNames fileNames = FileNames::FilesOwn, const std::atomic<bool>* stop = nullptr);
     // Writes the listings of classes again, with the names told since; how
     // many could not be written. Listings kept in the cache are the file's
     // own: those of classes rewritten go to a folder of this session's.
@@ -169,7 +172,8 @@ private:
                      WriteReport& report);
     // The listings kept in the cache, or written there now; false, with
     // report.notCached saying why, when the cache cannot be used.
-    bool UseCache(const ListingPlace& place, const OpenStepProgress& progress, WriteReport& report);
+    bool UseCache(const ListingPlace& place, const OpenStepProgress& progress, const std::atomic<bool>* stop,
+                  WriteReport& report);
     bool ReadCachedIndex(const CacheEntry& entry);
     // The classes' listings moved out of the cache, to be written with other
     // names; false when no folder could be made for them.

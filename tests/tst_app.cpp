@@ -78,6 +78,7 @@ private slots:
     void listingsAreThoseOfTheDexFilesAlone();
     void dumpToolSummarisesEachDexFile();
     void windowShowsOneItemPerDexFileThenTheResources();
+    void cancelledOpenLeavesTheAppOpenBefore();
     void dialogsShowTheDexFileOfTheCurrentItem();
     void laterDefinitionsAreShadowed();
     void treeFilterKeepsTheDexFilesThatMatch();
@@ -214,6 +215,35 @@ void tst_App::windowShowsOneItemPerDexFileThenTheResources()
     const QModelIndex firstClass = again.classTree().index(0, 0, again.classTree().index(1, 0));
     again.findChild<QTreeView*>("fileView")->setCurrentIndex(firstClass);
     QVERIFY(again.listing().rowCount() > 0);
+}
+
+void tst_App::cancelledOpenLeavesTheAppOpenBefore()
+{
+    const QString apk = copy("uiatest.apk");
+    const QString dex = copy("uiatest-classes.dex");
+    Corvane window;
+    QVERIFY(window.OpenFile(apk));
+    const ClassTreeModel& tree = window.classTree();
+    const auto showFirstClass = [&] {
+        window.findChild<QTreeView*>("fileView")->setCurrentIndex(tree.index(0, 0, tree.index(0, 0)));
+        return window.listing().rowCount();
+    };
+    const int rows = showFirstClass();
+    QVERIFY(rows > 0);
+
+    // Cancelled while its listings are written, and while its DEX files are read.
+    for (const OpenStep cancelledAt : {OpenStep::WritingListings, OpenStep::ReadingDexFiles}) {
+        window.setOpenCancel([cancelledAt](OpenStep step) { return step == cancelledAt; });
+        QVERIFY(!window.OpenFile(dex));
+        QCOMPARE(QString::fromStdString(window.openApp()->path()), apk);
+        QVERIFY(!QFileInfo::exists(dir->filePath("ulk")));  // what the DEX file had written went
+        QCOMPARE(tree.rowCount(), 5);
+        QCOMPARE(showFirstClass(), rows);
+        const QString log = window.findChild<QPlainTextEdit*>("infoView")->toPlainText();
+        QVERIFY2(log.endsWith("[INFO] opening " + dex + " cancelled"), qPrintable(log));
+    }
+    window.setOpenCancel({});
+    QVERIFY(window.OpenFile(dex));
 }
 
 void tst_App::dialogsShowTheDexFileOfTheCurrentItem()

@@ -88,6 +88,7 @@ private slots:
     void secondProgramWaitsForTheWriter();
     void renamesAreWrittenOutsideTheCache();
     void indexThatDoesNotFitIsRefused();
+    void cancelledWritingLeavesNoEntry();
 
 private:
     WriteReport write(AppSession& app, const std::string& format = "f1", const OpenStepProgress& progress = {})
@@ -270,6 +271,24 @@ void tst_ListingCache::indexThatDoesNotFitIsRefused()
     QVERIFY(!rewritten.fromCache);
     QVERIFY(rewritten.notCached.empty());
     QVERIFY(readAll(QString::fromStdString(indexPath)).startsWith("CORVANE LISTINGS INDEX"));
+}
+
+void tst_ListingCache::cancelledWritingLeavesNoEntry()
+{
+    const QString path = appAt("app.apk", refsApp());
+    {
+        const std::unique_ptr<AppSession> app = open(path);
+        const std::atomic<bool> stop{true};
+        const WriteReport stopped = app->WriteListings(
+            ListingPlace::InCache(cache->path().toStdString(), "f1"), RowIndex::Record, {}, FileNames::FilesOwn, &stop);
+        QVERIFY(stopped.cancelled);
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(stopped.cached) + "/index"));
+    }
+    // What a cancelled open left is written anew, and then taken.
+    const std::unique_ptr<AppSession> app = open(path);
+    QVERIFY(!write(*app).fromCache);
+    const std::unique_ptr<AppSession> again = open(path);
+    QVERIFY(write(*again).fromCache);
 }
 
 QTEST_GUILESS_MAIN(tst_ListingCache)
