@@ -121,6 +121,7 @@ Corvane::~Corvane()
     noteActions->notes().FinishReview();
     if (cacheTrim.valid())
         cacheTrim.wait();
+    abandonedComparisons.clear();  // each waits for its comparison's end
     classes.Clear();
     listingPane->Clear();
     resourcePane->Clear();
@@ -668,10 +669,12 @@ bool Corvane::CompareWith(const QString& olderPath)
 {
     if (!session)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    corvane::Expected<std::unique_ptr<corvane::ComparisonSession>> compared =
-        corvane::ComparisonSession::Open(olderPath.toStdString(), session->path());
-    QApplication::restoreOverrideCursor();
+    std::optional<Compared> done = Compare(olderPath);
+    if (!done) {
+        Log(tr("[INFO] comparison with %1 cancelled").arg(olderPath));
+        return false;
+    }
+    Compared& compared = *done;
     if (!compared) {
         SayError(tr("not compared: %1").arg(QString::fromStdString(compared.error())));
         return false;
@@ -684,6 +687,29 @@ bool Corvane::CompareWith(const QString& olderPath)
     }
     comparisonDialog->Show(std::move(*compared));
     return true;
+}
+
+// Both versions are read and compared on other threads while a progress
+// dialog offers Cancel; a comparison cancelled runs to its end unseen, and
+// the window waits for it only when it goes.
+std::optional<Corvane::Compared> Corvane::Compare(const QString& olderPath)
+{
+    std::future<Compared> comparing =
+        std::async(std::launch::async, [older = olderPath.toStdString(), newer = session->path()] {
+            return corvane::ComparisonSession::Open(older, newer);
+        });
+    QProgressDialog progress(tr("Comparing with %1...").arg(QFileInfo(olderPath).fileName()), tr("Cancel"), 0, 0,
+                             this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    while (comparing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        progress.setValue(0);  // keeps the dialog's events going while it shows
+        if (progress.wasCanceled() || (cancelOpen && cancelOpen(corvane::OpenStep::ReadingDexFiles))) {
+            abandonedComparisons.push_back(std::move(comparing));
+            return std::nullopt;
+        }
+    }
+    return comparing.get();
 }
 
 void Corvane::ShowOverview()

@@ -15,16 +15,17 @@
 #include "gui/QuickOpenModel.h"
 #include "gui/StructureTables.h"
 #include "gui/WindowSettings.h"
+#include "diff/ComparisonSession.h"
 #include "session/AppSession.h"
 
 #include <QtWidgets/QMainWindow>
 
-#include <functional>
 #include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -60,8 +61,8 @@ public:
     // given a path. Returns true when it was loaded; a refused file, or an
     // open cancelled from its progress dialog, changes nothing but the log.
     bool OpenFile(const QString& path);
-    // Asked at each step of an open besides the progress dialog's Cancel:
-    // true cancels it (for tests and tools).
+    // Asked at each step of an open, and while a comparison runs, besides
+    // the progress dialog's Cancel: true cancels it (for tests and tools).
     using OpenCancel = std::function<bool(corvane::OpenStep step)>;
     void setOpenCancel(OpenCancel ask) { cancelOpen = std::move(ask); }
 
@@ -165,6 +166,9 @@ private:
     corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
                                        const std::atomic<bool>* stop = nullptr);
     void PlaceListingsAgain();
+    // The comparison with the older version; nothing when it was cancelled.
+    using Compared = corvane::Expected<std::unique_ptr<corvane::ComparisonSession>>;
+    std::optional<Compared> Compare(const QString& olderPath);
     QString DexTitle(size_t dex) const;
     void FindUsagesOfFocus();
     // Every view shows the names the app shows now: the listings that show a
@@ -178,8 +182,9 @@ private:
     QAction* copyRows = nullptr;
     QLineEdit* searchEdit = nullptr;
     std::unique_ptr<corvane::AppSession> session;
-    std::future<void> cacheTrim;
-    OpenCancel cancelOpen;  // removes what is over the cache's bound, while the window goes on
+    std::future<void> cacheTrim;  // removes what is over the cache's bound, while the window goes on
+    OpenCancel cancelOpen;
+    std::vector<std::future<Compared>> abandonedComparisons;  // cancelled, still running
     corvane::ClassTreeModel classes;
     corvane::ListingPane* listingPane = nullptr;
     corvane::ClassBrowser* browser = nullptr;

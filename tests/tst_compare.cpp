@@ -415,7 +415,13 @@ void tst_Compare::sideBySidePanesScrollTogetherAndShowWholeRows()
     const QString newer = dir.filePath("settings.apk");
     QFile::copy(realFixture("settings.apk"), newer);
     Corvane window;
-    QVERIFY(window.OpenFile(newer) && window.CompareWith(realFixture("settings-8.0.9.apk")));
+    // Cancelled from its progress, a comparison shows nothing; asked again, it shows.
+    QVERIFY(window.OpenFile(newer));
+    window.setOpenCancel([](OpenStep) { return true; });
+    QVERIFY(!window.CompareWith(realFixture("settings-8.0.9.apk")));
+    QVERIFY(!window.comparison() || !window.comparison()->isVisible());
+    window.setOpenCancel({});
+    QVERIFY(window.CompareWith(realFixture("settings-8.0.9.apk")));
     ComparisonDialog* dialog = window.comparison();
     const QList<QStandardItem*> buildConfig = dialog->changes().findItems("io.appium.settings.BuildConfig",
                                                                            Qt::MatchRecursive);
