@@ -202,8 +202,17 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
         report.cached.clear();
         return false;
     }
-    entry->Empty();
-    if (Expected<void> used = folder.UseKeptFolder(entry->listingFolder()); !used) {
+    if (!WriteToCache(*entry, progress, stop, report))
+        return false;
+    cacheEntry = std::move(entry);
+    return true;
+}
+
+bool AppSession::WriteToCache(CacheEntry& entry, const OpenStepProgress& progress, const std::atomic<bool>* stop,
+                              WriteReport& report)
+{
+    entry.Empty();
+    if (Expected<void> used = folder.UseKeptFolder(entry.listingFolder()); !used) {
         report.notCached = used.error();
         return false;
     }
@@ -219,10 +228,9 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
     // Listings that could not all be written, or an index that could not be
     // put beside them, leave the entry incomplete: the next open writes it anew.
     if (report.unwritten == 0 && !report.cancelled) {
-        if (Expected<void> completed = entry->Complete(index, report.stats.bytes); !completed)
+        if (Expected<void> completed = entry.Complete(index, report.stats.bytes); !completed)
             report.notCached = completed.error();
     }
-    cacheEntry = std::move(entry);
     return true;
 }
 

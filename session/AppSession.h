@@ -175,6 +175,10 @@ private:
     bool UseCache(const ListingPlace& place, const OpenStepProgress& progress, const std::atomic<bool>* stop,
                   WriteReport& report);
     bool ReadCachedIndex(const CacheEntry& entry);
+    // The listings written into an entry that this program holds alone, and
+    // the entry completed with their index unless they were cut short.
+    bool WriteToCache(CacheEntry& entry, const OpenStepProgress& progress, const std::atomic<bool>* stop,
+                      WriteReport& report);
     // The classes' listings moved out of the cache, to be written with other
     // names; false when no folder could be made for them.
     bool MoveOutOfCache(const std::vector<ClassRef>& classes);
