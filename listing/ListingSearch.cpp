@@ -105,6 +105,24 @@ unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('
 
 bool holds(std::string_view bytes, std::string_view part) { return bytes.find(part) != std::string_view::npos; }
 
+// Whether bytes hold the lead byte of an overlong form: 0xC1 always, 0xC0
+// unless it starts the listing's own encoding of U+0000 (0xC0 0x80), 0xE0
+// before a byte below 0xA0. One memchr pass per lead byte: find_first_of
+// with a set of bytes calls memchr once per byte of the file.
+bool holdsOverlongForm(std::string_view bytes)
+{
+    const auto leads = [bytes](char lead, const auto& isOverlong) {
+        for (size_t at = bytes.find(lead); at != std::string_view::npos; at = bytes.find(lead, at + 1)) {
+            if (isOverlong(at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0))
+                return true;
+        }
+        return false;
+    };
+    return bytes.find('\xC1') != std::string_view::npos
+        || leads('\xC0', [](unsigned char next) { return next != 0x80; })
+        || leads('\xE0', [](unsigned char next) { return next < 0xA0; });
+}
+
 // Whether a row's text can hold a printable ASCII character that is not that
 // very byte of the file: a carriage return inside a line vanishes from its
 // text, joining what stood around it; an overlong form decodes to ASCII; and
@@ -117,13 +135,8 @@ bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
         if (at + 1 < bytes.size() && bytes[at + 1] != '\n')
             return true;
     }
-    for (size_t at = bytes.find_first_of("\xC0\xC1\xE0"); at != std::string_view::npos;
-         at = bytes.find_first_of("\xC0\xC1\xE0", at + 1)) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        const unsigned char next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-        if (lead == 0xC1 || (lead == 0xC0 && next != 0x80) || (lead == 0xE0 && next < 0xA0))
-            return true;
-    }
+    if (holdsOverlongForm(bytes))
+        return true;
     const auto needs = [&](char letter) { return needle.contains(letter) || needle.contains(char(letter - 32)); };
     return (needs('k') && holds(bytes, "\xE2\x84\xAA")) || (needs('s') && holds(bytes, "\xC5\xBF"));
 }

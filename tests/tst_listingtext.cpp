@@ -193,6 +193,11 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch_data()
     QTest::newRow("Kelvin sign") << QByteArray("    invo\xE2\x84\xAA" "e();\n") << "invoke" << false << true;
     QTest::newRow("long s") << QByteArray("    cla\xC5\xBF\xC5\xBF;\n") << "class" << false << true;
     QTest::newRow("overlong form") << QByteArray("    \xC0\x80 \xC1\xA9nvoke();\n") << "invoke" << false << true;
+    QTest::newRow("overlong form of three bytes") << QByteArray("    \xE0\x81\xA9nvoke();\n") << "invoke" << false
+                                                  << true;
+    QTest::newRow("overlong lead byte at the end") << QByteArray("    nvoke();\n\xC0") << "invoke" << false << true;
+    QTest::newRow("U+0000 and three bytes, nowhere")
+        << QByteArray("    s = \"\xC0\x80\xE0\xA4\x85\";\n") << "invoke" << false << false;
     QTest::newRow("expression") << QByteArray("    x = 1;\n") << "y" << true << true;
     QTest::newRow("text beyond ASCII") << QByteArray("    x = 1;\n") << QString::fromUtf8("\xC3\xA9") << false
                                        << true;
