@@ -9,9 +9,14 @@
 #include <QtCore/QObject>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace corvane {
 
@@ -252,39 +257,126 @@ std::string_view rowBytes(const LineSpan& span, const char* base)
     return {base, size_t(span.textStart) + span.textLength};
 }
 
+struct RowHit {
+    int row = 0;
+    QString text;
+    std::pair<qsizetype, qsizetype> match;
+};
+
+// The rows of the listing file at path that matcher matches, in row order.
+// A file that cannot be read holds none.
+std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
+{
+    std::vector<RowHit> hits;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return hits;
+    const QByteArray bytes = file.readAll();
+    const RowMatcher::FileSearch how = matcher.HowToSearch(bytes.constData(), size_t(bytes.size()));
+    if (how == RowMatcher::FileSearch::None)
+        return hits;
+    int row = 0;
+    ScanListingPart(bytes.constData(), size_t(bytes.size()), false, [&](const LineSpan& span, const char* base) {
+        if (how == RowMatcher::FileSearch::EveryRow || span.ownBytes || matcher.BytesHold(rowBytes(span, base))) {
+            QString text = span.text(base);
+            if (const auto match = matcher.Find(text))
+                hits.push_back({row, std::move(text), *match});
+        }
+        ++row;
+    });
+    return hits;
+}
+
+// Takes the hits of files searched side by side, in whatever order their
+// searches end, and hands them on in file order, one caller at a time: a
+// file's hits wait until every earlier file's have gone. A search is kept
+// from running far ahead of the files still awaited, which bounds the hits
+// held back behind a long file.
+class FileOrder {
+public:
+    using Found = std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>;
+    using CarryOn = std::function<bool(size_t)>;
+
+    FileOrder(const Found& found, const CarryOn& carryOn)
+        : found(found)
+        , carryOn(carryOn)
+    {
+    }
+
+    // Waits while file lies too far ahead; false once the search stops.
+    bool WaitForTurn(size_t file)
+    {
+        std::unique_lock guard(lock);
+        turn.wait(guard, [&] { return stop || file < next + kMostAhead; });
+        return !stop;
+    }
+
+    void Put(size_t file, std::vector<RowHit>&& hits)
+    {
+        std::lock_guard guard(lock);
+        if (stop)
+            return;
+        if (file != next) {
+            ahead.emplace(file, std::move(hits));
+            return;
+        }
+        while (HandOn(next, hits)) {
+            ++next;
+            const auto waiting = ahead.find(next);
+            if (waiting == ahead.end())
+                break;
+            hits = std::move(waiting->second);
+            ahead.erase(waiting);
+        }
+        turn.notify_all();
+    }
+
+private:
+    // How many files a search may start past the first whose hits are awaited.
+    static constexpr size_t kMostAhead = 1024;
+
+    // Whether the search goes on after file's hits.
+    bool HandOn(size_t file, const std::vector<RowHit>& hits)
+    {
+        const bool goesOn = std::all_of(hits.begin(), hits.end(),
+                                        [&](const RowHit& hit) { return found(file, hit.row, hit.text, hit.match); })
+            && carryOn(file + 1);
+        stop = !goesOn;
+        return goesOn;
+    }
+
+    const Found& found;
+    const CarryOn& carryOn;
+    std::mutex lock;
+    std::condition_variable turn;
+    size_t next = 0;  // the file whose hits go next
+    std::map<size_t, std::vector<RowHit>> ahead;  // hits of later files, searched already
+    bool stop = false;
+};
+
 } // namespace
 
+// Each file is searched alone, so the files are shared out among threads as
+// they come free; this thread searches too.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
                         const std::function<bool(size_t)>& carryOn)
 {
     if (!matcher.isValid())
         return;
-    for (size_t f = 0; f < files.size(); ++f) {
-        QFile file(files[f]);
-        if (!files[f].isEmpty() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            const RowMatcher::FileSearch how = matcher.HowToSearch(bytes.constData(), size_t(bytes.size()));
-            int row = 0;
-            bool stop = false;
-            if (how != RowMatcher::FileSearch::None) {
-                ScanListingPart(bytes.constData(), size_t(bytes.size()), false, [&](const LineSpan& span, const char* base) {
-                    if (!stop
-                        && (how == RowMatcher::FileSearch::EveryRow || span.ownBytes
-                            || matcher.BytesHold(rowBytes(span, base)))) {
-                        const QString text = span.text(base);
-                        if (const auto match = matcher.Find(text); match && !found(f, row, text, *match))
-                            stop = true;
-                    }
-                    ++row;
-                });
-            }
-            if (stop)
-                return;
-        }
-        if (!carryOn(f + 1))
-            return;
-    }
+    FileOrder order(found, carryOn);
+    std::atomic<size_t> nextFile{0};
+    const auto work = [&] {
+        for (size_t f; (f = nextFile.fetch_add(1)) < files.size() && order.WaitForTurn(f);)
+            order.Put(f, matchingRows(files[f], matcher));
+    };
+    const size_t threads = std::clamp<size_t>(files.size(), 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 } // namespace corvane

@@ -82,6 +82,8 @@ private:
 // order, as the listing view shows the rows: found(file, row, text, match)
 // for each. carryOn(done) is asked after each file; false stops the search,
 // as does found returning false. A file that cannot be read holds no row.
+// The files are searched on every core: found and carryOn are called from
+// any of the search's threads, but one call at a time and in that order.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t file, int row, const QString& text,
                                                  std::pair<qsizetype, qsizetype> match)>& found,

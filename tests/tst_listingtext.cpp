@@ -3,6 +3,10 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 using namespace corvane;
 
 Q_DECLARE_METATYPE(corvane::RowKind)
@@ -20,7 +24,67 @@ private slots:
     void partsParseLikeTheWhole();
     void searchPassesOverOnlyFilesWithoutAMatch_data();
     void searchPassesOverOnlyFilesWithoutAMatch();
+    void searchHandsOnHitsInFileOrder();
+    void searchStopsWhenAsked();
 };
+
+namespace {
+
+struct Hit {
+    size_t file = 0;
+    int row = 0;
+    QString text;
+    qsizetype matchStart = 0;
+    qsizetype matchLength = 0;
+    bool operator==(const Hit& other) const
+    {
+        return std::tie(file, row, text, matchStart, matchLength)
+            == std::tie(other.file, other.row, other.text, other.matchStart, other.matchLength);
+    }
+};
+
+// Listing files in dir whose sizes differ by orders of magnitude, so that
+// searches side by side end out of file order; one path names no file and
+// one is empty. Some rows hold "invoke", in either case or in an extra comment.
+std::vector<QString> writeListings(const QDir& dir)
+{
+    std::vector<QString> files;
+    for (int f = 0; f < 300; ++f) {
+        QByteArray listing = "<DEF_CLASS>public class C" + QByteArray::number(f) + "\r\n<DEF_CLASS_START>{\r\n";
+        const int rows = f % 37 == 0 ? 20000 : f % 5;
+        for (int r = 0; r < rows; ++r) {
+            listing += r % 7 == 0 ? "        v0.INVOKE(" + QByteArray::number(r) + ");\r\n"
+                : r % 11 == 0 ? "<DEF_EXTRA_COMMENT>invoke-virtual<_DEF_EXTRA_COMMENT>        nop;\r\n"
+                              : "        v" + QByteArray::number(r % 16) + " = 0;\r\n";
+        }
+        listing += "<DEF_CLASS_END>}\r";
+        QFile file(dir.filePath(QStringLiteral("C%1.ulk").arg(f)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(listing) != listing.size())
+            return {};
+        files.push_back(file.fileName());
+    }
+    files.insert(files.begin() + 3, dir.filePath(QStringLiteral("missing.ulk")));
+    files.insert(files.begin() + 5, QString());
+    return files;
+}
+
+// The hits the listings' rows give, one file after the other.
+std::vector<Hit> hitsOneByOne(const std::vector<QString>& files, const RowMatcher& matcher)
+{
+    std::vector<Hit> hits;
+    for (size_t f = 0; f < files.size(); ++f) {
+        QFile file(files[f]);
+        const std::vector<ListingRow> rows =
+            ParseListing(!files[f].isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (const auto match = matcher.Find(rows[r].text))
+                hits.push_back({f, int(r), rows[r].text, match->first, match->second});
+        }
+    }
+    return hits;
+}
+
+} // namespace
 
 void tst_ListingText::lineCount_data()
 {
@@ -216,6 +280,78 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch()
         rowMatches = rowMatches || matcher.Find(row.text).has_value();
     QCOMPARE(matcher.MayMatchIn(listing.constData(), size_t(listing.size())), mayMatch);
     QVERIFY(!rowMatches || mayMatch);
+}
+
+// However the files' searches end, the hits and the files done come in the
+// order of the files, as one file after the other gives them.
+void tst_ListingText::searchHandsOnHitsInFileOrder()
+{
+    QTemporaryDir dir;
+    const std::vector<QString> files = writeListings(QDir(dir.path()));
+    QVERIFY(!files.empty());
+    const RowMatcher matcher(QStringLiteral("invoke"), false);
+    std::vector<Hit> hits;
+    std::vector<size_t> done;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            hits.push_back({file, row, text, match.first, match.second});
+            return true;
+        },
+        [&](size_t files) {
+            done.push_back(files);
+            return true;
+        });
+    const std::vector<Hit> expected = hitsOneByOne(files, matcher);
+    QVERIFY(expected.size() > 1000);
+    QVERIFY(hits == expected);
+    QCOMPARE(done.size(), files.size());
+    for (size_t k = 0; k < done.size(); ++k)
+        QCOMPARE(done[k], k + 1);
+}
+
+// Once found or carryOn says no, nothing more is handed on: the hits are the
+// first ones.
+void tst_ListingText::searchStopsWhenAsked()
+{
+    QTemporaryDir dir;
+    const std::vector<QString> files = writeListings(QDir(dir.path()));
+    QVERIFY(!files.empty());
+    const RowMatcher matcher(QStringLiteral("invoke"), false);
+    const std::vector<Hit> all = hitsOneByOne(files, matcher);
+    constexpr size_t kWanted = 1500;
+    std::vector<Hit> hits;
+    bool calledAfterNo = false;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            calledAfterNo = calledAfterNo || hits.size() >= kWanted;
+            hits.push_back({file, row, text, match.first, match.second});
+            return hits.size() < kWanted;
+        },
+        [&](size_t) {
+            calledAfterNo = calledAfterNo || hits.size() >= kWanted;
+            return true;
+        });
+    QVERIFY(!calledAfterNo);
+    QVERIFY(hits == std::vector<Hit>(all.begin(), all.begin() + kWanted));
+
+    constexpr size_t kFiles = 120;
+    hits.clear();
+    size_t lastDone = 0;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            hits.push_back({file, row, text, match.first, match.second});
+            return true;
+        },
+        [&](size_t done) {
+            lastDone = done;
+            return done < kFiles;
+        });
+    QCOMPARE(lastDone, kFiles);
+    const auto firstLater = std::find_if(all.begin(), all.end(), [](const Hit& hit) { return hit.file >= kFiles; });
+    QVERIFY(hits == std::vector<Hit>(all.begin(), firstLater));
 }
 
 QTEST_APPLESS_MAIN(tst_ListingText)
