@@ -9,7 +9,6 @@
 #include <QtCore/QObject>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -106,8 +105,6 @@ std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QSt
 
 namespace {
 
-unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 bool holds(std::string_view bytes, std::string_view part) { return bytes.find(part) != std::string_view::npos; }
 
 // Whether bytes hold the lead byte of an overlong form: 0xC1 always, 0xC0
@@ -146,24 +143,6 @@ bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
     return (needs('k') && holds(bytes, "\xE2\x84\xAA")) || (needs('s') && holds(bytes, "\xC5\xBF"));
 }
 
-// Where the first of needle's occurrences from `from` on starts, ASCII
-// letters of either case alike (Horspool's search, skip as its table).
-size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, size_t from,
-                             const std::array<uint8_t, 256>& skip)
-{
-    const size_t n = needle.size();
-    for (size_t at = from; n <= text.size() && at <= text.size() - n;) {
-        size_t k = n;
-        while (k > 0 && asciiLower(static_cast<unsigned char>(text[at + k - 1]))
-                   == asciiLower(static_cast<unsigned char>(needle[k - 1])))
-            --k;
-        if (k == 0)
-            return at;
-        at += skip[asciiLower(static_cast<unsigned char>(text[at + n - 1]))];
-    }
-    return std::string_view::npos;
-}
-
 // Where the row text of the line holding position at resumes after the
 // extra comment at resumes, when at lies in that comment (or its markers);
 // npos when at lies in row text.
@@ -181,19 +160,24 @@ size_t afterExtraComment(std::string_view file, size_t at)
     return at < textAt ? textAt : std::string_view::npos;
 }
 
+// The text as bytes when the search is for a text of printable ASCII; else nothing.
+QByteArray asciiTextOf(const QString& pattern, bool regularExpression)
+{
+    const bool printable =
+        std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    return !regularExpression && printable ? pattern.toLatin1() : QByteArray();
+}
+
 } // namespace
 
 RowMatcher::RowMatcher(const QString& pattern, bool regularExpression)
     : text(pattern)
     , regular(regularExpression)
+    , asciiText(asciiTextOf(pattern, regularExpression))
+    , asciiFinder(std::string_view(asciiText.constData(), size_t(asciiText.size())))
 {
     if (regular)
         expression = QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    else if (std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
-        asciiText = pattern.toLatin1();
-    skip.fill(uint8_t(std::min<qsizetype>(asciiText.size(), 255)));
-    for (qsizetype k = 0; k + 1 < asciiText.size(); ++k)
-        skip[asciiLower(uint8_t(asciiText[k]))] = uint8_t(std::min<qsizetype>(asciiText.size() - 1 - k, 255));
 }
 
 bool RowMatcher::isValid() const
@@ -228,20 +212,18 @@ RowMatcher::FileSearch RowMatcher::HowToSearch(const char* bytes, size_t length)
     if (decodesToOtherAscii(file, asciiText))
         return FileSearch::EveryRow;
     // A hit in an extra comment is not one: the search goes on after it.
-    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
-    for (size_t at = findIgnoringAsciiCase(file, needle, 0, skip); at != std::string_view::npos;) {
+    for (size_t at = asciiFinder.Find(file); at != std::string_view::npos;) {
         const size_t resume = afterExtraComment(file, at);
         if (resume == std::string_view::npos)
             return FileSearch::RowBytes;
-        at = findIgnoringAsciiCase(file, needle, resume, skip);
+        at = asciiFinder.Find(file, resume);
     }
     return FileSearch::None;
 }
 
 bool RowMatcher::BytesHold(std::string_view bytes) const
 {
-    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
-    return findIgnoringAsciiCase(bytes, needle, 0, skip) != std::string_view::npos;
+    return asciiFinder.Find(bytes) != std::string_view::npos;
 }
 
 namespace {

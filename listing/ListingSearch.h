@@ -2,13 +2,13 @@
 // the search of every listing of a folder for the lines that hold a text.
 #pragma once
 
+#include "base/CaselessAsciiFinder.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -75,7 +75,7 @@ private:
     QRegularExpression expression;
     bool regular;
     QByteArray asciiText;  // the text as bytes, when it is printable ASCII and not an expression
-    std::array<uint8_t, 256> skip{};  // how far a search for asciiText moves past each last byte
+    CaselessAsciiFinder asciiFinder;  // finds asciiText
 };
 
 // Every row of the listing files that matcher matches, in file and row

@@ -1,9 +1,11 @@
+#include "base/CaselessAsciiFinder.h"
 #include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
 
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +26,7 @@ private slots:
     void partsParseLikeTheWhole();
     void searchPassesOverOnlyFilesWithoutAMatch_data();
     void searchPassesOverOnlyFilesWithoutAMatch();
+    void caselessFinderFindsWhatAPlainSearchFinds();
     void searchHandsOnHitsInFileOrder();
     void searchStopsWhenAsked();
 };
@@ -280,6 +283,45 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch()
         rowMatches = rowMatches || matcher.Find(row.text).has_value();
     QCOMPARE(matcher.MayMatchIn(listing.constData(), size_t(listing.size())), mayMatch);
     QVERIFY(!rowMatches || mayMatch);
+}
+
+// Texts of letters in both cases, the bytes just beside the letters and
+// bytes beyond ASCII, searched from every start for texts they hold and texts
+// they may not: the finder stops where a byte by byte comparison first holds.
+void tst_ListingText::caselessFinderFindsWhatAPlainSearchFinds()
+{
+    const std::string alphabet = "aAbBkKzZ@[`{ \x80\xC1\xE1\xFA";
+    std::mt19937 random(7);
+    const auto pick = [&](size_t length) {
+        std::string text;
+        for (size_t k = 0; k < length; ++k)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    const auto standsAt = [&](const std::string& bytes, const std::string& text, size_t at) {
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (lower(bytes[at + k]) != lower(text[k]))
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = pick(random() % 90);
+        const size_t length = 1 + random() % 5;
+        const size_t taken = bytes.size() > length ? random() % (bytes.size() - length) : 0;
+        const std::string text = round % 2 == 0 && bytes.size() > length ? bytes.substr(taken, length) : pick(length);
+        const CaselessAsciiFinder finder(text);
+        for (size_t from = 0; from <= bytes.size() + 1; ++from) {
+            size_t expected = std::string_view::npos;
+            for (size_t at = from; at + text.size() <= bytes.size() && expected == std::string_view::npos; ++at) {
+                if (standsAt(bytes, text, at))
+                    expected = at;
+            }
+            QCOMPARE(finder.Find(bytes, from), expected);
+        }
+    }
+    QCOMPARE(CaselessAsciiFinder("").Find("abc", 2), size_t(2));
 }
 
 // However the files' searches end, the hits and the files done come in the
