@@ -107,6 +107,26 @@ namespace {
 
 bool holds(std::string_view bytes, std::string_view part) { return bytes.find(part) != std::string_view::npos; }
 
+// Whether a carriage return stands anywhere but before a line feed or at
+// the end: one that ends a line (the listing's line end) or the file is no
+// part of a row's text; one inside a line is dropped from it. Nearly every
+// line ends in one, so the bytes are tested in blocks without a branch,
+// which the compiler does 16 or more at a time, rather than stopping at
+// each carriage return.
+bool holdsCarriageReturnInsideALine(std::string_view bytes)
+{
+    constexpr size_t kBlock = 4096;
+    for (size_t block = 0; block + 1 < bytes.size(); block += kBlock) {
+        const size_t end = std::min(bytes.size() - 1, block + kBlock);
+        unsigned char inside = 0;
+        for (size_t k = block; k < end; ++k)
+            inside |= (bytes[k] == '\r') & (bytes[k + 1] != '\n');
+        if (inside)
+            return true;
+    }
+    return false;
+}
+
 // Whether bytes hold the lead byte of an overlong form: 0xC1 always, 0xC0
 // unless it starts the listing's own encoding of U+0000 (0xC0 0x80), 0xE0
 // before a byte below 0xA0. One memchr pass per lead byte: find_first_of
@@ -131,13 +151,7 @@ bool holdsOverlongForm(std::string_view bytes)
 // the Kelvin sign and the long s fold to 'k' and 's' when case is ignored.
 bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
 {
-    // A carriage return that ends a line (the listing's line end) or the
-    // file is no part of a row's text; one inside a line is dropped from it.
-    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-        if (at + 1 < bytes.size() && bytes[at + 1] != '\n')
-            return true;
-    }
-    if (holdsOverlongForm(bytes))
+    if (holdsCarriageReturnInsideALine(bytes) || holdsOverlongForm(bytes))
         return true;
     const auto needs = [&](char letter) { return needle.contains(letter) || needle.contains(char(letter - 32)); };
     return (needs('k') && holds(bytes, "\xE2\x84\xAA")) || (needs('s') && holds(bytes, "\xC5\xBF"));
