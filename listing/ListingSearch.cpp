@@ -259,6 +259,36 @@ struct RowHit {
     std::pair<qsizetype, qsizetype> match;
 };
 
+// Calls sink(row, span, base) for each line of a file searched by
+// FileSearch::RowBytes on which the matcher's text stands, in order, as
+// ScanListingPart classes it; the lines between are only counted. In such a
+// file no carriage return stands inside a line, and the text, printable
+// ASCII, never spans two lines.
+template <typename Sink> void forEachLineHoldingText(std::string_view file, const RowMatcher& matcher, Sink&& sink)
+{
+    const char* p = file.data();
+    int row = 0;
+    size_t lineStart = 0;  // where line number row starts
+    for (size_t at = matcher.FindInBytes(file, 0); at != std::string_view::npos;
+         at = matcher.FindInBytes(file, lineStart)) {
+        if (const auto feeds = std::count(p + lineStart, p + at, '\n'); feeds > 0) {
+            row += int(feeds);
+            lineStart = size_t(static_cast<const char*>(memrchr(p + lineStart, '\n', at - lineStart)) - p) + 1;
+        }
+        const auto* feed = static_cast<const char*>(std::memchr(p + at, '\n', file.size() - at));
+        const size_t end = feed ? size_t(feed - p) : file.size();
+        std::string_view line = file.substr(lineStart, end - lineStart);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        bool inBlockComment = false;  // a row's text is the same in a block comment or out of one
+        sink(row, ScanListingLine(line, inBlockComment), p + lineStart);
+        if (!feed)
+            return;
+        lineStart = end + 1;
+        ++row;
+    }
+}
+
 // The rows of the listing file at path that matcher matches, in row order.
 // A file that cannot be read holds none.
 std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
@@ -268,18 +298,29 @@ std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return hits;
     const QByteArray bytes = file.readAll();
-    const RowMatcher::FileSearch how = matcher.HowToSearch(bytes.constData(), size_t(bytes.size()));
-    if (how == RowMatcher::FileSearch::None)
-        return hits;
-    int row = 0;
-    ScanListingPart(bytes.constData(), size_t(bytes.size()), false, [&](const LineSpan& span, const char* base) {
-        if (how == RowMatcher::FileSearch::EveryRow || span.ownBytes || matcher.BytesHold(rowBytes(span, base))) {
-            QString text = span.text(base);
-            if (const auto match = matcher.Find(text))
-                hits.push_back({row, std::move(text), *match});
-        }
-        ++row;
-    });
+    const auto take = [&](int row, const LineSpan& span, const char* base) {
+        QString text = span.text(base);
+        if (const auto match = matcher.Find(text))
+            hits.push_back({row, std::move(text), *match});
+    };
+    switch (matcher.HowToSearch(bytes.constData(), size_t(bytes.size()))) {
+    case RowMatcher::FileSearch::None:
+        break;
+    case RowMatcher::FileSearch::RowBytes:
+        // Most rows never hold the text: only the lines where it stands are read.
+        forEachLineHoldingText({bytes.constData(), size_t(bytes.size())}, matcher,
+                               [&](int row, const LineSpan& span, const char* base) {
+                                   if (matcher.BytesHold(rowBytes(span, base)))
+                                       take(row, span, base);
+                               });
+        break;
+    case RowMatcher::FileSearch::EveryRow: {
+        int row = 0;
+        ScanListingPart(bytes.constData(), size_t(bytes.size()), false,
+                        [&](const LineSpan& span, const char* base) { take(row++, span, base); });
+        break;
+    }
+    }
     return hits;
 }
 

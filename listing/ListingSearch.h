@@ -66,9 +66,11 @@ public:
     enum class FileSearch { None, RowBytes, EveryRow };
     FileSearch HowToSearch(const char* bytes, size_t length) const;
     bool MayMatchIn(const char* bytes, size_t length) const { return HowToSearch(bytes, length) != FileSearch::None; }
-    // Whether bytes hold the text, ASCII letters of either case alike; only
+    // Whether bytes hold the text, and where it first stands in them from
+    // `from` on (npos for nowhere), ASCII letters of either case alike; only
     // for a file searched by FileSearch::RowBytes.
     bool BytesHold(std::string_view bytes) const;
+    size_t FindInBytes(std::string_view bytes, size_t from) const { return asciiFinder.Find(bytes, from); }
 
 private:
     QString text;

@@ -48,7 +48,9 @@ struct Hit {
 
 // Listing files in dir whose sizes differ by orders of magnitude, so that
 // searches side by side end out of file order; one path names no file and
-// one is empty. Some rows hold "invoke", in either case or in an extra comment.
+// one is empty. Rows hold "invoke" in either case, in an extra comment, in
+// both, twice, after a marker, on the last line; a few files hold a carriage
+// return inside a line, and some lines end in a line feed alone.
 std::vector<QString> writeListings(const QDir& dir)
 {
     std::vector<QString> files;
@@ -58,9 +60,13 @@ std::vector<QString> writeListings(const QDir& dir)
         for (int r = 0; r < rows; ++r) {
             listing += r % 7 == 0 ? "        v0.INVOKE(" + QByteArray::number(r) + ");\r\n"
                 : r % 11 == 0 ? "<DEF_EXTRA_COMMENT>invoke-virtual<_DEF_EXTRA_COMMENT>        nop;\r\n"
+                : r % 13 == 0 ? "<DEF_EXTRA_COMMENT>invoke-static<_DEF_EXTRA_COMMENT>    invoke(); Invoke();\n"
+                : r % 17 == 0 ? "<DEF_METHOD>    public void invoke()\r\n"
                               : "        v" + QByteArray::number(r % 16) + " = 0;\r\n";
         }
-        listing += "<DEF_CLASS_END>}\r";
+        if (f % 50 == 1)
+            listing += "    inv\roke();\r\n";
+        listing += f % 3 == 0 ? "<DEF_CLASS_END>}\r" : "    invoke();";
         QFile file(dir.filePath(QStringLiteral("C%1.ulk").arg(f)));
         if (!file.open(QIODevice::WriteOnly) || file.write(listing) != listing.size())
             return {};
