@@ -15,6 +15,7 @@
 #include "gui/StructureDialog.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -146,6 +147,34 @@ void TimeBytecodePane(Corvane& window)
     window.findChild<QAction*>(QStringLiteral("actionBytecode"))->setChecked(false);
 }
 
+// Search everywhere for text, its pane open as a user sees it: the time to
+// the first hits in the table, and to the search's end. The wait sleeps in
+// the event loop, as the window does, leaving the cores to the search.
+void TimeSearchEverywhere(Corvane& window, const QString& text)
+{
+    corvane::SearchEverywherePane& search = window.searchEverywhere();
+    search.Open(text);
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    QEventLoop waiting;
+    qint64 firstHits = -1;
+    const QMetaObject::Connection shown = QObject::connect(&search.results(), &QAbstractItemModel::rowsInserted, [&] {
+        if (firstHits < 0)
+            firstHits = timer.nsecsElapsed();
+    });
+    const QMetaObject::Connection finished =
+        QObject::connect(&search, &corvane::SearchEverywherePane::Finished, &waiting, &QEventLoop::quit);
+    timer.start();
+    search.Start();
+    if (search.isRunning())
+        waiting.exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QObject::disconnect(shown);
+    QObject::disconnect(finished);
+    std::printf("search everywhere for \"%s\": %d hits in %.3f s, the first shown after %.3f s\n", qPrintable(text),
+                search.results().rowCount(), seconds, double(firstHits) / 1e9);
+}
+
 // The app overview, filled and shown anew (a picture of it goes to
 // $CORVANE_OVERVIEW_PICTURE when set); search everywhere for a text.
 void TimeOverviewAndSearch(Corvane& window)
@@ -155,17 +184,7 @@ void TimeOverviewAndSearch(Corvane& window)
     if (const QString picture = qEnvironmentVariable("CORVANE_OVERVIEW_PICTURE"); !picture.isEmpty())
         window.appOverview()->grab().save(picture);
     window.appOverview()->hide();
-    corvane::SearchEverywherePane& search = window.searchEverywhere();
-    window.findChild<QLineEdit*>(QStringLiteral("searchEverywhereEdit"))->setText(QStringLiteral("invoke"));
-    QElapsedTimer timer;
-    timer.start();
-    bool done = false;
-    QObject::connect(&search, &corvane::SearchEverywherePane::Finished, [&] { done = true; });
-    search.Start();
-    while (!done)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("search everywhere for \"invoke\": %d hits in %.3f s\n", search.results().rowCount(),
-                double(timer.nsecsElapsed()) / 1e9);
+    TimeSearchEverywhere(window, QStringLiteral("invoke"));
 }
 
 // The largest compiled layout shown from its tree item (the Resources item

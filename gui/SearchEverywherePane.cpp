@@ -15,13 +15,16 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
+#include <chrono>
+
 namespace corvane {
 
 namespace {
 
-// Hits reach the window in batches of about this many, and at each file's end
-// now and then, so that the table fills while the search runs.
-constexpr size_t kBatch = 200;
+// The first hits reach the window at the end of the file that holds them,
+// the rest in a batch this often: the table fills while the search runs
+// without being laid out and painted again for every few hundred hits.
+constexpr std::chrono::milliseconds kBatchInterval{100};
 
 struct Job {
     std::vector<QString> files;
@@ -138,12 +141,15 @@ void SearchEverywherePane::Start()
     dock->setWindowTitle(tr("Search everywhere: searching..."));
     worker = std::thread([this, job, matcher, stop = cancelled, search] {
         std::vector<SearchHit> batch;
+        size_t found = 0;
         int done = 0;
+        auto sent = std::chrono::steady_clock::now();
         const auto send = [&](bool last) {
             QMetaObject::invokeMethod(this, [this, search, b = std::move(batch), done, last]() mutable {
                 Deliver(search, std::move(b), done, last);
             }, Qt::QueuedConnection);
             batch = {};
+            sent = std::chrono::steady_clock::now();
         };
         SearchListingFiles(
             job->files, *matcher,
@@ -151,11 +157,13 @@ void SearchEverywherePane::Start()
                 Location at = job->classes[file];
                 at.row = uint32_t(row);
                 batch.push_back({at, text, match.first, match.second});
-                return !stop->load();
+                // The list keeps no more: the search ends with its last hit.
+                return ++found < SearchResultsModel::kMostHits && !stop->load();
             },
             [&](size_t files) {
                 done = int(files);
-                if (batch.size() >= kBatch || files % 64 == 0)
+                const bool firstHits = found > 0 && found == batch.size();
+                if (firstHits || std::chrono::steady_clock::now() - sent >= kBatchInterval)
                     send(false);
                 return !stop->load();
             });

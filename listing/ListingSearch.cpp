@@ -9,9 +9,13 @@
 #include <QtCore/QObject>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <array>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace corvane {
 
@@ -101,9 +105,45 @@ std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QSt
 
 namespace {
 
-unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 bool holds(std::string_view bytes, std::string_view part) { return bytes.find(part) != std::string_view::npos; }
+
+// Whether a carriage return stands anywhere but before a line feed or at
+// the end: one that ends a line (the listing's line end) or the file is no
+// part of a row's text; one inside a line is dropped from it. Nearly every
+// line ends in one, so the bytes are tested in blocks without a branch,
+// which the compiler does 16 or more at a time, rather than stopping at
+// each carriage return.
+bool holdsCarriageReturnInsideALine(std::string_view bytes)
+{
+    constexpr size_t kBlock = 4096;
+    for (size_t block = 0; block + 1 < bytes.size(); block += kBlock) {
+        const size_t end = std::min(bytes.size() - 1, block + kBlock);
+        unsigned char inside = 0;
+        for (size_t k = block; k < end; ++k)
+            inside |= (bytes[k] == '\r') & (bytes[k + 1] != '\n');
+        if (inside)
+            return true;
+    }
+    return false;
+}
+
+// Whether bytes hold the lead byte of an overlong form: 0xC1 always, 0xC0
+// unless it starts the listing's own encoding of U+0000 (0xC0 0x80), 0xE0
+// before a byte below 0xA0. One memchr pass per lead byte: find_first_of
+// with a set of bytes calls memchr once per byte of the file.
+bool holdsOverlongForm(std::string_view bytes)
+{
+    const auto leads = [bytes](char lead, const auto& isOverlong) {
+        for (size_t at = bytes.find(lead); at != std::string_view::npos; at = bytes.find(lead, at + 1)) {
+            if (isOverlong(at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0))
+                return true;
+        }
+        return false;
+    };
+    return bytes.find('\xC1') != std::string_view::npos
+        || leads('\xC0', [](unsigned char next) { return next != 0x80; })
+        || leads('\xE0', [](unsigned char next) { return next < 0xA0; });
+}
 
 // Whether a row's text can hold a printable ASCII character that is not that
 // very byte of the file: a carriage return inside a line vanishes from its
@@ -111,39 +151,10 @@ bool holds(std::string_view bytes, std::string_view part) { return bytes.find(pa
 // the Kelvin sign and the long s fold to 'k' and 's' when case is ignored.
 bool decodesToOtherAscii(std::string_view bytes, const QByteArray& needle)
 {
-    // A carriage return that ends a line (the listing's line end) or the
-    // file is no part of a row's text; one inside a line is dropped from it.
-    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-        if (at + 1 < bytes.size() && bytes[at + 1] != '\n')
-            return true;
-    }
-    for (size_t at = bytes.find_first_of("\xC0\xC1\xE0"); at != std::string_view::npos;
-         at = bytes.find_first_of("\xC0\xC1\xE0", at + 1)) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        const unsigned char next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-        if (lead == 0xC1 || (lead == 0xC0 && next != 0x80) || (lead == 0xE0 && next < 0xA0))
-            return true;
-    }
+    if (holdsCarriageReturnInsideALine(bytes) || holdsOverlongForm(bytes))
+        return true;
     const auto needs = [&](char letter) { return needle.contains(letter) || needle.contains(char(letter - 32)); };
     return (needs('k') && holds(bytes, "\xE2\x84\xAA")) || (needs('s') && holds(bytes, "\xC5\xBF"));
-}
-
-// Where the first of needle's occurrences from `from` on starts, ASCII
-// letters of either case alike (Horspool's search, skip as its table).
-size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, size_t from,
-                             const std::array<uint8_t, 256>& skip)
-{
-    const size_t n = needle.size();
-    for (size_t at = from; n <= text.size() && at <= text.size() - n;) {
-        size_t k = n;
-        while (k > 0 && asciiLower(static_cast<unsigned char>(text[at + k - 1]))
-                   == asciiLower(static_cast<unsigned char>(needle[k - 1])))
-            --k;
-        if (k == 0)
-            return at;
-        at += skip[asciiLower(static_cast<unsigned char>(text[at + n - 1]))];
-    }
-    return std::string_view::npos;
 }
 
 // Where the row text of the line holding position at resumes after the
@@ -163,19 +174,24 @@ size_t afterExtraComment(std::string_view file, size_t at)
     return at < textAt ? textAt : std::string_view::npos;
 }
 
+// The text as bytes when the search is for a text of printable ASCII; else nothing.
+QByteArray asciiTextOf(const QString& pattern, bool regularExpression)
+{
+    const bool printable =
+        std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    return !regularExpression && printable ? pattern.toLatin1() : QByteArray();
+}
+
 } // namespace
 
 RowMatcher::RowMatcher(const QString& pattern, bool regularExpression)
     : text(pattern)
     , regular(regularExpression)
+    , asciiText(asciiTextOf(pattern, regularExpression))
+    , asciiFinder(std::string_view(asciiText.constData(), size_t(asciiText.size())))
 {
     if (regular)
         expression = QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    else if (std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
-        asciiText = pattern.toLatin1();
-    skip.fill(uint8_t(std::min<qsizetype>(asciiText.size(), 255)));
-    for (qsizetype k = 0; k + 1 < asciiText.size(); ++k)
-        skip[asciiLower(uint8_t(asciiText[k]))] = uint8_t(std::min<qsizetype>(asciiText.size() - 1 - k, 255));
 }
 
 bool RowMatcher::isValid() const
@@ -210,20 +226,18 @@ RowMatcher::FileSearch RowMatcher::HowToSearch(const char* bytes, size_t length)
     if (decodesToOtherAscii(file, asciiText))
         return FileSearch::EveryRow;
     // A hit in an extra comment is not one: the search goes on after it.
-    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
-    for (size_t at = findIgnoringAsciiCase(file, needle, 0, skip); at != std::string_view::npos;) {
+    for (size_t at = asciiFinder.Find(file); at != std::string_view::npos;) {
         const size_t resume = afterExtraComment(file, at);
         if (resume == std::string_view::npos)
             return FileSearch::RowBytes;
-        at = findIgnoringAsciiCase(file, needle, resume, skip);
+        at = asciiFinder.Find(file, resume);
     }
     return FileSearch::None;
 }
 
 bool RowMatcher::BytesHold(std::string_view bytes) const
 {
-    const std::string_view needle(asciiText.constData(), size_t(asciiText.size()));
-    return findIgnoringAsciiCase(bytes, needle, 0, skip) != std::string_view::npos;
+    return asciiFinder.Find(bytes) != std::string_view::npos;
 }
 
 namespace {
@@ -239,39 +253,167 @@ std::string_view rowBytes(const LineSpan& span, const char* base)
     return {base, size_t(span.textStart) + span.textLength};
 }
 
+struct RowHit {
+    int row = 0;
+    QString text;
+    std::pair<qsizetype, qsizetype> match;
+};
+
+// Calls sink(row, span, base) for each line of a file searched by
+// FileSearch::RowBytes on which the matcher's text stands, in order, as
+// ScanListingPart classes it; the lines between are only counted. In such a
+// file no carriage return stands inside a line, and the text, printable
+// ASCII, never spans two lines.
+template <typename Sink> void forEachLineHoldingText(std::string_view file, const RowMatcher& matcher, Sink&& sink)
+{
+    const char* p = file.data();
+    int row = 0;
+    size_t lineStart = 0;  // where line number row starts
+    for (size_t at = matcher.FindInBytes(file, 0); at != std::string_view::npos;
+         at = matcher.FindInBytes(file, lineStart)) {
+        if (const auto feeds = std::count(p + lineStart, p + at, '\n'); feeds > 0) {
+            row += int(feeds);
+            lineStart = size_t(static_cast<const char*>(memrchr(p + lineStart, '\n', at - lineStart)) - p) + 1;
+        }
+        const auto* feed = static_cast<const char*>(std::memchr(p + at, '\n', file.size() - at));
+        const size_t end = feed ? size_t(feed - p) : file.size();
+        std::string_view line = file.substr(lineStart, end - lineStart);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        bool inBlockComment = false;  // a row's text is the same in a block comment or out of one
+        sink(row, ScanListingLine(line, inBlockComment), p + lineStart);
+        if (!feed)
+            return;
+        lineStart = end + 1;
+        ++row;
+    }
+}
+
+// The rows of the listing file at path that matcher matches, in row order.
+// A file that cannot be read holds none.
+std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
+{
+    std::vector<RowHit> hits;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return hits;
+    const QByteArray bytes = file.readAll();
+    const auto take = [&](int row, const LineSpan& span, const char* base) {
+        QString text = span.text(base);
+        if (const auto match = matcher.Find(text))
+            hits.push_back({row, std::move(text), *match});
+    };
+    switch (matcher.HowToSearch(bytes.constData(), size_t(bytes.size()))) {
+    case RowMatcher::FileSearch::None:
+        break;
+    case RowMatcher::FileSearch::RowBytes:
+        // Most rows never hold the text: only the lines where it stands are read.
+        forEachLineHoldingText({bytes.constData(), size_t(bytes.size())}, matcher,
+                               [&](int row, const LineSpan& span, const char* base) {
+                                   if (matcher.BytesHold(rowBytes(span, base)))
+                                       take(row, span, base);
+                               });
+        break;
+    case RowMatcher::FileSearch::EveryRow: {
+        int row = 0;
+        ScanListingPart(bytes.constData(), size_t(bytes.size()), false,
+                        [&](const LineSpan& span, const char* base) { take(row++, span, base); });
+        break;
+    }
+    }
+    return hits;
+}
+
+// Takes the hits of files searched side by side, in whatever order their
+// searches end, and hands them on in file order, one caller at a time: a
+// file's hits wait until every earlier file's have gone. A search is kept
+// from running far ahead of the files still awaited, which bounds the hits
+// held back behind a long file.
+class FileOrder {
+public:
+    using Found = std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>;
+    using CarryOn = std::function<bool(size_t)>;
+
+    FileOrder(const Found& found, const CarryOn& carryOn)
+        : found(found)
+        , carryOn(carryOn)
+    {
+    }
+
+    // Waits while file lies too far ahead; false once the search stops.
+    bool WaitForTurn(size_t file)
+    {
+        std::unique_lock guard(lock);
+        turn.wait(guard, [&] { return stop || file < next + kMostAhead; });
+        return !stop;
+    }
+
+    void Put(size_t file, std::vector<RowHit>&& hits)
+    {
+        std::lock_guard guard(lock);
+        if (stop)
+            return;
+        if (file != next) {
+            ahead.emplace(file, std::move(hits));
+            return;
+        }
+        while (HandOn(next, hits)) {
+            ++next;
+            const auto waiting = ahead.find(next);
+            if (waiting == ahead.end())
+                break;
+            hits = std::move(waiting->second);
+            ahead.erase(waiting);
+        }
+        turn.notify_all();
+    }
+
+private:
+    // How many files a search may start past the first whose hits are awaited.
+    static constexpr size_t kMostAhead = 1024;
+
+    // Whether the search goes on after file's hits.
+    bool HandOn(size_t file, const std::vector<RowHit>& hits)
+    {
+        const bool goesOn = std::all_of(hits.begin(), hits.end(),
+                                        [&](const RowHit& hit) { return found(file, hit.row, hit.text, hit.match); })
+            && carryOn(file + 1);
+        stop = !goesOn;
+        return goesOn;
+    }
+
+    const Found& found;
+    const CarryOn& carryOn;
+    std::mutex lock;
+    std::condition_variable turn;
+    size_t next = 0;  // the file whose hits go next
+    std::map<size_t, std::vector<RowHit>> ahead;  // hits of later files, searched already
+    bool stop = false;
+};
+
 } // namespace
 
+// Each file is searched alone, so the files are shared out among threads as
+// they come free; this thread searches too.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
                         const std::function<bool(size_t)>& carryOn)
 {
     if (!matcher.isValid())
         return;
-    for (size_t f = 0; f < files.size(); ++f) {
-        QFile file(files[f]);
-        if (!files[f].isEmpty() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            const RowMatcher::FileSearch how = matcher.HowToSearch(bytes.constData(), size_t(bytes.size()));
-            int row = 0;
-            bool stop = false;
-            if (how != RowMatcher::FileSearch::None) {
-                ScanListingPart(bytes.constData(), size_t(bytes.size()), false, [&](const LineSpan& span, const char* base) {
-                    if (!stop
-                        && (how == RowMatcher::FileSearch::EveryRow || span.ownBytes
-                            || matcher.BytesHold(rowBytes(span, base)))) {
-                        const QString text = span.text(base);
-                        if (const auto match = matcher.Find(text); match && !found(f, row, text, *match))
-                            stop = true;
-                    }
-                    ++row;
-                });
-            }
-            if (stop)
-                return;
-        }
-        if (!carryOn(f + 1))
-            return;
-    }
+    FileOrder order(found, carryOn);
+    std::atomic<size_t> nextFile{0};
+    const auto work = [&] {
+        for (size_t f; (f = nextFile.fetch_add(1)) < files.size() && order.WaitForTurn(f);)
+            order.Put(f, matchingRows(files[f], matcher));
+    };
+    const size_t threads = std::clamp<size_t>(files.size(), 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 } // namespace corvane

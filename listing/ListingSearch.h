@@ -2,13 +2,13 @@
 // the search of every listing of a folder for the lines that hold a text.
 #pragma once
 
+#include "base/CaselessAsciiFinder.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -66,22 +66,26 @@ public:
     enum class FileSearch { None, RowBytes, EveryRow };
     FileSearch HowToSearch(const char* bytes, size_t length) const;
     bool MayMatchIn(const char* bytes, size_t length) const { return HowToSearch(bytes, length) != FileSearch::None; }
-    // Whether bytes hold the text, ASCII letters of either case alike; only
+    // Whether bytes hold the text, and where it first stands in them from
+    // `from` on (npos for nowhere), ASCII letters of either case alike; only
     // for a file searched by FileSearch::RowBytes.
     bool BytesHold(std::string_view bytes) const;
+    size_t FindInBytes(std::string_view bytes, size_t from) const { return asciiFinder.Find(bytes, from); }
 
 private:
     QString text;
     QRegularExpression expression;
     bool regular;
     QByteArray asciiText;  // the text as bytes, when it is printable ASCII and not an expression
-    std::array<uint8_t, 256> skip{};  // how far a search for asciiText moves past each last byte
+    CaselessAsciiFinder asciiFinder;  // finds asciiText
 };
 
 // Every row of the listing files that matcher matches, in file and row
 // order, as the listing view shows the rows: found(file, row, text, match)
 // for each. carryOn(done) is asked after each file; false stops the search,
 // as does found returning false. A file that cannot be read holds no row.
+// The files are searched on every core: found and carryOn are called from
+// any of the search's threads, but one call at a time and in that order.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t file, int row, const QString& text,
                                                  std::pair<qsizetype, qsizetype> match)>& found,

@@ -29,6 +29,27 @@
 using namespace corvane;
 using namespace testsupport;
 
+namespace {
+
+// Where the rows of the first DEX file's listings that match are, in the
+// order of its classes and their rows; no more than most.
+QList<Location> rowsMatching(const Corvane& window, const std::function<bool(const QString&)>& matches,
+                             qsizetype most)
+{
+    QList<Location> found;
+    const std::vector<std::string>& paths = window.openApp()->dex(0).listings.paths;
+    for (uint32_t c = 0; c < paths.size() && found.size() < most; ++c) {
+        const std::vector<ListingRow> rows = ParseListing(readAll(QString::fromStdString(paths[c])));
+        for (size_t r = 0; r < rows.size() && found.size() < most; ++r) {
+            if (matches(rows[r].text))
+                found << Location{0, c, uint32_t(r)};
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 class tst_Desktop : public QObject {
     Q_OBJECT
 
@@ -49,6 +70,8 @@ private slots:
     void searchEverywhere_data();
     void searchEverywhere();
     void searchEverywhereCancels();
+    void searchEverywhereShowsTheFirstHitsAtOnce();
+    void searchEverywhereKeepsTheFirstHits();
     void signalsEndTheProgramLikeExit_data();
     void signalsEndTheProgramLikeExit();
 
@@ -387,6 +410,56 @@ void tst_Desktop::searchEverywhereCancels()
     QVERIFY(finished.wait(20000));
     QVERIFY(!pane.isRunning());
     QCOMPARE(window.findChild<QPushButton*>("searchEverywhereButton")->text(), QStringLiteral("Search"));
+}
+
+// The hits of the first listing that holds any reach the table on their
+// own, while the search goes on.
+void tst_Desktop::searchEverywhereShowsTheFirstHitsAtOnce()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(realFixture("settings-classes.dex")));
+    window.findChild<QLineEdit*>("searchEverywhereEdit")->setText("invoke");
+    SearchEverywherePane& pane = window.searchEverywhere();
+    QSignalSpy finished(&pane, &SearchEverywherePane::Finished);
+    int firstRows = -1;
+    bool runningThen = false;
+    connect(&pane.results(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (firstRows < 0) {
+            firstRows = pane.results().rowCount();
+            runningThen = pane.isRunning();
+        }
+    });
+    pane.Start();
+    QVERIFY(finished.wait(20000));
+    const auto holdsText = [](const QString& text) { return text.contains("invoke", Qt::CaseInsensitive); };
+    const QList<Location> all = rowsMatching(window, holdsText, SearchResultsModel::kMostHits);
+    QVERIFY(!all.isEmpty());
+    const int firstFileHits =
+        int(std::count_if(all.begin(), all.end(), [&](const Location& at) { return at.classIndex == all[0].classIndex; }));
+    QCOMPARE(firstRows, firstFileHits);
+    QVERIFY(runningThen);
+    QCOMPARE(pane.results().rowCount(), int(all.size()));
+}
+
+// A search with more hits than the list keeps ends with the first ones, in
+// the order of the listings and their rows.
+void tst_Desktop::searchEverywhereKeepsTheFirstHits()
+{
+    Corvane window;
+    QVERIFY(window.OpenFile(realFixture("settings-classes.dex")));
+    window.findChild<QLineEdit*>("searchEverywhereEdit")->setText(".");
+    window.findChild<QCheckBox*>("searchEverywhereRegex")->setChecked(true);
+    SearchEverywherePane& pane = window.searchEverywhere();
+    QSignalSpy finished(&pane, &SearchEverywherePane::Finished);
+    pane.Start();
+    QVERIFY(finished.wait(60000));
+    constexpr auto kMost = qsizetype(SearchResultsModel::kMostHits);
+    const QList<Location> expected = rowsMatching(window, [](const QString& text) { return !text.isEmpty(); }, kMost + 1);
+    QCOMPARE(expected.size(), kMost + 1);
+    QCOMPARE(pane.results().rowCount(), int(kMost));
+    for (int k = 0; k < int(kMost); ++k)
+        QVERIFY(pane.results().location(k) == expected[k]);
+    QVERIFY(window.findChild<QDockWidget*>("searchDock")->windowTitle().contains("the first"));
 }
 
 void tst_Desktop::signalsEndTheProgramLikeExit_data()

@@ -1,7 +1,13 @@
+#include "base/CaselessAsciiFinder.h"
 #include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
 
 #include <QtTest/QtTest>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+#include <vector>
 
 using namespace corvane;
 
@@ -20,7 +26,74 @@ private slots:
     void partsParseLikeTheWhole();
     void searchPassesOverOnlyFilesWithoutAMatch_data();
     void searchPassesOverOnlyFilesWithoutAMatch();
+    void caselessFinderFindsWhatAPlainSearchFinds();
+    void searchHandsOnHitsInFileOrder();
+    void searchStopsWhenAsked();
 };
+
+namespace {
+
+struct Hit {
+    size_t file = 0;
+    int row = 0;
+    QString text;
+    qsizetype matchStart = 0;
+    qsizetype matchLength = 0;
+    bool operator==(const Hit& other) const
+    {
+        return std::tie(file, row, text, matchStart, matchLength)
+            == std::tie(other.file, other.row, other.text, other.matchStart, other.matchLength);
+    }
+};
+
+// Listing files in dir whose sizes differ by orders of magnitude, so that
+// searches side by side end out of file order; one path names no file and
+// one is empty. Rows hold "invoke" in either case, in an extra comment, in
+// both, twice, after a marker, on the last line; a few files hold a carriage
+// return inside a line, and some lines end in a line feed alone.
+std::vector<QString> writeListings(const QDir& dir)
+{
+    std::vector<QString> files;
+    for (int f = 0; f < 300; ++f) {
+        QByteArray listing = "<DEF_CLASS>public class C" + QByteArray::number(f) + "\r\n<DEF_CLASS_START>{\r\n";
+        const int rows = f % 37 == 0 ? 20000 : f % 5;
+        for (int r = 0; r < rows; ++r) {
+            listing += r % 7 == 0 ? "        v0.INVOKE(" + QByteArray::number(r) + ");\r\n"
+                : r % 11 == 0 ? "<DEF_EXTRA_COMMENT>invoke-virtual<_DEF_EXTRA_COMMENT>        nop;\r\n"
+                : r % 13 == 0 ? "<DEF_EXTRA_COMMENT>invoke-static<_DEF_EXTRA_COMMENT>    invoke(); Invoke();\n"
+                : r % 17 == 0 ? "<DEF_METHOD>    public void invoke()\r\n"
+                              : "        v" + QByteArray::number(r % 16) + " = 0;\r\n";
+        }
+        if (f % 50 == 1)
+            listing += "    inv\roke();\r\n";
+        listing += f % 3 == 0 ? "<DEF_CLASS_END>}\r" : "    invoke();";
+        QFile file(dir.filePath(QStringLiteral("C%1.ulk").arg(f)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(listing) != listing.size())
+            return {};
+        files.push_back(file.fileName());
+    }
+    files.insert(files.begin() + 3, dir.filePath(QStringLiteral("missing.ulk")));
+    files.insert(files.begin() + 5, QString());
+    return files;
+}
+
+// The hits the listings' rows give, one file after the other.
+std::vector<Hit> hitsOneByOne(const std::vector<QString>& files, const RowMatcher& matcher)
+{
+    std::vector<Hit> hits;
+    for (size_t f = 0; f < files.size(); ++f) {
+        QFile file(files[f]);
+        const std::vector<ListingRow> rows =
+            ParseListing(!files[f].isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (const auto match = matcher.Find(rows[r].text))
+                hits.push_back({f, int(r), rows[r].text, match->first, match->second});
+        }
+    }
+    return hits;
+}
+
+} // namespace
 
 void tst_ListingText::lineCount_data()
 {
@@ -193,6 +266,11 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch_data()
     QTest::newRow("Kelvin sign") << QByteArray("    invo\xE2\x84\xAA" "e();\n") << "invoke" << false << true;
     QTest::newRow("long s") << QByteArray("    cla\xC5\xBF\xC5\xBF;\n") << "class" << false << true;
     QTest::newRow("overlong form") << QByteArray("    \xC0\x80 \xC1\xA9nvoke();\n") << "invoke" << false << true;
+    QTest::newRow("overlong form of three bytes") << QByteArray("    \xE0\x81\xA9nvoke();\n") << "invoke" << false
+                                                  << true;
+    QTest::newRow("overlong lead byte at the end") << QByteArray("    nvoke();\n\xC0") << "invoke" << false << true;
+    QTest::newRow("U+0000 and three bytes, nowhere")
+        << QByteArray("    s = \"\xC0\x80\xE0\xA4\x85\";\n") << "invoke" << false << false;
     QTest::newRow("expression") << QByteArray("    x = 1;\n") << "y" << true << true;
     QTest::newRow("text beyond ASCII") << QByteArray("    x = 1;\n") << QString::fromUtf8("\xC3\xA9") << false
                                        << true;
@@ -211,6 +289,117 @@ void tst_ListingText::searchPassesOverOnlyFilesWithoutAMatch()
         rowMatches = rowMatches || matcher.Find(row.text).has_value();
     QCOMPARE(matcher.MayMatchIn(listing.constData(), size_t(listing.size())), mayMatch);
     QVERIFY(!rowMatches || mayMatch);
+}
+
+// Texts of letters in both cases, the bytes just beside the letters and
+// bytes beyond ASCII, searched from every start for texts they hold and texts
+// they may not: the finder stops where a byte by byte comparison first holds.
+void tst_ListingText::caselessFinderFindsWhatAPlainSearchFinds()
+{
+    const std::string alphabet = "aAbBkKzZ@[`{ \x80\xC1\xE1\xFA";
+    std::mt19937 random(7);
+    const auto pick = [&](size_t length) {
+        std::string text;
+        for (size_t k = 0; k < length; ++k)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    const auto standsAt = [&](const std::string& bytes, const std::string& text, size_t at) {
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (lower(bytes[at + k]) != lower(text[k]))
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = pick(random() % 90);
+        const size_t length = 1 + random() % 5;
+        const size_t taken = bytes.size() > length ? random() % (bytes.size() - length) : 0;
+        const std::string text = round % 2 == 0 && bytes.size() > length ? bytes.substr(taken, length) : pick(length);
+        const CaselessAsciiFinder finder(text);
+        for (size_t from = 0; from <= bytes.size() + 1; ++from) {
+            size_t expected = std::string_view::npos;
+            for (size_t at = from; at + text.size() <= bytes.size() && expected == std::string_view::npos; ++at) {
+                if (standsAt(bytes, text, at))
+                    expected = at;
+            }
+            QCOMPARE(finder.Find(bytes, from), expected);
+        }
+    }
+    QCOMPARE(CaselessAsciiFinder("").Find("abc", 2), size_t(2));
+}
+
+// However the files' searches end, the hits and the files done come in the
+// order of the files, as one file after the other gives them.
+void tst_ListingText::searchHandsOnHitsInFileOrder()
+{
+    QTemporaryDir dir;
+    const std::vector<QString> files = writeListings(QDir(dir.path()));
+    QVERIFY(!files.empty());
+    const RowMatcher matcher(QStringLiteral("invoke"), false);
+    std::vector<Hit> hits;
+    std::vector<size_t> done;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            hits.push_back({file, row, text, match.first, match.second});
+            return true;
+        },
+        [&](size_t files) {
+            done.push_back(files);
+            return true;
+        });
+    const std::vector<Hit> expected = hitsOneByOne(files, matcher);
+    QVERIFY(expected.size() > 1000);
+    QVERIFY(hits == expected);
+    QCOMPARE(done.size(), files.size());
+    for (size_t k = 0; k < done.size(); ++k)
+        QCOMPARE(done[k], k + 1);
+}
+
+// Once found or carryOn says no, nothing more is handed on: the hits are the
+// first ones.
+void tst_ListingText::searchStopsWhenAsked()
+{
+    QTemporaryDir dir;
+    const std::vector<QString> files = writeListings(QDir(dir.path()));
+    QVERIFY(!files.empty());
+    const RowMatcher matcher(QStringLiteral("invoke"), false);
+    const std::vector<Hit> all = hitsOneByOne(files, matcher);
+    constexpr size_t kWanted = 1500;
+    std::vector<Hit> hits;
+    bool calledAfterNo = false;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            calledAfterNo = calledAfterNo || hits.size() >= kWanted;
+            hits.push_back({file, row, text, match.first, match.second});
+            return hits.size() < kWanted;
+        },
+        [&](size_t) {
+            calledAfterNo = calledAfterNo || hits.size() >= kWanted;
+            return true;
+        });
+    QVERIFY(!calledAfterNo);
+    QVERIFY(hits == std::vector<Hit>(all.begin(), all.begin() + kWanted));
+
+    constexpr size_t kFiles = 120;
+    hits.clear();
+    size_t lastDone = 0;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int row, const QString& text, std::pair<qsizetype, qsizetype> match) {
+            hits.push_back({file, row, text, match.first, match.second});
+            return true;
+        },
+        [&](size_t done) {
+            lastDone = done;
+            return done < kFiles;
+        });
+    QCOMPARE(lastDone, kFiles);
+    const auto firstLater = std::find_if(all.begin(), all.end(), [](const Hit& hit) { return hit.file >= kFiles; });
+    QVERIFY(hits == std::vector<Hit>(all.begin(), firstLater));
 }
 
 QTEST_APPLESS_MAIN(tst_ListingText)
