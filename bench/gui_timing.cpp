@@ -233,8 +233,8 @@ void TimeResources(Corvane& window)
 
 } // namespace
 
-// An app opened again while the window that opened it first still shows it:
-// its listings are taken from the cache.
+// An app opened again in a new window: its listings are taken from the
+// cache. A DEX file alone has none.
 void TimeReopen(const QString& path)
 {
     Corvane again;
@@ -243,11 +243,14 @@ void TimeReopen(const QString& path)
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    if (!again.OpenFile(path))
+    if (!again.OpenFile(path) || !again.openApp()->isArchive())
         return;
     again.repaint();
     std::printf("open again, from the cache: %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
 }
+
+// Everything timed on the window that opens the file first.
+int TimeFirstWindow(const char* path);
 
 int main(int argc, char* argv[])
 {
@@ -257,6 +260,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: corvane-gui-timing FILE\n");
         return 2;
     }
+    if (const int failed = TimeFirstWindow(argv[1]))
+        return failed;
+    // Once that window is gone, so that the peak memory is of one window.
+    TimeReopen(QString::fromLocal8Bit(argv[1]));
+    return 0;
+}
+
+int TimeFirstWindow(const char* path)
+{
     Corvane window;
     window.resize(1200, 800);
     window.show();
@@ -265,7 +277,7 @@ int main(int argc, char* argv[])
     // Until the window shows the tree: an app's overview follows it.
     QElapsedTimer timer;
     timer.start();
-    if (!window.OpenFile(QString::fromLocal8Bit(argv[1])))
+    if (!window.OpenFile(QString::fromLocal8Bit(path)))
         return 1;
     window.repaint();
     const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
@@ -315,8 +327,6 @@ int main(int argc, char* argv[])
     std::printf("open %.3f s (%d classes); largest listing %s: %lld bytes, %d rows, shown in %.3f s, again in %.3f s\n",
                 openSeconds, classes, qPrintable(largest.data().toString()),
                 static_cast<long long>(largestSize), window.listing().rowCount(), showSeconds, againSeconds);
-    if (window.openApp()->isArchive())
-        TimeReopen(QString::fromLocal8Bit(argv[1]));
 
     TimeBytecodePane(window);
     TimeFollowingTheCode(window);
