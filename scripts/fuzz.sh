@@ -20,8 +20,11 @@ cp -n tests/fuzz/seeds/* build-fuzz/corpus/
 find tests/fuzz/regressions -type f -size -32k -exec cp -n {} build-fuzz/corpus/ \;
 find build-fuzz/corpus -type f -size +32k -delete
 # Each input gets 30 seconds and 2.5 GiB at most; a real hang or leak exceeds both.
+# The entropic schedule's bookkeeping took half the time of a run over the
+# tens of thousands of features this target has: without it a minute runs
+# about a third more inputs, and reaches more features.
 set +e
-build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=32768 -timeout=30 \
+build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=32768 -timeout=30 -entropic=0 \
   -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 >build-fuzz/fuzz.log 2>&1
 status=$?
 set -e
