@@ -97,24 +97,26 @@ Project LargeProject(const AppSession& app, size_t names, size_t comments)
 }
 
 // No other window shows the app meanwhile, so that every open is a first one.
-void TimeOpenWithProject(const QString& path, const Project& project, const std::string& sha256)
+// Until the window shows the app's tree, and until it has also done what it
+// leaves for then (the names' clash check, the bookmark list, the overview):
+// the second is what the user waits for before typing. The project is beside
+// the app before and after.
+void TimeOpens(const QString& path, const Project& project, const std::string& beside, bool again)
 {
-    const std::string beside = ProjectPathBeside(path.toStdString());
-    const ProjectFile file{{sha256, QFileInfo(path).fileName().toStdString()}, project};
-    if (!WriteProjectFile(beside, file)) {
-        std::fprintf(stderr, "project not written\n");
-        return;
-    }
     const std::string aside = beside + ".aside";
-    // Until the window shows the app's tree, and until it has also done
-    // what it leaves for then (the names' clash check, the bookmark list,
-    // the overview): the second is what the user waits for before typing.
     std::vector<double> shownWith, shownWithout, idleWith, idleWithout;
+    if (again) {
+        std::rename(beside.c_str(), aside.c_str());
+        ClearCache(DefaultCacheFolder());
+        Corvane filling;
+        filling.OpenFile(path);
+    }
     for (int round = 0; round < 15; ++round) {
         // Which comes first alternates: the second of two opens in a row runs faster.
         for (const bool withProject : {round % 2 == 1, round % 2 == 0}) {
             std::rename(withProject ? aside.c_str() : beside.c_str(), withProject ? beside.c_str() : aside.c_str());
-            ClearCache(DefaultCacheFolder());  // each open is a first open
+            if (!again)
+                ClearCache(DefaultCacheFolder());  // each open is a first open
             Corvane window;
             window.resize(1200, 800);
             window.show();
@@ -128,21 +130,38 @@ void TimeOpenWithProject(const QString& path, const Project& project, const std:
             (withProject ? idleWith : idleWithout).push_back(idle);
         }
     }
-    std::remove(beside.c_str());
-    std::remove(aside.c_str());
+    std::rename(aside.c_str(), beside.c_str());  // where the next timing looks for it
     // Each round's two opens are a pair: the median of their ratios weighs
     // less what the machine does meanwhile than the ratio of the medians.
     const auto print = [&](const char* until, const std::vector<double>& with, const std::vector<double>& without) {
         std::vector<double> ratios;
         for (size_t k = 0; k < with.size(); ++k)
             ratios.push_back(with[k] / without[k]);
-        std::printf("open with a project of %zu names and %zu comments, %s: %.1f ms, without %.1f ms, ratio %.2f "
+        std::printf("open%s with a project of %zu names and %zu comments, %s: %.1f ms, without %.1f ms, ratio %.2f "
                     "(medians of %zu, in turns)\n",
-                    project.fieldNames.size() + project.classNames.size(), project.comments.size(), until,
-                    median(with) * 1000, median(without) * 1000, median(ratios), with.size());
+                    again ? " again from the cache" : "", project.fieldNames.size() + project.classNames.size(),
+                    project.comments.size(), until, median(with) * 1000, median(without) * 1000, median(ratios),
+                    with.size());
     };
     print("to the tree", shownWith, shownWithout);
     print("until idle", idleWith, idleWithout);
+}
+
+
+void TimeOpenWithProject(const QString& path, const Project& project, const std::string& sha256)
+{
+    const std::string beside = ProjectPathBeside(path.toStdString());
+    const ProjectFile file{{sha256, QFileInfo(path).fileName().toStdString()}, project};
+    if (!WriteProjectFile(beside, file)) {
+        std::fprintf(stderr, "project not written\n");
+        return;
+    }
+    // First opens (the cache emptied before each), then opens again from
+    // the cache that an open without the project filled.
+    for (const bool again : {false, true})
+        TimeOpens(path, project, beside, again);
+    std::remove(beside.c_str());
+    std::remove((beside + ".aside").c_str());
 }
 
 } // namespace
