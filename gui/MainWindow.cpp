@@ -519,8 +519,7 @@ corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const c
     if (written.cached.empty() || written.cancelled)
         return written;
     const corvane::Project& project = noteActions->notes().project();
-    if (!project.classNames.empty() || !project.methodNames.empty() || !project.fieldNames.empty()
-        || !project.parameterNames.empty() || !project.localNames.empty())
+    if (project.givesNames())
         written.unwritten += opened.RewriteListings(corvane::ClassesShowingChangedNames(opened, {}, project));
     if (!written.fromCache) {
         // What is over the bound goes while the window shows the app.

@@ -220,12 +220,9 @@ std::string SaveListingsIndex(const std::vector<ClassListingsResult>& results, c
             putU4(out, uint32_t(relative.size()));
             out += relative;
             const ListingReferences& refs = result.references;
-            uint32_t values = 0;
-            for ([[maybe_unused]] const RowValue& value : refs.values(c))
-                ++values;
             for (const auto range : {refs.uses(c), refs.definitions(c), refs.catches(c), refs.mentions(c)})
                 putU4(out, uint32_t(range.end() - range.begin()));
-            putU4(out, values);
+            putU4(out, uint32_t(refs.values(c).end() - refs.values(c).begin()));
             for (const auto range : {refs.uses(c), refs.definitions(c), refs.catches(c), refs.mentions(c)})
                 putTargets(out, range);
             for (const RowValue& value : refs.values(c)) {

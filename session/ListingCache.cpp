@@ -1,5 +1,7 @@
 #include "session/ListingCache.h"
 
+#include "session/ProjectFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,18 +42,6 @@ bool sameFile(int fd, const std::string& path)
     struct stat opened {}, named {};
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino
         && opened.st_dev == named.st_dev;
-}
-
-// A file's text put in place whole: written beside it, then renamed over it.
-bool writeWhole(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(text.data(), std::streamsize(text.size())) || !out.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 // The size an entry recorded when it was completed; nothing when it was not.
@@ -164,11 +154,13 @@ void CacheEntry::Empty()
 
 Expected<void> CacheEntry::Complete(const std::string& index, uint64_t listingBytes)
 {
-    if (!writeWhole(indexPath(), index))
-        return Error{"cannot write " + indexPath()};
+    if (Expected<void> written = WriteFileWhole(indexPath(), index, Durability::Unsynced); !written)
+        return written;
     const uint64_t bytes = listingBytes + index.size();
-    if (!writeWhole(path + "/" + kCompleteName, std::to_string(bytes) + "\n"))
-        return Error{"cannot write in " + path};
+    if (Expected<void> written =
+            WriteFileWhole(path + "/" + kCompleteName, std::to_string(bytes) + "\n", Durability::Unsynced);
+        !written)
+        return written;
     isComplete = true;
     if (::flock(lock, LOCK_SH) != 0)
         return Error{"cannot lock " + path};

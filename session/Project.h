@@ -86,6 +86,12 @@ struct Project {
     std::map<Anchor, std::string> comments;
     std::set<Anchor> bookmarks;
 
+    // Whether it gives any name: a class, member, parameter or local one.
+    bool givesNames() const
+    {
+        return !classNames.empty() || !methodNames.empty() || !fieldNames.empty() || !parameterNames.empty()
+            || !localNames.empty();
+    }
     bool empty() const
     {
         return classNames.empty() && methodNames.empty() && fieldNames.empty() && parameterNames.empty()

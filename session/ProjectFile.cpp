@@ -276,7 +276,11 @@ Expected<ProjectFile> ReadProjectFile(const std::string& path)
 
 Expected<void> WriteProjectFile(const std::string& path, const ProjectFile& project)
 {
-    const std::string text = ProjectText(project);
+    return WriteFileWhole(path, ProjectText(project), Durability::Synced);
+}
+
+Expected<void> WriteFileWhole(const std::string& path, const std::string& text, Durability durability)
+{
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
@@ -290,7 +294,7 @@ Expected<void> WriteProjectFile(const std::string& path, const ProjectFile& proj
             break;
         written += size_t(n);
     }
-    const bool whole = written == text.size() && ::fsync(fd) == 0;
+    const bool whole = written == text.size() && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     const bool closed = ::close(fd) == 0;
     if (!whole || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string why = std::strerror(errno);

@@ -37,6 +37,13 @@ Expected<void> WriteProjectFile(const std::string& path, const ProjectFile& proj
 std::string ProjectText(const ProjectFile& project);
 Expected<ProjectFile> ParseProjectText(std::string_view text);
 
+// A file's text put in place whole: written beside it, then renamed over it,
+// so that the file at path is the old one until the new one is complete.
+// Synced, it is on the disk before the rename (what a user saves); a cache
+// that is written anew when damaged need not wait for that.
+enum class Durability { Synced, Unsynced };
+Expected<void> WriteFileWhole(const std::string& path, const std::string& text, Durability durability);
+
 // The SHA-256 of bytes, in lower-case hex.
 std::string Sha256Hex(const uint8_t* data, size_t size);
 
