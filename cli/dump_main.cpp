@@ -3,6 +3,12 @@
 // corvane-dump FILE OUTDIR: writes the class listings of FILE (a DEX file, or
 // an app with all its DEX files) into OUTDIR without a window, for scripts,
 // benchmarks and tests.
+// corvane-dump --structured FILE OUTDIR: the same listings with each method's
+// body arranged in blocks, loops, conditions, switches and try blocks (labels
+// and gotos only where no structure fits), under the same file names.
+// corvane-dump --check-structure FILE: structures every method, checks each
+// structure against the method's control flow, and prints what was left
+// unstructured and every difference; exits 1 on any difference.
 // corvane-dump --usages REFERENCE FILE: prints every use of a method, field,
 // class or string in FILE's code, one per line, and their count.
 // corvane-dump --bytecode FILE [OUTDIR]: writes every method's instructions
@@ -102,7 +108,8 @@ bool applyNamesFile(corvane::AppSession& app, const std::string& namesFile)
     return true;
 }
 
-int dumpListings(const std::string& path, const std::string& outDir, const std::string& namesFile)
+int dumpListings(const std::string& path, const std::string& outDir, const std::string& namesFile,
+                 corvane::MethodBodies bodies)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::unique_ptr<corvane::AppSession> app = openApp(path);
@@ -110,7 +117,8 @@ int dumpListings(const std::string& path, const std::string& outDir, const std::
         return 1;
     const corvane::WriteReport written =
         app->WriteListings(corvane::ListingPlace::InFolder(outDir), corvane::RowIndex::Skip, {},
-                           namesFile.empty() ? corvane::FileNames::FilesOwn : corvane::FileNames::Shown);
+                           namesFile.empty() ? corvane::FileNames::FilesOwn : corvane::FileNames::Shown, nullptr,
+                           bodies);
     if (!written.listingsNowhere.empty()) {
         std::fprintf(stderr, "corvane-dump: %s\n", written.listingsNowhere.c_str());
         return 1;
@@ -124,6 +132,38 @@ int dumpListings(const std::string& path, const std::string& outDir, const std::
     else
         std::printf("%s: %s, %.3f s\n", path.c_str(), counts(written.stats).c_str(), seconds);
     return written.unwritten > 0 ? 1 : 0;
+}
+
+std::string percent(uint64_t part, uint64_t whole)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * double(part) / double(whole) : 100.0);
+    return text;
+}
+
+// Every method structured and checked; what was left unstructured and what
+// differed, then exit 1 when anything differed.
+int checkStructure(const std::string& path)
+{
+    const std::unique_ptr<corvane::AppSession> app = openApp(path);
+    if (!app)
+        return 1;
+    app->WriteListings(corvane::ListingPlace::NamesOnly(), corvane::RowIndex::Skip, {},
+                       corvane::FileNames::FilesOwn, nullptr, corvane::MethodBodies::Structured);
+    corvane::StructureReport report;
+    for (size_t k = 0; k < app->dexCount(); ++k)
+        report += app->dex(k).listings.structure;
+    std::printf("%s: %llu methods with code, %llu with no goto left (%s), %llu differences\n", path.c_str(),
+                (unsigned long long)report.methods, (unsigned long long)report.withoutGoto,
+                percent(report.withoutGoto, report.methods).c_str(), (unsigned long long)report.differences);
+    std::printf("left unstructured, by kind (gotos, or whole methods where said):\n");
+    for (size_t k = 0; k < corvane::kUnstructuredKinds; ++k)
+        if (report.left[k] > 0)
+            std::printf("  %s: %llu, e.g. %s\n", corvane::UnstructuredName(corvane::Unstructured(k)),
+                        (unsigned long long)report.left[k], report.examples[k].c_str());
+    for (const std::string& line : report.differenceLines)
+        std::printf("difference: %s\n", line.c_str());
+    return report.differences > 0 ? 1 : 0;
 }
 
 // A reference as scripts write it; a string's text comes as UTF-8 and is
@@ -298,8 +338,8 @@ int printXml(const std::string& path, const std::string& xmlPath)
     return 0;
 }
 
-// The seven forms, told apart by their option.
-enum class Form { Listings, Usages, Bytecode, Summary, Compare, Resources, Xml };
+// The forms, told apart by their option.
+enum class Form { Listings, Structured, CheckStructure, Usages, Bytecode, Summary, Compare, Resources, Xml };
 
 // What a command line asks for, as CLI11 fills it in.
 struct Request {
@@ -323,6 +363,10 @@ void declareOptions(CLI::App& app, Request& request)
             ->type_name("REFERENCE");
     CLI::Option* bytecode =
         app.add_flag("--bytecode", "write FILE's instructions as dexdump -d does, to OUTDIR or standard output");
+    CLI::Option* structured =
+        app.add_flag("--structured", "write the listings with bodies as blocks, loops and conditions");
+    CLI::Option* checkStructure =
+        app.add_flag("--check-structure", "check the structure of every method of FILE against its code");
     CLI::Option* summary = app.add_flag("--summary", "print what FILE is as one JSON object");
     CLI::Option* compare = app.add_flag("--compare", "print what changed from OLD to NEW");
     CLI::Option* resources = app.add_flag("--resources", "print FILE's resource table as one JSON object");
@@ -337,6 +381,12 @@ void declareOptions(CLI::App& app, Request& request)
     summary->excludes(compare)->excludes(resources)->excludes(xml);
     compare->excludes(resources)->excludes(xml);
     resources->excludes(xml);
+    for (CLI::Option* other : {usages, bytecode, summary, compare, resources, xml, checkStructure})
+        structured->excludes(other);
+    for (CLI::Option* other : {names, usages, bytecode, summary, compare, resources, xml})
+        checkStructure->excludes(other);
+    structured->option_text(" ");
+    checkStructure->option_text(" ");
     // The forms at the end say which options go together; listed beside
     // each option as well, they would push its line onto a second one.
     usages->option_text("REFERENCE");
@@ -351,6 +401,8 @@ void declareOptions(CLI::App& app, Request& request)
         ->type_name("");
     app.footer("Forms:\n"
                "  corvane-dump [--names NAMES] FILE OUTDIR\n"
+               "  corvane-dump [--names NAMES] --structured FILE OUTDIR\n"
+               "  corvane-dump --check-structure FILE\n"
                "  corvane-dump [--names NAMES] --usages REFERENCE FILE\n"
                "  corvane-dump --bytecode FILE [OUTDIR]\n"
                "  corvane-dump --summary FILE\n"
@@ -364,13 +416,22 @@ void declareOptions(CLI::App& app, Request& request)
                "--bytecode writes each class's methods (direct, then virtual) as dexdump -d\n"
                "does: a heading per method, then a line per instruction. In OUTDIR each class\n"
                "has a file named as its listing is, ending in .bytecode.\n"
-               "PATH is an entry of the app, such as res/layout/main.xml or AndroidManifest.xml.");
+               "PATH is an entry of the app, such as res/layout/main.xml or AndroidManifest.xml.\n"
+               "--structured writes the listings under the same file names, each method's body\n"
+               "as blocks, loops, conditions, switches and try blocks, with labels and gotos\n"
+               "only where no structure fits; a structure that does not check against the\n"
+               "method's control flow is never written: the method is then as in a listing.\n"
+               "--check-structure exits 1 when any method's structure differs from its code.");
     // What CLI11 does not know is left to whatIsWrong, to be named in one line.
     app.allow_extras();
 }
 
 Form formOf(const CLI::App& app)
 {
+    if (app.count("--structured") > 0)
+        return Form::Structured;
+    if (app.count("--check-structure") > 0)
+        return Form::CheckStructure;
     if (app.count("--usages") > 0)
         return Form::Usages;
     if (app.count("--bytecode") > 0)
@@ -399,6 +460,10 @@ FormShape shapeOf(Form form)
     switch (form) {
     case Form::Listings:
         return {"", {"FILE", "OUTDIR"}};
+    case Form::Structured:
+        return {"--structured: ", {"FILE", "OUTDIR"}};
+    case Form::CheckStructure:
+        return {"--check-structure: ", {"FILE"}};
     case Form::Usages:
         return {"--usages: ", {"FILE"}};
     case Form::Bytecode:
@@ -476,7 +541,12 @@ int run(const Request& request)
 {
     switch (request.form) {
     case Form::Listings:
-        return dumpListings(request.firstPath, request.secondPath, request.namesFile);
+        return dumpListings(request.firstPath, request.secondPath, request.namesFile, corvane::MethodBodies::Plain);
+    case Form::Structured:
+        return dumpListings(request.firstPath, request.secondPath, request.namesFile,
+                            corvane::MethodBodies::Structured);
+    case Form::CheckStructure:
+        return checkStructure(request.firstPath);
     case Form::Usages:
         return printUsages(request.reference, request.firstPath, request.namesFile);
     case Form::Bytecode:

@@ -59,6 +59,7 @@ struct Worker {
             writers[job]->setSpill([this](std::string& text) { Flush(text); }, kSpillBytes);
             if (state.job->recordReferences)
                 writers[job]->RecordReferences();
+            writers[job]->WriteBodies(state.job->bodies);
         }
         return *writers[job];
     }
@@ -188,6 +189,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
             if (const ListingWriter* writer = worker->writers[j].get()) {
                 result.stats += writer->stats();
                 result.defined |= writer->definitions();
+                result.structure += writer->structureReport();
                 if (writer->recorder().isOn())
                     result.references.SetPart(worker->id, writer->recorder().recorded());
             }

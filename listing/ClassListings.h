@@ -21,6 +21,7 @@ struct ClassListingsResult {
     uint32_t unwritten = 0;      // listing files that could not be written
     MemberDefinitions defined;   // the field and method ids the classes define
     ListingReferences references;  // when recorded: what each class's listing refers to and defines, by row
+    StructureReport structure;     // when bodies are structured: what structuring made of them
 };
 
 // Whether listing files are named after the names a class is shown by, or
@@ -34,6 +35,7 @@ struct ListingJob {
     int subfolder = ListingFolder::kRoot;
     bool recordReferences = false;
     FileNames fileNames = FileNames::FilesOwn;
+    MethodBodies bodies = MethodBodies::Plain;
 };
 
 // The listings of several DEX files, side by side; a result per job, in order.

@@ -5,6 +5,7 @@
 
 #include "base/ByteReader.h"
 #include "dex/Names.h"
+#include "listing/ListingWriter.h"
 #include "translator/ListingRows.h"
 
 #include <cstdint>
@@ -17,8 +18,9 @@ struct RenderedClass {
     ClassRows rows;
 };
 
-// Class classIndex of the file whose names are given; an index past the
-// class table gives nothing.
-RenderedClass RenderClass(ByteView file, const Names& names, uint32_t classIndex);
+// Class classIndex of the file whose names are given, its method bodies
+// written in the given way; an index past the class table gives nothing.
+RenderedClass RenderClass(ByteView file, const Names& names, uint32_t classIndex,
+                          MethodBodies bodies = MethodBodies::Plain);
 
 } // namespace corvane

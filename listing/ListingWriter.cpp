@@ -3,6 +3,7 @@
 #include "dex/Annotations.h"
 #include "dex/DebugInfoReader.h"
 #include "listing/AccessFlagWords.h"
+#include "structure/StructuredMethod.h"
 
 #include <algorithm>
 
@@ -340,10 +341,27 @@ void ListingWriter::WriteMethod(const EncodedMethod& entry, uint32_t classIndex,
     if (dir && known)
         WriteMethodAnnotations(*dir, m, out);
 
-    const TranslationResult body = translator.TranslateMethodBody(regs, *code, classIndex, m, out);
+    const TranslationResult body = structured
+        ? structured->WriteBody(regs, *code, classIndex, m, out, &references)
+        : translator.TranslateMethodBody(regs, *code, classIndex, m, out);
     context.stats.instructions += body.instructions;
     context.stats.damaged += body.damaged;
     CloseBody(out);
+}
+
+ListingWriter::~ListingWriter() = default;
+
+StructureReport ListingWriter::structureReport() const
+{
+    return structured ? structured->report() : StructureReport{};
+}
+
+void ListingWriter::WriteBodies(MethodBodies bodies)
+{
+    if (bodies == MethodBodies::Plain)
+        structured.reset();
+    else if (!structured)
+        structured = std::make_unique<StructuredMethodWriter>(context.file, context.names, translator, &references);
 }
 
 // The end of a method's head and the brace that opens its body.

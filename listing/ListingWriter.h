@@ -15,6 +15,7 @@
 #include "dex/DexModel.h"
 #include "listing/AnnotationWriter.h"
 #include "listing/ListingContext.h"
+#include "structure/StructureReport.h"
 #include "translator/MethodTranslator.h"
 #include "translator/RowRecorder.h"
 #include "translator/RegisterTable.h"
@@ -30,6 +31,7 @@
 namespace corvane {
 
 struct AnnotationsDirectory;
+class StructuredMethodWriter;
 
 // Which field and method ids the written classes define: an id is defined
 // when a class's data lists it, so its class is in this file.
@@ -45,6 +47,10 @@ struct MemberDefinitions {
     MemberDefinitions& operator|=(const MemberDefinitions& other);
 };
 
+// Whether method bodies are written as the translator writes them, label by
+// label, or arranged in blocks, loops, conditions, switches and try blocks.
+enum class MethodBodies { Plain, Structured };
+
 class ListingWriter {
 public:
     // Writers that share a file share its budget; without one, a writer has
@@ -53,6 +59,7 @@ public:
     ListingWriter(ByteView file, const Names& names, WorkBudget* budget = nullptr);
     ListingWriter(ByteView file, const DexModel& model, WorkBudget* budget = nullptr);
     // The translator records into this writer's recorder: a writer stays where it was made.
+    ~ListingWriter();
     ListingWriter(const ListingWriter&) = delete;
     ListingWriter& operator=(const ListingWriter&) = delete;
 
@@ -67,6 +74,11 @@ public:
         spill = std::move(sink);
         spillThreshold = threshold;
     }
+
+    // From now on, method bodies are written in the given way.
+    void WriteBodies(MethodBodies bodies);
+    // What structuring made of the methods written so far; empty while bodies are plain.
+    StructureReport structureReport() const;
 
     // From now on, what each class refers to and defines is recorded, row by
     // row. Real files hold about one reference per 24 bytes.
@@ -129,6 +141,7 @@ private:
     RegisterTable regs;
     MethodTranslator translator;
     RowRecorder references;
+    std::unique_ptr<StructuredMethodWriter> structured;  // while bodies are structured
     ClassReferenceSpan lastReferences;
     MemberDefinitions defined;
     std::vector<uint32_t> methodsListed;  // the method ids the class written lists, so far

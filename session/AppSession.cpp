@@ -97,11 +97,13 @@ Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, cons
 // A bare DEX file's listings go straight into the folder; an archive's into
 // one folder per DEX file, named after its entry.
 WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress,
-                                      FileNames fileNames, const std::atomic<bool>* stop)
+                                      FileNames fileNames, const std::atomic<bool>* stop, MethodBodies bodies)
 {
     RemoveListings();
     WriteReport report;
-    if (place.kind == ListingPlace::Kind::Cache && UseCache(place, progress, stop, report)) {
+    // The cache holds plain listings only.
+    if (place.kind == ListingPlace::Kind::Cache && bodies == MethodBodies::Plain
+        && UseCache(place, progress, stop, report)) {
         indexed = true;
         IndexReferences();
         return report;
@@ -128,7 +130,7 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     std::vector<const Names*> names;
     for (const auto& dex : dexFiles)
         names.push_back(&dex->names);
-    const std::vector<ListingJob> jobs = Jobs(index, fileNames, names);
+    const std::vector<ListingJob> jobs = Jobs(index, fileNames, names, bodies);
     TakeResults(corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings), stop), jobs,
                 report);
     report.cancelled = stop && stop->load();
@@ -137,13 +139,14 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     return report;
 }
 
-std::vector<ListingJob> AppSession::Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names)
+std::vector<ListingJob> AppSession::Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names,
+                                         MethodBodies bodies)
 {
     std::vector<ListingJob> jobs;
     for (size_t k = 0; k < dexFiles.size(); ++k) {
         const SessionDex& dex = *dexFiles[k];
         jobs.push_back({dex.bytes(), names[k], app->isArchive ? folder.AddSubfolder(dex.name()) : ListingFolder::kRoot,
-                        index == RowIndex::Record, fileNames});
+                        index == RowIndex::Record, fileNames, bodies});
     }
     return jobs;
 }

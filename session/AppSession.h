@@ -114,7 +114,8 @@ public:
     // Once stop is set, no more listings are begun and the report says so:
     // such a session is only fit to be let go.
     WriteReport WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress = {},
-                              FileNames fileNames = FileNames::FilesOwn, const std::atomic<bool>* stop = nullptr);
+                              FileNames fileNames = FileNames::FilesOwn, const std::atomic<bool>* stop = nullptr,
+                              MethodBodies bodies = MethodBodies::Plain);
     // Writes the listings of classes again, with the names told since; how
     // many could not be written. Listings kept in the cache are the file's
     // own: those of classes rewritten go to a folder of this session's.
@@ -167,7 +168,8 @@ private:
     AppSession(std::string path, std::shared_ptr<const AppFile> app, ResourceReading resources);
     void IndexReferences();
     void ReadResources();
-    std::vector<ListingJob> Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names);
+    std::vector<ListingJob> Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names,
+                                 MethodBodies bodies = MethodBodies::Plain);
     void TakeResults(std::vector<ClassListingsResult> written, const std::vector<ListingJob>& jobs,
                      WriteReport& report);
     // The listings kept in the cache, or written there now; false, with

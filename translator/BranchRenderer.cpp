@@ -4,9 +4,12 @@
 
 namespace corvane {
 
-namespace {
+bool IsIf(Op op)
+{
+    return uint8_t(op) >= uint8_t(Op::IF_EQ) && uint8_t(op) <= uint8_t(Op::IF_LEZ);
+}
 
-const char* comparison(Op op)
+const char* IfComparison(Op op)
 {
     switch (op) {
     case Op::IF_EQ: case Op::IF_EQZ: return "==";
@@ -18,7 +21,26 @@ const char* comparison(Op op)
     }
 }
 
-bool comparesWithZero(Op op)
+Op NegatedIf(Op op)
+{
+    switch (op) {
+    case Op::IF_EQ: return Op::IF_NE;
+    case Op::IF_NE: return Op::IF_EQ;
+    case Op::IF_LT: return Op::IF_GE;
+    case Op::IF_GE: return Op::IF_LT;
+    case Op::IF_GT: return Op::IF_LE;
+    case Op::IF_LE: return Op::IF_GT;
+    case Op::IF_EQZ: return Op::IF_NEZ;
+    case Op::IF_NEZ: return Op::IF_EQZ;
+    case Op::IF_LTZ: return Op::IF_GEZ;
+    case Op::IF_GEZ: return Op::IF_LTZ;
+    case Op::IF_GTZ: return Op::IF_LEZ;
+    case Op::IF_LEZ: return Op::IF_GTZ;
+    default: return op;
+    }
+}
+
+bool IfComparesWithZero(Op op)
 {
     switch (op) {
     case Op::IF_EQZ: case Op::IF_NEZ: case Op::IF_LTZ: case Op::IF_GEZ: case Op::IF_GTZ: case Op::IF_LEZ:
@@ -27,6 +49,8 @@ bool comparesWithZero(Op op)
         return false;
     }
 }
+
+namespace {
 
 // "if (<test>)" and, a level deeper, "goto <label>;".
 void renderIf(StatementWriter& w)
@@ -38,8 +62,8 @@ void renderIf(StatementWriter& w)
     out += "if (";
     w.Register(insn.a);
     out += ' ';
-    out += comparison(insn.op);
-    if (comparesWithZero(insn.op)) {
+    out += IfComparison(insn.op);
+    if (IfComparesWithZero(insn.op)) {
         out += " 0";
     } else {
         out += ' ';

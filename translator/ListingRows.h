@@ -33,6 +33,7 @@ enum class RowRole : uint8_t {
     Local,            // a local variable begins or comes back
     Statement,        // an instruction's statement, on one or more rows
     Damage,           // a "bad data" line
+    Structure,        // in a structured body: a loop's head, a brace, an else, a case label, a break that no instruction makes
 };
 
 inline constexpr uint32_t kNoCodeAddress = ~0u;

@@ -69,7 +69,7 @@ void MethodTranslator::ReadTriesAndDebugHead(MethodState& m)
     }
 }
 
-void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
+void MethodTranslator::WriteLabelAndTry(MethodState& m, uint32_t a)
 {
     std::string& out = m.out;
     if (marks.labelAt[a] == int32_t(a)) {
@@ -87,7 +87,24 @@ void MethodTranslator::WriteBefore(MethodState& m, uint32_t a)
         out += "try {\r\n";
         ++m.level;
     }
-    WriteDebugLocals(file, names, m, a);
+}
+
+void MethodTranslator::RecordInstruction(const MethodState& m, const Instruction& insn, size_t localsStart,
+                                         size_t statementStart)
+{
+    TranslatedInstruction& t = instructions->emplace_back();
+    t.address = insn.address;
+    t.size = insn.size;
+    t.level = m.level;
+    t.localsStart = localsStart;
+    t.statementStart = statementStart;
+    t.end = m.out.size();
+    if (IsIf(insn.op)) {
+        const auto name = [&m](uint32_t r) { return r < 256 ? m.regs[r].name : "v" + std::to_string(r); };
+        t.left = name(insn.a);
+        if (!IfComparesWithZero(insn.op))
+            t.right = name(insn.b);
+    }
 }
 
 // invoke-polymorphic also names a proto, which is no target of its own;
@@ -117,6 +134,8 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
 {
     const CodeUnits units(file.data + code.offset + 16, code.insns_size);
     MethodState m(registers, code, classIndex, methodIndex, out, units, references);
+    if (instructions)
+        instructions->clear();
     m.outputCap = size_t(std::clamp<int64_t>(budget->Remaining(), 0, int64_t(kMaxMethodOutput)));
     ReadTriesAndDebugHead(m);
     marks.Scan(file, units, m.tries);
@@ -141,7 +160,9 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
             m.BadLine("instruction runs past the end of the code", code.fileOffset(a), a);
             break;
         }
-        WriteBefore(m, a);
+        WriteLabelAndTry(m, a);
+        const size_t localsStart = out.size();
+        WriteDebugLocals(file, names, m, a);
         const Instruction insn = DecodeInstruction(units, a);
         const size_t statementStart = out.size();
         // An instruction that the one before it shows (a move-result) writes
@@ -151,6 +172,8 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
         RenderInstruction(statement);
         if (references)
             RecordReference(insn, statementStart);
+        if (instructions)
+            RecordInstruction(m, insn, localsStart, statementStart);
         if (marks.tryEnd[a] >= 0)
             WriteTryEnd(file, names, m, uint32_t(marks.tryEnd[a]));
         ++m.result.instructions;

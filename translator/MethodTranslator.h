@@ -22,8 +22,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane {
+
+// What the translator wrote for one instruction, for a writer that arranges
+// the statements otherwise (the structured view): the local variables that
+// start before it, then its statement, as offsets in the method's text.
+struct TranslatedInstruction {
+    uint32_t address = 0;
+    uint32_t size = 0;
+    int level = 0;  // the depth its lines were written at
+    size_t localsStart = 0;
+    size_t statementStart = 0;
+    size_t end = 0;
+    // For an if: the names of the registers it compares, as the statement
+    // wrote them, so that the test can be written the other way round.
+    std::string left;
+    std::string right;
+};
 
 class MethodTranslator {
 public:
@@ -43,13 +60,18 @@ public:
     // row of a body is.
     void RecordReferencesIn(RowRecorder* recorder) { references = recorder; }
 
+    // Each instruction's text is told here from now on, the list emptied at
+    // each method; none stops it.
+    void RecordInstructionsIn(std::vector<TranslatedInstruction>* list) { instructions = list; }
+
     // How often each opcode has been translated so far.
     const std::array<uint64_t, 256>& opcodeCounts() const { return counts; }
 
 private:
     void ReadTriesAndDebugHead(MethodState& m);
-    // Writes what stands at address before its instruction: label, try, locals.
-    void WriteBefore(MethodState& m, uint32_t address);
+    // Writes what stands at address before its instruction: label and try.
+    void WriteLabelAndTry(MethodState& m, uint32_t address);
+    void RecordInstruction(const MethodState& m, const Instruction& insn, size_t localsStart, size_t statementStart);
     void RecordReference(const Instruction& insn, size_t statementStart);
 
     ByteView file;
@@ -58,6 +80,7 @@ private:
     WorkBudget* budget;
     CodeMarks marks;
     RowRecorder* references = nullptr;
+    std::vector<TranslatedInstruction>* instructions = nullptr;
     std::array<uint64_t, 256> counts{};
 };
 

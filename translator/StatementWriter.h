@@ -165,6 +165,13 @@ void RenderFieldAccess(StatementWriter& w);
 void RenderInvoke(StatementWriter& w);
 void RenderArithmetic(StatementWriter& w);
 
+// The if instructions, what they compare with, and the test each writes
+// ("==", "!=", "<", ">=", ">", "=<"); the negated test is the other if's.
+bool IsIf(Op op);
+bool IfComparesWithZero(Op op);
+const char* IfComparison(Op op);
+Op NegatedIf(Op op);
+
 // The name of the value that a const or const/high16 loads, when it has one
 // (an id of the app's resources): the listing writes it after the
 // statement, and the row index records the value.

@@ -96,6 +96,22 @@ static void checkIndexRoundTrip(const corvane::AppFile& app, const std::deque<co
     (void)asIndex;
 }
 
+// Every method's structure checked against its code: the listing would fall
+// back to the plain body, but a structure that differs is a finding.
+static void checkStructures(corvane::ByteView bytes, const corvane::Names& names)
+{
+    corvane::WorkBudget budget(int64_t(bytes.size) * 32 + (int64_t(1) << 20));
+    corvane::ListingWriter writer(bytes, names, &budget);
+    writer.WriteBodies(corvane::MethodBodies::Structured);
+    std::string listing;
+    for (uint32_t k = 0; k < names.model().classes.size(); ++k) {
+        listing.clear();
+        writer.WriteClass(k, listing);
+    }
+    if (writer.structureReport().differences > 0)
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The input as a manifest and a resource table too: both are read from any bytes.
@@ -176,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20))
                  .empty())
             __builtin_trap();
+        checkStructures(dex.bytes(), names);
     }
     // The first uses of the first classes: where each is defined, and for one, all its uses.
     // Each answer reads whole tables, as one click does: a few per class are enough here.

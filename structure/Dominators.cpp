@@ -1,0 +1,172 @@
+#include "structure/Dominators.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// Reverse postorder of the blocks reachable from the entry, by an explicit stack.
+std::vector<uint32_t> reversePostorder(const ControlFlowGraph& graph, std::vector<uint32_t>& pre,
+                                       std::vector<uint32_t>& postStamp)
+{
+    const size_t n = graph.blocks.size();
+    std::vector<uint32_t> post;
+    post.reserve(n);
+    std::vector<uint8_t> seen(n, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> stack;  // block, next successor to visit
+    if (n == 0)
+        return post;
+    uint32_t clock = 0;
+    stack.push_back({0, 0});
+    seen[0] = 1;
+    pre[0] = clock++;
+    while (!stack.empty()) {
+        auto& [block, next] = stack.back();
+        const std::vector<FlowEdge>& succ = graph.blocks[block].successors;
+        if (next < succ.size()) {
+            const uint32_t to = succ[next++].to;
+            if (!seen[to]) {
+                seen[to] = 1;
+                pre[to] = clock++;
+                stack.push_back({to, 0});
+            }
+            continue;
+        }
+        postStamp[block] = clock++;
+        post.push_back(block);
+        stack.pop_back();
+    }
+    std::reverse(post.begin(), post.end());
+    return post;
+}
+
+} // namespace
+
+DominatorTree::DominatorTree(const ControlFlowGraph& graph)
+{
+    const size_t n = graph.blocks.size();
+    immediate.assign(n, -1);
+    order.assign(n, -1);
+    enter.assign(n, 0);
+    leave.assign(n, 0);
+    dfsEnter.assign(n, 0);
+    dfsLeave.assign(n, 0);
+    const std::vector<uint32_t> rpo = reversePostorder(graph, dfsEnter, dfsLeave);
+    for (size_t k = 0; k < rpo.size(); ++k)
+        order[rpo[k]] = int32_t(k);
+    if (rpo.empty())
+        return;
+    immediate[0] = 0;
+    const auto intersect = [this](int32_t a, int32_t b) {
+        while (a != b) {
+            while (order[size_t(a)] > order[size_t(b)])
+                a = immediate[size_t(a)];
+            while (order[size_t(b)] > order[size_t(a)])
+                b = immediate[size_t(b)];
+        }
+        return a;
+    };
+    // Compilers' code settles in a few rounds; a file made to need thousands
+    // stops at a bound, its dominators then only approximate (they name
+    // loops in reports, and decide nothing that is written).
+    constexpr int kMaxRounds = 256;
+    bool changed = true;
+    for (int round = 0; changed && round < kMaxRounds; ++round) {
+        changed = false;
+        for (size_t k = 1; k < rpo.size(); ++k) {
+            const uint32_t b = rpo[k];
+            int32_t chosen = -1;
+            for (const uint32_t p : graph.blocks[b].predecessors) {
+                if (immediate[p] < 0)
+                    continue;
+                chosen = chosen < 0 ? int32_t(p) : intersect(int32_t(p), chosen);
+            }
+            if (chosen >= 0 && immediate[b] != chosen) {
+                immediate[b] = chosen;
+                changed = true;
+            }
+        }
+    }
+    // Stamps of a walk over the dominator tree, for constant-time queries.
+    std::vector<std::vector<uint32_t>> children(n);
+    for (const uint32_t b : rpo)
+        if (b != 0)
+            children[size_t(immediate[b])].push_back(b);
+    uint32_t clock = 0;
+    std::vector<std::pair<uint32_t, size_t>> stack{{0, 0}};
+    enter[0] = clock++;
+    while (!stack.empty()) {
+        auto& [block, next] = stack.back();
+        if (next < children[block].size()) {
+            const uint32_t child = children[block][next++];
+            enter[child] = clock++;
+            stack.push_back({child, 0});
+            continue;
+        }
+        leave[block] = clock++;
+        stack.pop_back();
+    }
+}
+
+LoopForest FindLoops(const ControlFlowGraph& graph, const DominatorTree& dominators)
+{
+    LoopForest forest;
+    const size_t n = graph.blocks.size();
+    uint64_t budget = 65536 + 64 * uint64_t(n);
+    std::vector<int32_t> loopOf(n, -1);  // the loop whose header a block is
+    std::vector<uint32_t> mark(n, 0);
+    uint32_t stamp = 0;
+    for (uint32_t u = 0; u < n; ++u) {
+        if (!dominators.reachable(u))
+            continue;
+        for (const FlowEdge& e : graph.blocks[u].successors) {
+            const uint32_t h = e.to;
+            if (!dominators.Retreating(u, h))
+                continue;
+            if (!dominators.Dominates(h, u)) {
+                forest.irreducible.push_back(h);
+                continue;
+            }
+            if (loopOf[h] < 0) {
+                loopOf[h] = int32_t(forest.loops.size());
+                forest.loops.push_back({h, {h}});
+            }
+            // The body: every block that reaches u without passing h.
+            NaturalLoop& loop = forest.loops[size_t(loopOf[h])];
+            ++stamp;
+            budget -= std::min<uint64_t>(budget, loop.blocks.size());
+            for (const uint32_t b : loop.blocks)
+                mark[b] = stamp;
+            std::vector<uint32_t> work;
+            if (mark[u] != stamp) {
+                mark[u] = stamp;
+                work.push_back(u);
+                loop.blocks.push_back(u);
+            }
+            while (!work.empty()) {
+                const uint32_t b = work.back();
+                work.pop_back();
+                for (const uint32_t p : graph.blocks[b].predecessors) {
+                    if (budget-- == 0) {
+                        forest.complete = false;
+                        return forest;
+                    }
+                    if (mark[p] != stamp && dominators.reachable(p)) {
+                        mark[p] = stamp;
+                        work.push_back(p);
+                        loop.blocks.push_back(p);
+                    }
+                }
+            }
+        }
+    }
+    for (NaturalLoop& loop : forest.loops)
+        std::sort(loop.blocks.begin(), loop.blocks.end());
+    std::sort(forest.irreducible.begin(), forest.irreducible.end());
+    forest.irreducible.erase(std::unique(forest.irreducible.begin(), forest.irreducible.end()),
+                             forest.irreducible.end());
+    return forest;
+}
+
+} // namespace corvane

@@ -1,0 +1,58 @@
+// Dominators and loops of a control-flow graph: the iterative algorithm of
+// Cooper, Harvey and Kennedy over the reverse postorder, natural loops from
+// back edges, and the retreating edges that enter a cycle at more than one
+// place (irreducible flow). Nothing recurses; loop bodies are found within a
+// budget of work proportional to the graph.
+#pragma once
+
+#include "structure/ControlFlow.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace corvane {
+
+class DominatorTree {
+public:
+    explicit DominatorTree(const ControlFlowGraph& graph);
+
+    bool reachable(uint32_t block) const { return order[block] >= 0; }
+    // The immediate dominator; the entry's is itself, an unreachable block's -1.
+    int32_t idom(uint32_t block) const { return immediate[block]; }
+    // Whether every path from the entry to b passes a (a block dominates itself).
+    bool Dominates(uint32_t a, uint32_t b) const
+    {
+        return reachable(a) && reachable(b) && enter[a] <= enter[b] && leave[b] <= leave[a];
+    }
+    // Whether the edge u -> h goes back to a block the depth-first walk was
+    // still inside: u itself, or one it came through to reach u.
+    bool Retreating(uint32_t u, uint32_t h) const
+    {
+        return reachable(u) && reachable(h) && dfsEnter[h] <= dfsEnter[u] && dfsLeave[u] <= dfsLeave[h];
+    }
+    // Reverse postorder number of a reachable block, -1 otherwise.
+    int32_t orderOf(uint32_t block) const { return order[block]; }
+
+private:
+    std::vector<int32_t> immediate;
+    std::vector<int32_t> order;
+    std::vector<uint32_t> enter;  // dominator tree preorder and postorder stamps
+    std::vector<uint32_t> leave;
+    std::vector<uint32_t> dfsEnter;  // stamps of the depth-first walk over the graph
+    std::vector<uint32_t> dfsLeave;
+};
+
+struct NaturalLoop {
+    uint32_t header = 0;
+    std::vector<uint32_t> blocks;  // header included, in index order
+};
+
+struct LoopForest {
+    std::vector<NaturalLoop> loops;       // one per header, however many back edges it has
+    std::vector<uint32_t> irreducible;    // targets of retreating edges that do not dominate their source
+    bool complete = true;                 // false when the budget ran out before every body was found
+};
+
+LoopForest FindLoops(const ControlFlowGraph& graph, const DominatorTree& dominators);
+
+} // namespace corvane

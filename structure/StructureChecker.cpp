@@ -1,0 +1,401 @@
+#include "structure/StructureChecker.h"
+
+#include "base/TextFormat.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace corvane {
+
+namespace {
+
+enum class Op : uint8_t { Block, Cond, Switch, Jump, Label };
+
+struct Step {
+    Op op;
+    uint32_t a = 0;  // Block, Cond, Switch: the block; Jump, Label: the label
+    uint32_t taken = 0;     // Cond: label
+    uint32_t notTaken = 0;  // Cond: label; Switch: the default's label
+    uint32_t cases = 0;     // Switch: where its cases start in caseLabels
+};
+
+constexpr uint32_t kNone = ~0u;
+constexpr uint32_t kEnd = ~0u - 1;    // the program's end was reached
+constexpr uint32_t kWrong = ~0u - 2;  // a test, a loop of jumps, a label nowhere
+
+class Compiler {
+public:
+    Compiler(const ControlFlowGraph& graph) : g(graph), n(uint32_t(graph.blocks.size()))
+    {
+        labelCount = n;  // labels 0 .. n-1 stand before their blocks
+        tryOf.assign(n, nullptr);
+        seen.assign(n, 0);
+    }
+
+    struct Frame {
+        uint32_t breakLabel = kNone;
+        uint32_t continueLabel = kNone;
+        const Region* tryRegion = nullptr;
+    };
+
+    void Compile(const Region& r, const Frame& frame)
+    {
+        switch (r.kind) {
+        case RegionKind::Sequence:
+            for (const Region& part : r.children)
+                Compile(part, frame);
+            return;
+        case RegionKind::Block:
+            if (r.block >= n) {
+                Problem("a block index past the graph");
+                return;
+            }
+            ++seen[r.block];
+            tryOf[r.block] = frame.tryRegion;
+            Emit({Op::Label, r.block});
+            Emit({Op::Block, r.block});
+            return;
+        case RegionKind::If: {
+            const uint32_t thenLabel = NewLabel(), elseLabel = NewLabel(), endLabel = NewLabel();
+            const uint32_t otherwise = r.hasElse ? elseLabel : endLabel;
+            if (r.chain.empty()) {
+                Step test{Op::Cond, r.block};
+                test.taken = r.negated ? otherwise : thenLabel;
+                test.notTaken = r.negated ? thenLabel : otherwise;
+                Emit(test);
+            } else {
+                // Each test, then the block of the next one with its label.
+                for (size_t k = 0; k <= r.chain.size(); ++k) {
+                    const uint32_t block = k == 0 ? r.block : r.chain[k - 1];
+                    const bool lastTest = k == r.chain.size();
+                    if (k > 0) {
+                        if (block >= n) {
+                            Problem("a test's block past the graph");
+                            return;
+                        }
+                        ++seen[block];
+                        tryOf[block] = frame.tryRegion;
+                        Emit({Op::Label, block});
+                        Emit({Op::Block, block});
+                    }
+                    const uint32_t next = lastTest ? thenLabel : r.chain[k];
+                    Step test{Op::Cond, block};
+                    if (!r.anyOf) {
+                        test.taken = otherwise;
+                        test.notTaken = next;
+                    } else {
+                        test.taken = lastTest ? otherwise : thenLabel;
+                        test.notTaken = next;
+                    }
+                    Emit(test);
+                }
+            }
+            Emit({Op::Label, thenLabel});
+            if (!r.children.empty())
+                Compile(r.children[0], frame);
+            if (r.hasElse) {
+                Emit({Op::Jump, endLabel});
+                Emit({Op::Label, elseLabel});
+                if (r.children.size() > 1)
+                    Compile(r.children[1], frame);
+            }
+            Emit({Op::Label, endLabel});
+            return;
+        }
+        case RegionKind::Loop: {
+            const uint32_t head = NewLabel(), end = NewLabel();
+            Emit({Op::Label, head});
+            Frame inner = frame;
+            inner.breakLabel = end;
+            inner.continueLabel = head;
+            for (const Region& part : r.children)
+                Compile(part, inner);
+            Emit({Op::Jump, head});
+            Emit({Op::Label, end});
+            return;
+        }
+        case RegionKind::Switch: {
+            const uint32_t end = NewLabel();
+            Step s{Op::Switch, r.block};
+            s.notTaken = end;
+            // Each case label of the body gets a label of its own.
+            std::map<const Region*, uint32_t> labelOf;
+            const size_t first = caseLabels.size();
+            for (const Region& part : r.children)
+                for (const Region& piece : part.children)
+                    if (piece.kind == RegionKind::CaseLabel) {
+                        const uint32_t label = NewLabel();
+                        labelOf[&piece] = label;
+                        for (const int64_t key : piece.keys)
+                            caseLabels.push_back({key, label});
+                        if (piece.isDefault)
+                            s.notTaken = label;
+                    }
+            caseStarts.push_back(uint32_t(first));
+            caseEnds.push_back(uint32_t(caseLabels.size()));
+            s.cases = uint32_t(caseEnds.size() - 1);
+            Emit(s);
+            Frame inner = frame;
+            inner.breakLabel = end;
+            for (const Region& part : r.children)
+                for (const Region& piece : part.children) {
+                    if (piece.kind == RegionKind::CaseLabel)
+                        Emit({Op::Label, labelOf[&piece]});
+                    else
+                        Compile(piece, inner);
+                }
+            Emit({Op::Label, end});
+            return;
+        }
+        case RegionKind::SwitchJumps: {
+            const uint32_t next = NewLabel();
+            Step s{Op::Switch, r.block};
+            s.notTaken = next;
+            const size_t first = caseLabels.size();
+            if (r.block < n)
+                for (const FlowEdge& e : g.blocks[r.block].successors)
+                    if (e.kind == EdgeKind::Case)
+                        caseLabels.push_back({e.key, e.to});
+            caseStarts.push_back(uint32_t(first));
+            caseEnds.push_back(uint32_t(caseLabels.size()));
+            s.cases = uint32_t(caseEnds.size() - 1);
+            Emit(s);
+            Emit({Op::Label, next});
+            return;
+        }
+        case RegionKind::CaseLabel:
+            Problem("a case label outside a switch's body");
+            return;
+        case RegionKind::Try: {
+            Frame inner = frame;
+            inner.tryRegion = &r;
+            if (!r.children.empty())
+                Compile(r.children[0], inner);
+            if (r.through >= 0) {
+                Region through;
+                through.kind = RegionKind::Block;
+                through.block = uint32_t(r.through);
+                Compile(through, frame);
+            }
+            if (r.children.size() < 2)
+                return;
+            // Handlers written in place: each entered only by its exception.
+            const uint32_t end = NewLabel();
+            for (size_t k = 1; k < r.children.size(); ++k) {
+                Emit({Op::Jump, end});
+                Compile(r.children[k], frame);
+            }
+            Emit({Op::Label, end});
+            return;
+        }
+        case RegionKind::Jump:
+            switch (r.jump) {
+            case JumpKind::Break:
+                if (frame.breakLabel == kNone)
+                    Problem("a break outside a loop or switch");
+                else
+                    Emit({Op::Jump, frame.breakLabel});
+                return;
+            case JumpKind::Continue:
+                if (frame.continueLabel == kNone)
+                    Problem("a continue outside a loop");
+                else
+                    Emit({Op::Jump, frame.continueLabel});
+                return;
+            case JumpKind::Goto:
+                if (r.block >= n)
+                    Problem("a goto to a block past the graph");
+                else
+                    Emit({Op::Jump, r.block});
+                return;
+            }
+            return;
+        }
+    }
+
+    // Where each label stands; a label placed twice is a fault.
+    void PlaceLabels()
+    {
+        labelAt.assign(labelCount, kNone);
+        for (uint32_t p = 0; p < program.size(); ++p)
+            if (program[p].op == Op::Label) {
+                if (labelAt[program[p].a] != kNone)
+                    Problem("a label placed twice");
+                labelAt[program[p].a] = p;
+            }
+    }
+
+    // The block that control reaches from position p on: past labels, along jumps.
+    uint32_t Reach(uint32_t p)
+    {
+        std::vector<uint32_t> path;
+        uint32_t found = kWrong;
+        for (size_t steps = 0; steps <= program.size(); ++steps) {
+            if (p >= program.size()) {
+                found = kEnd;
+                break;
+            }
+            if (reached[p] != kNone) {
+                found = reached[p];
+                break;
+            }
+            const Step& s = program[p];
+            path.push_back(p);
+            if (s.op == Op::Block) {
+                found = s.a;
+                break;
+            }
+            if (s.op == Op::Label) {
+                ++p;
+            } else if (s.op == Op::Jump) {
+                if (labelAt[s.a] == kNone)
+                    break;
+                p = labelAt[s.a];
+            } else {
+                break;  // a test reached without its block
+            }
+        }
+        for (const uint32_t q : path)
+            reached[q] = found;
+        return found;
+    }
+    uint32_t ReachLabel(uint32_t label) { return label < labelAt.size() && labelAt[label] != kNone ? Reach(labelAt[label]) : kWrong; }
+
+    // Each block's edges as the program has them.
+    std::vector<std::vector<FlowEdge>> Edges(std::vector<std::string>& faults)
+    {
+        reached.assign(program.size(), kNone);
+        std::vector<std::vector<FlowEdge>> edges(n);
+        std::vector<uint8_t> wrong(n, 0);
+        const auto add = [&](uint32_t b, uint32_t to, EdgeKind kind, int64_t key) {
+            if (to >= n)
+                wrong[b] = 1;
+            else
+                edges[b].push_back({to, kind, key});
+        };
+        for (uint32_t p = 0; p < program.size(); ++p) {
+            const Step& s = program[p];
+            if (s.op != Op::Block)
+                continue;
+            const uint32_t b = s.a;
+            const BasicBlock& block = g.blocks[b];
+            const Step* next = p + 1 < program.size() ? &program[p + 1] : nullptr;
+            switch (block.ending) {
+            case BlockEnd::Exit:
+            case BlockEnd::FallsOff:
+                break;
+            case BlockEnd::Falls:
+            case BlockEnd::Goto:
+                add(b, Reach(p + 1), block.ending == BlockEnd::Falls ? EdgeKind::Falls : EdgeKind::Goto, 0);
+                break;
+            case BlockEnd::If:
+                if (!next || next->op != Op::Cond || next->a != b) {
+                    wrong[b] = 1;
+                    break;
+                }
+                add(b, ReachLabel(next->taken), EdgeKind::Taken, 0);
+                add(b, ReachLabel(next->notTaken), EdgeKind::NotTaken, 0);
+                break;
+            case BlockEnd::Switch:
+                if (!next || next->op != Op::Switch || next->a != b) {
+                    wrong[b] = 1;
+                    break;
+                }
+                for (uint32_t c = caseStarts[next->cases]; c < caseEnds[next->cases]; ++c)
+                    add(b, ReachLabel(caseLabels[c].second), EdgeKind::Case, caseLabels[c].first);
+                add(b, ReachLabel(next->notTaken), EdgeKind::Default, 0);
+                break;
+            }
+            if (const Region* t = tryOf[b])
+                for (const CatchClause& c : t->catches)
+                    add(b, ReachLabel(c.handler), c.kind, c.type);
+            if (wrong[b])
+                faults.push_back("block at " + Hex(block.start) + ": its test is missing, or a jump from it leads nowhere");
+        }
+        return edges;
+    }
+
+    void Problem(const char* what)
+    {
+        if (problems.size() < 4)
+            problems.push_back(what);
+    }
+    static std::string Hex(uint32_t address)
+    {
+        std::string text = "0x";
+        AppendSignedHex(text, address);
+        return text;
+    }
+
+    const ControlFlowGraph& g;
+    uint32_t n;
+    uint32_t labelCount;
+    std::vector<Step> program;
+    std::vector<std::pair<int64_t, uint32_t>> caseLabels;  // key, label
+    std::vector<uint32_t> caseStarts;
+    std::vector<uint32_t> caseEnds;
+    std::vector<uint32_t> labelAt;
+    std::vector<uint32_t> reached;
+    std::vector<const Region*> tryOf;
+    std::vector<uint32_t> seen;
+    std::vector<std::string> problems;
+
+private:
+    uint32_t NewLabel() { return labelCount++; }
+    void Emit(const Step& s) { program.push_back(s); }
+};
+
+bool edgeLess(const FlowEdge& x, const FlowEdge& y)
+{
+    return std::tie(x.kind, x.key, x.to) < std::tie(y.kind, y.key, y.to);
+}
+
+} // namespace
+
+std::vector<std::string> CheckStructure(const ControlFlowGraph& graph, const Region& root, size_t maxReports)
+{
+    std::vector<std::string> differences;
+    const auto report = [&](std::string line) {
+        if (differences.size() < maxReports)
+            differences.push_back(std::move(line));
+    };
+    if (!graph.ok || graph.blocks.empty()) {
+        report("the code has no graph to check against");
+        return differences;
+    }
+    Compiler c(graph);
+    c.Compile(root, {});
+    c.PlaceLabels();
+    for (const std::string& p : c.problems)
+        report(p);
+    const uint32_t n = uint32_t(graph.blocks.size());
+    for (uint32_t b = 0; b < n; ++b)
+        if (c.seen[b] != 1)
+            report("block at " + Compiler::Hex(graph.blocks[b].start) + " stands " + std::to_string(c.seen[b])
+                   + " times");
+    if (!differences.empty())
+        return differences;
+    c.reached.assign(c.program.size(), kNone);
+    if (c.Reach(0) != 0)
+        report("the structure does not start with the code's first block");
+    std::vector<std::string> faults;
+    std::vector<std::vector<FlowEdge>> edges = c.Edges(faults);
+    for (std::string& fault : faults)
+        report(std::move(fault));
+    for (uint32_t b = 0; b < n; ++b) {
+        std::vector<FlowEdge> expected = graph.blocks[b].successors;
+        std::sort(expected.begin(), expected.end(), edgeLess);
+        std::sort(edges[b].begin(), edges[b].end(), edgeLess);
+        const bool same = expected.size() == edges[b].size()
+            && std::equal(expected.begin(), expected.end(), edges[b].begin(), [](const FlowEdge& x, const FlowEdge& y) {
+                   return x.kind == y.kind && x.key == y.key && x.to == y.to;
+               });
+        if (!same)
+            report("block at " + Compiler::Hex(graph.blocks[b].start) + ": the code has " +
+                   DescribeEdges(graph, expected) + "; the structure has " + DescribeEdges(graph, edges[b]));
+    }
+    return differences;
+}
+
+} // namespace corvane
