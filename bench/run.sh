@@ -2,7 +2,8 @@
 # Benchmark: corvane-dump against dexdump -d, side by side, on one DEX file
 # and on the two real APKs; then the window's open and show times; then an
 # app's summary against dexdump -f and two versions compared against one open;
-# then --bytecode against dexdump -d on the DEX file; then what the user's
+# then --bytecode against dexdump -d on the DEX file; then --structured
+# against the plain listings; then what the user's
 # notes cost: a rename, and an open with a large project; then what an app's
 # resources cost: its table read, and an open with them against without; last,
 # a large app (325 MB of DEX, made by scripts/large-app.py) against dexdump -d,
@@ -110,6 +111,23 @@ r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
 print(f"--bytecode {r['bytecode']*1000:.1f} ms, dexdump -d {r['dexdump -d']*1000:.1f} ms, "
       f"ratio {r['bytecode']/r['dexdump -d']:.2f}")
 PY
+
+# Structured bodies: the listings written with --structured against the
+# plain ones, on the DEX file and the two apps, each from an empty folder.
+for input in "$work/input.dex" "$work/settings.apk" "$work/uiatest.apk"; do
+  echo "== $(basename "$input"): --structured"
+  hyperfine --style basic --runs "$runs" --warmup 2 --prepare "rm -rf $work/out" \
+    -n plain "build/corvane-dump $input $work/out" \
+    -n structured "build/corvane-dump --structured $input $work/out" \
+    --export-json "$work/structured.json" --output=null >/dev/null
+  python3 - "$work/structured.json" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(f"plain {r['plain']*1000:.1f} ms, --structured {r['structured']*1000:.1f} ms, "
+      f"+{(r['structured']/r['plain']-1)*100:.0f} %")
+PY
+done
+rm -rf "$work/out"
 
 # A rename of a widely used class, and the window's open with a project of
 # 10,000 names and 1,000 comments against without, in turns.
