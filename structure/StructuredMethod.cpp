@@ -126,7 +126,7 @@ private:
     // their own: each line's extra comment stays first, its indentation changes.
     void Copy(size_t from, size_t to, int ownLevel, int level, RowRole role, uint32_t address)
     {
-        const std::string own(size_t(4 * ownLevel), ' ');
+        const size_t own = size_t(4 * std::max(ownLevel, 0));
         while (from < to) {
             size_t lineEnd = plain.find('\n', from);
             lineEnd = lineEnd == std::string::npos || lineEnd >= to ? to : lineEnd + 1;
@@ -146,8 +146,8 @@ private:
             }
             out.append(line.data(), body);
             line.remove_prefix(body);
-            if (line.substr(0, own.size()) == own) {
-                line.remove_prefix(own.size());
+            if (line.size() >= own && line.find_first_not_of(' ') >= own) {
+                line.remove_prefix(own);
                 Indent(level);
                 if (plainFacts && plainRow < plainShift.size())
                     plainShift[plainRow] = 4 * (level - ownLevel);
@@ -516,6 +516,24 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
 
+    // Code without a jump or a try item has nothing to arrange: its
+    // structured body is its plain one.
+    if (!rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
+        bool jumps = false;
+        for (const TranslatedInstruction& t : instructions) {
+            const Op op = Op(uint8_t(file.data[code.fileOffset(t.address)]));
+            jumps = jumps || IsIf(op) || op == Op::GOTO || op == Op::GOTO_16 || op == Op::GOTO_32
+                || op == Op::PACKED_SWITCH || op == Op::SPARSE_SWITCH;
+        }
+        const Op last = Op(uint8_t(file.data[code.fileOffset(instructions.back().address)]));
+        const bool exits = last == Op::RETURN_VOID || last == Op::RETURN || last == Op::RETURN_WIDE
+            || last == Op::RETURN_OBJECT || last == Op::THROW;
+        if (!jumps && exits) {
+            ++totals.withoutGoto;
+            out += scratch;
+            return result;
+        }
+    }
     std::vector<RowFacts> plainFacts;
     ClassRows plainRows;
     if (rows) {

@@ -1,6 +1,7 @@
 #include "structure/Structurer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace corvane {
 
@@ -41,17 +42,14 @@ struct Context {
 class Builder {
 public:
     Builder(const ControlFlowGraph& graph, const std::vector<uint8_t>* bareBlocks)
-        : g(graph), n(uint32_t(graph.blocks.size())), dominators(graph), loops(FindLoops(graph, dominators)),
-          budget(65536 + 64 * uint64_t(graph.blocks.size())), bareBlocks(bareBlocks)
+        : g(graph), n(uint32_t(graph.blocks.size())), budget(65536 + 64 * uint64_t(graph.blocks.size())),
+          bareBlocks(bareBlocks)
     {
         normalPreds.resize(n);
         for (uint32_t k = 0; k < n; ++k)
             for (const FlowEdge& e : g.blocks[k].successors)
                 if (e.kind != EdgeKind::Catch && e.kind != EdgeKind::CatchAll)
                     normalPreds[e.to].push_back(k);
-        irreducibleTarget.assign(n, 0);
-        for (const uint32_t h : loops.irreducible)
-            irreducibleTarget[h] = 1;
         for (uint32_t k = 0; k < n; ++k) {
             const int32_t t = g.blocks[k].tryItem;
             if (t < 0)
@@ -117,6 +115,19 @@ private:
         return b < 0 || b == a || tryEnd[size_t(b)] <= hi;
     }
 
+    // Dominators and loops say why a goto is left; most methods leave none,
+    // so they are found only when the first one is.
+    const DominatorTree& Dominators()
+    {
+        if (!dominators) {
+            dominators.emplace(g);
+            irreducibleTarget.assign(n, 0);
+            for (const uint32_t h : FindLoops(g, *dominators).irreducible)
+                irreducibleTarget[h] = 1;
+        }
+        return *dominators;
+    }
+
     Region MakeJump(uint32_t target, int32_t from, const Context& ctx, Unstructured reason, int depth)
     {
         Region j;
@@ -129,6 +140,7 @@ private:
             j.jump = JumpKind::Continue;
         } else {
             j.jump = JumpKind::Goto;
+            const DominatorTree& dominators = Dominators();
             if (irreducibleTarget[target])
                 reason = Unstructured::IrreducibleLoop;
             else if (from >= 0 && dominators.Retreating(uint32_t(from), target))
@@ -517,8 +529,7 @@ private:
 
     const ControlFlowGraph& g;
     uint32_t n;
-    DominatorTree dominators;
-    LoopForest loops;
+    std::optional<DominatorTree> dominators;
     uint64_t budget;
     const std::vector<uint8_t>* bareBlocks;
     std::vector<std::vector<uint32_t>> normalPreds;
