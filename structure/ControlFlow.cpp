@@ -26,17 +26,35 @@ std::string hexAddress(int64_t address)
     return text;
 }
 
+// What building a graph needs for a while, kept by each thread from one
+// method to the next so that its memory is asked for once.
+struct BuildScratch {
+    std::vector<int32_t> insnAt;
+    std::vector<uint8_t> leader;
+    std::vector<uint8_t> endsHere;
+    std::vector<uint32_t> firstEdge;
+    std::vector<uint32_t> firstSource;
+    std::vector<uint32_t> filled;
+};
+
 // Builds one graph; each step stops at the first fault and says what it is.
 class GraphBuilder {
 public:
-    GraphBuilder(ByteView file, const CodeItemHead& code)
-        : file(file), code(code), units(file.data + code.offset + 16, code.insns_size) {}
+    GraphBuilder(ByteView file, const CodeItemHead& code, ControlFlowGraph& graph)
+        : file(file), code(code), units(file.data + code.offset + 16, code.insns_size), g(graph)
+    {
+        g.instructions.clear();
+        g.blocks.clear();
+        g.edges.clear();
+        g.sources.clear();
+        g.ok = false;
+        g.problem.clear();
+    }
 
-    ControlFlowGraph Build()
+    void Build()
     {
         if (Decode() && ReadTries() && FindLeaders() && MakeBlocks() && MakeEdges() && CheckReachableEnds())
             g.ok = true;
-        return std::move(g);
     }
 
 private:
@@ -91,7 +109,8 @@ private:
         if (!read)
             return Fail("the try items cannot be read");
         tries = std::move(*read);
-        std::vector<uint8_t> endsHere(size_t(units.size()) + 1, 0);
+        std::vector<uint8_t>& endsHere = scratch.endsHere;
+        endsHere.assign(size_t(units.size()) + 1, 0);
         for (const FlowInstruction& insn : g.instructions)
             endsHere[insn.address + insn.size] = 1;
         uint64_t previousEnd = 0;
@@ -209,7 +228,11 @@ private:
 
     bool MakeEdges()
     {
+        std::vector<FlowEdge>& edges = g.edges;
+        std::vector<uint32_t>& firstEdge = scratch.firstEdge;
+        firstEdge.assign(g.blocks.size() + 1, 0);
         for (size_t k = 0; k < g.blocks.size(); ++k) {
+            firstEdge[k] = uint32_t(edges.size());
             BasicBlock& b = g.blocks[k];
             const FlowInstruction& last = g.instructions[b.firstInsn + b.insnCount - 1];
             const Op op = Op(last.op);
@@ -217,13 +240,13 @@ private:
             const Instruction insn = DecodeInstruction(units, last.address);
             if (isGoto(op)) {
                 b.ending = BlockEnd::Goto;
-                b.successors.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Goto, 0});
+                edges.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Goto, 0});
             } else if (isIf(op)) {
                 if (next < 0)
                     return Fail("the if at " + hexAddress(last.address) + " falls past its code");
                 b.ending = BlockEnd::If;
-                b.successors.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Taken, 0});
-                b.successors.push_back({uint32_t(next), EdgeKind::NotTaken, 0});
+                edges.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Taken, 0});
+                edges.push_back({uint32_t(next), EdgeKind::NotTaken, 0});
             } else if (isSwitch(op)) {
                 if (next < 0)
                     return Fail("the switch at " + hexAddress(last.address) + " falls past its code");
@@ -232,24 +255,39 @@ private:
                     op == Op::PACKED_SWITCH ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch;
                 const SwitchPayload cases(units, uint32_t(FindPayload(units, last.address, insn.branch, kind)), kind);
                 for (uint32_t i = 0; i < cases.size(); ++i)
-                    b.successors.push_back(
+                    edges.push_back(
                         {BlockOf(int64_t(last.address) + cases.target(i)), EdgeKind::Case, cases.key(i)});
-                b.successors.push_back({uint32_t(next), EdgeKind::Default, 0});
+                edges.push_back({uint32_t(next), EdgeKind::Default, 0});
             } else if (isExit(op)) {
                 b.ending = BlockEnd::Exit;
             } else if (next >= 0) {
                 b.ending = BlockEnd::Falls;
-                b.successors.push_back({uint32_t(next), EdgeKind::Falls, 0});
+                edges.push_back({uint32_t(next), EdgeKind::Falls, 0});
             } else {
                 b.ending = BlockEnd::FallsOff;
             }
             if (b.tryItem >= 0)
                 for (const FlowEdge& h : handlers[size_t(b.tryItem)])
-                    b.successors.push_back({BlockOf(h.to), h.kind, h.key});
+                    edges.push_back({BlockOf(h.to), h.kind, h.key});
         }
+        firstEdge[g.blocks.size()] = uint32_t(edges.size());
+        // Predecessors by counting: how many edges enter each block, then where.
+        std::vector<uint32_t>& firstSource = scratch.firstSource;
+        firstSource.assign(g.blocks.size() + 1, 0);
+        for (const FlowEdge& e : edges)
+            ++firstSource[e.to + 1];
         for (size_t k = 0; k < g.blocks.size(); ++k)
-            for (const FlowEdge& e : g.blocks[k].successors)
-                g.blocks[e.to].predecessors.push_back(uint32_t(k));
+            firstSource[k + 1] += firstSource[k];
+        g.sources.resize(edges.size());
+        std::vector<uint32_t>& filled = scratch.filled;
+        filled.assign(firstSource.begin(), firstSource.end() - 1);
+        for (size_t k = 0; k < g.blocks.size(); ++k)
+            for (uint32_t e = firstEdge[k]; e < firstEdge[k + 1]; ++e)
+                g.sources[filled[edges[e].to]++] = uint32_t(k);
+        for (size_t k = 0; k < g.blocks.size(); ++k) {
+            g.blocks[k].successors = {edges.data() + firstEdge[k], edges.data() + firstEdge[k + 1]};
+            g.blocks[k].predecessors = {g.sources.data() + firstSource[k], g.sources.data() + firstSource[k + 1]};
+        }
         return true;
     }
 
@@ -257,6 +295,9 @@ private:
     // alignment nop before a payload is never run.
     bool CheckReachableEnds()
     {
+        if (std::none_of(g.blocks.begin(), g.blocks.end(),
+                         [](const BasicBlock& b) { return b.ending == BlockEnd::FallsOff; }))
+            return true;
         std::vector<uint8_t> seen(g.blocks.size(), 0);
         std::vector<uint32_t> work{0};
         seen[0] = 1;
@@ -277,18 +318,28 @@ private:
     ByteView file;
     const CodeItemHead& code;
     CodeUnits units;
-    ControlFlowGraph g;
-    std::vector<int32_t> insnAt;
-    std::vector<uint8_t> leader;
+    ControlFlowGraph& g;
+    static thread_local BuildScratch scratch;
+    std::vector<int32_t>& insnAt = scratch.insnAt;
+    std::vector<uint8_t>& leader = scratch.leader;
     TryItems tries;
     std::vector<std::vector<FlowEdge>> handlers;  // per try item; `to` is an address here
 };
 
 } // namespace
 
+thread_local BuildScratch GraphBuilder::scratch;
+
 ControlFlowGraph BuildControlFlow(ByteView file, const CodeItemHead& code)
 {
-    return GraphBuilder(file, code).Build();
+    ControlFlowGraph graph;
+    GraphBuilder(file, code, graph).Build();
+    return graph;
+}
+
+void BuildControlFlow(ByteView file, const CodeItemHead& code, ControlFlowGraph& graph)
+{
+    GraphBuilder(file, code, graph).Build();
 }
 
 std::string DescribeEdges(const ControlFlowGraph& graph, const std::vector<FlowEdge>& edges)

@@ -38,6 +38,17 @@ struct FlowEdge {
     int64_t key = 0;   // a case's key; a catch's type index
 };
 
+// A run of elements that the graph holds, seen from one block.
+template <typename T> struct Run {
+    const T* first = nullptr;
+    const T* last = nullptr;
+    const T* begin() const { return first; }
+    const T* end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+    bool empty() const { return first == last; }
+    const T& operator[](size_t k) const { return first[k]; }
+};
+
 struct BasicBlock {
     uint32_t start = 0;       // code address of its first instruction
     uint32_t end = 0;         // address after its last instruction (payloads inside excluded)
@@ -45,8 +56,8 @@ struct BasicBlock {
     uint32_t insnCount = 0;
     BlockEnd ending = BlockEnd::Falls;
     int32_t tryItem = -1;     // the try item that covers it
-    std::vector<FlowEdge> successors;    // normal edges, then exceptional ones
-    std::vector<uint32_t> predecessors;  // block indexes, one per edge
+    Run<FlowEdge> successors;    // normal edges, then exceptional ones
+    Run<uint32_t> predecessors;  // block indexes, one per edge
 };
 
 struct FlowInstruction {
@@ -55,10 +66,20 @@ struct FlowInstruction {
     uint8_t op = 0;
 };
 
+// The blocks' edges stand in two arrays of the graph, which a copy would
+// not carry along: a graph moves, it is not copied.
 struct ControlFlowGraph {
+    ControlFlowGraph() = default;
+    ControlFlowGraph(ControlFlowGraph&&) = default;
+    ControlFlowGraph& operator=(ControlFlowGraph&&) = default;
+    ControlFlowGraph(const ControlFlowGraph&) = delete;
+    ControlFlowGraph& operator=(const ControlFlowGraph&) = delete;
+
     std::vector<FlowInstruction> instructions;
     std::vector<BasicBlock> blocks;
     std::vector<int32_t> blockAt;  // per code address: the block that starts there, else -1
+    std::vector<FlowEdge> edges;   // every block's successors, block after block
+    std::vector<uint32_t> sources; // every block's predecessors, block after block
     bool ok = false;
     std::string problem;  // why the graph is not to be structured, when !ok
 
@@ -69,6 +90,8 @@ struct ControlFlowGraph {
 // The graph of the code item whose instructions lie inside file. Work grows
 // with the code's size and its try items; nothing recurses.
 ControlFlowGraph BuildControlFlow(ByteView file, const CodeItemHead& code);
+// The same into a graph built before, whose memory it reuses.
+void BuildControlFlow(ByteView file, const CodeItemHead& code, ControlFlowGraph& graph);
 
 // The edges of a block as a text ("falls 0x4, taken 0x10"), for messages.
 std::string DescribeEdges(const ControlFlowGraph& graph, const std::vector<FlowEdge>& edges);

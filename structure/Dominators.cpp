@@ -23,7 +23,7 @@ std::vector<uint32_t> reversePostorder(const ControlFlowGraph& graph, std::vecto
     pre[0] = clock++;
     while (!stack.empty()) {
         auto& [block, next] = stack.back();
-        const std::vector<FlowEdge>& succ = graph.blocks[block].successors;
+        const Run<FlowEdge> succ = graph.blocks[block].successors;
         if (next < succ.size()) {
             const uint32_t to = succ[next++].to;
             if (!seen[to]) {

@@ -24,11 +24,25 @@ constexpr uint32_t kNone = ~0u;
 constexpr uint32_t kEnd = ~0u - 1;    // the program's end was reached
 constexpr uint32_t kWrong = ~0u - 2;  // a test, a loop of jumps, a label nowhere
 
+bool edgeLess(const FlowEdge& x, const FlowEdge& y)
+{
+    return std::tie(x.kind, x.key, x.to) < std::tie(y.kind, y.key, y.to);
+}
+
+// Kept by each thread from one method to the next, so that the memory of
+// its program and tables is asked for once.
 class Compiler {
 public:
-    Compiler(const ControlFlowGraph& graph) : g(graph), n(uint32_t(graph.blocks.size()))
+    void Reset(const ControlFlowGraph& graph)
     {
+        g_ = &graph;
+        n = uint32_t(graph.blocks.size());
         labelCount = n;  // labels 0 .. n-1 stand before their blocks
+        program.clear();
+        caseLabels.clear();
+        caseStarts.clear();
+        caseEnds.clear();
+        problems.clear();
         tryOf.assign(n, nullptr);
         seen.assign(n, 0);
     }
@@ -154,7 +168,7 @@ public:
             s.notTaken = next;
             const size_t first = caseLabels.size();
             if (r.block < n)
-                for (const FlowEdge& e : g.blocks[r.block].successors)
+                for (const FlowEdge& e : g_->blocks[r.block].successors)
                     if (e.kind == EdgeKind::Case)
                         caseLabels.push_back({e.key, e.to});
             caseStarts.push_back(uint32_t(first));
@@ -229,7 +243,7 @@ public:
     // The block that control reaches from position p on: past labels, along jumps.
     uint32_t Reach(uint32_t p)
     {
-        std::vector<uint32_t> path;
+        path.clear();
         uint32_t found = kWrong;
         for (size_t steps = 0; steps <= program.size(); ++steps) {
             if (p >= program.size()) {
@@ -262,24 +276,25 @@ public:
     }
     uint32_t ReachLabel(uint32_t label) { return label < labelAt.size() && labelAt[label] != kNone ? Reach(labelAt[label]) : kWrong; }
 
-    // Each block's edges as the program has them.
-    std::vector<std::vector<FlowEdge>> Edges(std::vector<std::string>& faults)
+    // Each block's edges as the program has them, held against the graph's
+    // block by block: a line for each block whose edges differ.
+    void CompareEdges(std::vector<std::string>& faults, size_t maxReports)
     {
         reached.assign(program.size(), kNone);
-        std::vector<std::vector<FlowEdge>> edges(n);
-        std::vector<uint8_t> wrong(n, 0);
-        const auto add = [&](uint32_t b, uint32_t to, EdgeKind kind, int64_t key) {
-            if (to >= n)
-                wrong[b] = 1;
-            else
-                edges[b].push_back({to, kind, key});
-        };
         for (uint32_t p = 0; p < program.size(); ++p) {
             const Step& s = program[p];
             if (s.op != Op::Block)
                 continue;
             const uint32_t b = s.a;
-            const BasicBlock& block = g.blocks[b];
+            bool wrong = false;
+            have.clear();
+            const auto add = [&](uint32_t to, EdgeKind kind, int64_t key) {
+                if (to >= n)
+                    wrong = true;
+                else
+                    have.push_back({to, kind, key});
+            };
+            const BasicBlock& block = g_->blocks[b];
             const Step* next = p + 1 < program.size() ? &program[p + 1] : nullptr;
             switch (block.ending) {
             case BlockEnd::Exit:
@@ -287,33 +302,50 @@ public:
                 break;
             case BlockEnd::Falls:
             case BlockEnd::Goto:
-                add(b, Reach(p + 1), block.ending == BlockEnd::Falls ? EdgeKind::Falls : EdgeKind::Goto, 0);
+                add(Reach(p + 1), block.ending == BlockEnd::Falls ? EdgeKind::Falls : EdgeKind::Goto, 0);
                 break;
             case BlockEnd::If:
                 if (!next || next->op != Op::Cond || next->a != b) {
-                    wrong[b] = 1;
+                    wrong = true;
                     break;
                 }
-                add(b, ReachLabel(next->taken), EdgeKind::Taken, 0);
-                add(b, ReachLabel(next->notTaken), EdgeKind::NotTaken, 0);
+                add(ReachLabel(next->taken), EdgeKind::Taken, 0);
+                add(ReachLabel(next->notTaken), EdgeKind::NotTaken, 0);
                 break;
             case BlockEnd::Switch:
                 if (!next || next->op != Op::Switch || next->a != b) {
-                    wrong[b] = 1;
+                    wrong = true;
                     break;
                 }
                 for (uint32_t c = caseStarts[next->cases]; c < caseEnds[next->cases]; ++c)
-                    add(b, ReachLabel(caseLabels[c].second), EdgeKind::Case, caseLabels[c].first);
-                add(b, ReachLabel(next->notTaken), EdgeKind::Default, 0);
+                    add(ReachLabel(caseLabels[c].second), EdgeKind::Case, caseLabels[c].first);
+                add(ReachLabel(next->notTaken), EdgeKind::Default, 0);
                 break;
             }
             if (const Region* t = tryOf[b])
                 for (const CatchClause& c : t->catches)
-                    add(b, ReachLabel(c.handler), c.kind, c.type);
-            if (wrong[b])
+                    add(ReachLabel(c.handler), c.kind, c.type);
+            if (faults.size() >= maxReports)
+                continue;
+            if (wrong) {
                 faults.push_back("block at " + Hex(block.start) + ": its test is missing, or a jump from it leads nowhere");
+                continue;
+            }
+            // Edges come in the graph's order but for a switch's cases, which
+            // its body lists by where they lead.
+            want.assign(block.successors.begin(), block.successors.end());
+            if (block.ending == BlockEnd::Switch) {
+                std::sort(want.begin(), want.end(), edgeLess);
+                std::sort(have.begin(), have.end(), edgeLess);
+            }
+            const bool same = want.size() == have.size()
+                && std::equal(want.begin(), want.end(), have.begin(), [](const FlowEdge& x, const FlowEdge& y) {
+                       return x.kind == y.kind && x.key == y.key && x.to == y.to;
+                   });
+            if (!same)
+                faults.push_back("block at " + Hex(block.start) + ": the code has " + DescribeEdges(*g_, want)
+                                 + "; the structure has " + DescribeEdges(*g_, have));
         }
-        return edges;
     }
 
     void Problem(const char* what)
@@ -328,9 +360,12 @@ public:
         return text;
     }
 
-    const ControlFlowGraph& g;
-    uint32_t n;
-    uint32_t labelCount;
+    const ControlFlowGraph* g_ = nullptr;
+    uint32_t n = 0;
+    uint32_t labelCount = 0;
+    std::vector<uint32_t> path;
+    std::vector<FlowEdge> have;
+    std::vector<FlowEdge> want;
     std::vector<Step> program;
     std::vector<std::pair<int64_t, uint32_t>> caseLabels;  // key, label
     std::vector<uint32_t> caseStarts;
@@ -346,10 +381,6 @@ private:
     void Emit(const Step& s) { program.push_back(s); }
 };
 
-bool edgeLess(const FlowEdge& x, const FlowEdge& y)
-{
-    return std::tie(x.kind, x.key, x.to) < std::tie(y.kind, y.key, y.to);
-}
 
 } // namespace
 
@@ -364,7 +395,8 @@ std::vector<std::string> CheckStructure(const ControlFlowGraph& graph, const Reg
         report("the code has no graph to check against");
         return differences;
     }
-    Compiler c(graph);
+    static thread_local Compiler c;
+    c.Reset(graph);
     c.Compile(root, {});
     c.PlaceLabels();
     for (const std::string& p : c.problems)
@@ -380,21 +412,9 @@ std::vector<std::string> CheckStructure(const ControlFlowGraph& graph, const Reg
     if (c.Reach(0) != 0)
         report("the structure does not start with the code's first block");
     std::vector<std::string> faults;
-    std::vector<std::vector<FlowEdge>> edges = c.Edges(faults);
+    c.CompareEdges(faults, maxReports);
     for (std::string& fault : faults)
         report(std::move(fault));
-    for (uint32_t b = 0; b < n; ++b) {
-        std::vector<FlowEdge> expected = graph.blocks[b].successors;
-        std::sort(expected.begin(), expected.end(), edgeLess);
-        std::sort(edges[b].begin(), edges[b].end(), edgeLess);
-        const bool same = expected.size() == edges[b].size()
-            && std::equal(expected.begin(), expected.end(), edges[b].begin(), [](const FlowEdge& x, const FlowEdge& y) {
-                   return x.kind == y.kind && x.key == y.key && x.to == y.to;
-               });
-        if (!same)
-            report("block at " + Compiler::Hex(graph.blocks[b].start) + ": the code has " +
-                   DescribeEdges(graph, expected) + "; the structure has " + DescribeEdges(graph, edges[b]));
-    }
     return differences;
 }
 

@@ -126,6 +126,10 @@ private:
     // their own: each line's extra comment stays first, its indentation changes.
     void Copy(size_t from, size_t to, int ownLevel, int level, RowRole role, uint32_t address)
     {
+        if (level == ownLevel && !rows) {  // the lines stand where they stood: in one piece
+            out.append(plain, from, to - from);
+            return;
+        }
         const size_t own = size_t(4 * std::max(ownLevel, 0));
         while (from < to) {
             size_t lineEnd = plain.find('\n', from);
@@ -511,7 +515,11 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
     }
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
     translator.RecordInstructionsIn(&instructions);
-    const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, scratch);
+    // Without rows the plain body is written in place, and moved aside only
+    // when it is to be arranged.
+    std::string& plainText = rows ? scratch : out;
+    const size_t start = plainText.size();
+    const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
     translator.RecordInstructionsIn(nullptr);
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
@@ -530,8 +538,16 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             || last == Op::RETURN_OBJECT || last == Op::THROW;
         if (!jumps && exits) {
             ++totals.withoutGoto;
-            out += scratch;
             return result;
+        }
+    }
+    if (!rows) {
+        scratch.assign(out, start, std::string::npos);
+        out.resize(start);
+        for (TranslatedInstruction& t : instructions) {
+            t.localsStart -= start;
+            t.statementStart -= start;
+            t.end -= start;
         }
     }
     std::vector<RowFacts> plainFacts;
@@ -543,7 +559,7 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         plainFacts.resize(size_t(std::count(scratch.begin(), scratch.end(), '\n')),
                           RowFacts{RowRole::Statement, kNoCodeAddress});
     }
-    const ControlFlowGraph graph = BuildControlFlow(file, code);
+    BuildControlFlow(file, code, graph);
     const auto plain = [&] {
         if (rows) {
             std::vector<int64_t> same(plainFacts.size());
@@ -559,7 +575,7 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         Count(Unstructured::UnusualCode, 1, classIndex, methodIndex);
         return plain();
     }
-    std::vector<uint8_t> bare(graph.blocks.size(), 0);
+    bare.assign(graph.blocks.size(), 0);
     for (size_t k = 0; k < graph.blocks.size(); ++k) {
         const TranslatedInstruction& t = instructions[graph.blocks[k].firstInsn];
         bare[k] = graph.blocks[k].insnCount == 1 && t.localsStart == t.statementStart;

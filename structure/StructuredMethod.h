@@ -74,6 +74,8 @@ private:
     RowRecorder* restoreRecorder;
     std::string scratch;
     std::vector<TranslatedInstruction> instructions;
+    ControlFlowGraph graph;       // of the method being written, its memory kept for the next
+    std::vector<uint8_t> bare;    // per block: whether it writes nothing but its jump
     RowRecorder plainRecorder;  // the plain text's rows, while rows are asked for
     std::vector<RowEvent> events;
     StructureReport totals;

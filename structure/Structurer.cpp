@@ -45,11 +45,21 @@ public:
         : g(graph), n(uint32_t(graph.blocks.size())), budget(65536 + 64 * uint64_t(graph.blocks.size())),
           bareBlocks(bareBlocks)
     {
-        normalPreds.resize(n);
+        // The normal edges into each block, by counting, then placing.
+        static thread_local std::vector<uint32_t> filled;
+        firstNormalPred.assign(size_t(n) + 1, 0);
         for (uint32_t k = 0; k < n; ++k)
             for (const FlowEdge& e : g.blocks[k].successors)
                 if (e.kind != EdgeKind::Catch && e.kind != EdgeKind::CatchAll)
-                    normalPreds[e.to].push_back(k);
+                    ++firstNormalPred[e.to + 1];
+        for (uint32_t k = 0; k < n; ++k)
+            firstNormalPred[k + 1] += firstNormalPred[k];
+        normalPredList.resize(firstNormalPred[n]);
+        filled.assign(firstNormalPred.begin(), firstNormalPred.end() - 1);
+        for (uint32_t k = 0; k < n; ++k)
+            for (const FlowEdge& e : g.blocks[k].successors)
+                if (e.kind != EdgeKind::Catch && e.kind != EdgeKind::CatchAll)
+                    normalPredList[filled[e.to]++] = k;
         for (uint32_t k = 0; k < n; ++k) {
             const int32_t t = g.blocks[k].tryItem;
             if (t < 0)
@@ -87,7 +97,7 @@ private:
     bool Enclosed(uint32_t a, uint32_t b, uint32_t lo, uint32_t hi, int64_t fromLo, int64_t fromHi, int64_t to)
     {
         for (uint32_t k = a; k < b; ++k) {
-            for (const uint32_t p : normalPreds[k]) {
+            for (const uint32_t p : normalPreds(k)) {
                 if (budget == 0)
                     return false;
                 --budget;
@@ -164,7 +174,7 @@ private:
     int64_t LoopEnd(uint32_t i, uint32_t hi, const Context& ctx, int depth)
     {
         int64_t last = -1;
-        for (const uint32_t p : normalPreds[i])
+        for (const uint32_t p : normalPreds(i))
             if (p >= i)
                 last = std::max<int64_t>(last, p);
         if (last < 0 || limited(depth))
@@ -333,7 +343,7 @@ private:
     bool Linked(uint32_t j, uint32_t hi, uint32_t i) const
     {
         return j < hi && g.blocks[j].ending == BlockEnd::If && g.blocks[j].tryItem == g.blocks[i].tryItem
-            && bare(j) && normalPreds[j].size() == 1 && normalPreds[j][0] == j - 1;
+            && bare(j) && normalPreds(j).size() == 1 && normalPreds(j)[0] == j - 1;
     }
     Chain FindChain(uint32_t i, uint32_t hi) const
     {
@@ -532,12 +542,22 @@ private:
     std::optional<DominatorTree> dominators;
     uint64_t budget;
     const std::vector<uint8_t>* bareBlocks;
-    std::vector<std::vector<uint32_t>> normalPreds;
+    // Kept by each thread from one method to the next, so that their memory is asked for once.
+    static thread_local std::vector<uint32_t> firstNormalPred;  // per block, where its normal predecessors start
+    static thread_local std::vector<uint32_t> normalPredList;
+
+    Run<uint32_t> normalPreds(uint32_t k) const
+    {
+        return {normalPredList.data() + firstNormalPred[k], normalPredList.data() + firstNormalPred[k + 1]};
+    }
     std::vector<uint8_t> irreducibleTarget;
     std::vector<uint32_t> tryFirst;  // per try item: its first block
     std::vector<uint32_t> tryEnd;    // and the block after its last
     StructuredRegions result;
 };
+
+thread_local std::vector<uint32_t> Builder::firstNormalPred;
+thread_local std::vector<uint32_t> Builder::normalPredList;
 
 } // namespace
 

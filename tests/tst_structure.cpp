@@ -317,10 +317,17 @@ private slots:
     }
 
     // Structured rows still say what they show, and the statements are the
-    // plain listing's, once each, class by class of a real app.
+    // plain listing's, once each, class by class of every real DEX fixture.
+    void realRowsAndStatements_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : realFixtureNames())
+            QTest::newRow(qPrintable(name)) << name;
+    }
     void realRowsAndStatements()
     {
-        const LoadedBytes loaded(readAll(realFixture(QStringLiteral("uiatest-classes.dex"))));
+        QFETCH(QString, name);
+        const LoadedBytes loaded(readAll(realFixture(name)));
         QVERIFY(loaded.ok());
         const Names names(loaded.model());
         for (uint32_t k = 0; k < loaded.model().classes.size(); ++k) {
