@@ -35,8 +35,10 @@ namespace {
 class Renderer {
 public:
     Renderer(const ControlFlowGraph& graph, const std::string& plain, const std::vector<TranslatedInstruction>& insns,
-             const Names& names, std::string& out, std::vector<RowFacts>* rows, const std::vector<RowFacts>* plainFacts)
-        : g(graph), plain(plain), insns(insns), names(names), out(out), rows(rows), plainFacts(plainFacts)
+             const std::string& ifNames, const Names& names, std::string& out, std::vector<RowFacts>* rows,
+             const std::vector<RowFacts>* plainFacts)
+        : g(graph), plain(plain), insns(insns), ifNames(ifNames), names(names), out(out), rows(rows),
+          plainFacts(plainFacts)
     {
         if (plainFacts) {
             plainToOut.assign(plainFacts->size(), -1);
@@ -226,11 +228,14 @@ private:
     {
         const TranslatedInstruction& t = LastOf(block);
         const Op op = negated ? NegatedIf(Op(g.lastOp(g.blocks[block]))) : Op(g.lastOp(g.blocks[block]));
-        out += t.left;
+        out.append(ifNames, t.leftAt, t.leftLength);
         out += ' ';
         out += IfComparison(op);
         out += ' ';
-        out += IfComparesWithZero(op) ? std::string("0") : t.right;
+        if (IfComparesWithZero(op))
+            out += '0';
+        else
+            out.append(ifNames, t.rightAt, t.rightLength);
     }
     // "if (<test>)" (or another head) with the if's own test or its
     // opposite, or the tests of a chain joined by && or ||.
@@ -442,6 +447,7 @@ private:
     const ControlFlowGraph& g;
     const std::string& plain;
     const std::vector<TranslatedInstruction>& insns;
+    const std::string& ifNames;
     const Names& names;
     std::string& out;
     std::vector<RowFacts>* rows;
@@ -514,13 +520,13 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         plainRecorder.StartClass(0);
     }
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
-    translator.RecordInstructionsIn(&instructions);
+    translator.RecordInstructionsIn(&instructions, &ifNames);
     // Without rows the plain body is written in place, and moved aside only
     // when it is to be arranged.
     std::string& plainText = rows ? scratch : out;
     const size_t start = plainText.size();
     const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
-    translator.RecordInstructionsIn(nullptr);
+    translator.RecordInstructionsIn(nullptr, nullptr);
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
 
@@ -593,7 +599,7 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         Count(Unstructured(k), regions.left[k], classIndex, methodIndex);
     if (regions.gotosLeft() == 0)
         ++totals.withoutGoto;
-    Renderer renderer(graph, scratch, instructions, names, out, rows, rows ? &plainFacts : nullptr);
+    Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr);
     renderer.MarkLabels(regions.root);
     renderer.Render(regions.root, MethodState::kBaseLevel);
     if (rows) {

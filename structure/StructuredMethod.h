@@ -74,6 +74,7 @@ private:
     RowRecorder* restoreRecorder;
     std::string scratch;
     std::vector<TranslatedInstruction> instructions;
+    std::string ifNames;  // the names the ifs compare, where the instructions say
     ControlFlowGraph graph;       // of the method being written, its memory kept for the next
     std::vector<uint8_t> bare;    // per block: whether it writes nothing but its jump
     RowRecorder plainRecorder;  // the plain text's rows, while rows are asked for

@@ -100,10 +100,15 @@ void MethodTranslator::RecordInstruction(const MethodState& m, const Instruction
     t.statementStart = statementStart;
     t.end = m.out.size();
     if (IsIf(insn.op)) {
-        const auto name = [&m](uint32_t r) { return r < 256 ? m.regs[r].name : "v" + std::to_string(r); };
-        t.left = name(insn.a);
+        std::string& names = *instructionNames;
+        const auto name = [&](uint32_t r, uint32_t& at, uint32_t& length) {
+            at = uint32_t(names.size());
+            names += r < 256 ? m.regs[r].name : "v" + std::to_string(r);
+            length = uint32_t(names.size()) - at;
+        };
+        name(insn.a, t.leftAt, t.leftLength);
         if (!IfComparesWithZero(insn.op))
-            t.right = name(insn.b);
+            name(insn.b, t.rightAt, t.rightLength);
     }
 }
 
@@ -134,8 +139,10 @@ TranslationResult MethodTranslator::TranslateMethodBody(RegisterTable& registers
 {
     const CodeUnits units(file.data + code.offset + 16, code.insns_size);
     MethodState m(registers, code, classIndex, methodIndex, out, units, references);
-    if (instructions)
+    if (instructions) {
         instructions->clear();
+        instructionNames->clear();
+    }
     m.outputCap = size_t(std::clamp<int64_t>(budget->Remaining(), 0, int64_t(kMaxMethodOutput)));
     ReadTriesAndDebugHead(m);
     marks.Scan(file, units, m.tries);

@@ -36,10 +36,13 @@ struct TranslatedInstruction {
     size_t localsStart = 0;
     size_t statementStart = 0;
     size_t end = 0;
-    // For an if: the names of the registers it compares, as the statement
-    // wrote them, so that the test can be written the other way round.
-    std::string left;
-    std::string right;
+    // For an if: where the names of the registers it compares stand in the
+    // names told with the list, as the statement wrote them, so that the
+    // test can be written the other way round.
+    uint32_t leftAt = 0;
+    uint32_t leftLength = 0;
+    uint32_t rightAt = 0;
+    uint32_t rightLength = 0;
 };
 
 class MethodTranslator {
@@ -60,9 +63,13 @@ public:
     // row of a body is.
     void RecordReferencesIn(RowRecorder* recorder) { references = recorder; }
 
-    // Each instruction's text is told here from now on, the list emptied at
-    // each method; none stops it.
-    void RecordInstructionsIn(std::vector<TranslatedInstruction>* list) { instructions = list; }
+    // Each instruction's text is told here from now on, the list and the
+    // names emptied at each method; none stops it.
+    void RecordInstructionsIn(std::vector<TranslatedInstruction>* list, std::string* names)
+    {
+        instructions = list;
+        instructionNames = names;
+    }
 
     // How often each opcode has been translated so far.
     const std::array<uint64_t, 256>& opcodeCounts() const { return counts; }
@@ -81,6 +88,7 @@ private:
     CodeMarks marks;
     RowRecorder* references = nullptr;
     std::vector<TranslatedInstruction>* instructions = nullptr;
+    std::string* instructionNames = nullptr;
     std::array<uint64_t, 256> counts{};
 };
 
