@@ -19,12 +19,6 @@ bool isExit(Op op)
         || op == Op::THROW;
 }
 
-std::string hexAddress(int64_t address)
-{
-    std::string text = "0x";
-    AppendSignedHex(text, address);
-    return text;
-}
 
 // What building a graph needs for a while, kept by each thread from one
 // method to the next so that its memory is asked for once.
@@ -70,7 +64,7 @@ private:
     bool MarkLeader(int64_t address, const char* what)
     {
         if (!IsInstructionStart(address))
-            return Fail(std::string(what) + " leads to " + hexAddress(address) + ", where no instruction starts");
+            return Fail(std::string(what) + " leads to " + CodeAddressText(address) + ", where no instruction starts");
         leader[size_t(address)] = 1;
         return true;
     }
@@ -84,13 +78,13 @@ private:
             if (IsPayloadHead(unit)) {
                 const uint32_t length = PayloadLength(units, a);
                 if (length == 0)
-                    return Fail("a payload runs past the end of the code at " + hexAddress(a));
+                    return Fail("a payload runs past the end of the code at " + CodeAddressText(a));
                 a += length;
                 continue;
             }
             const uint32_t size = uint32_t(kOpcodeTable[uint8_t(unit)].size);
             if (uint64_t(a) + size > units.size())
-                return Fail("an instruction runs past the end of the code at " + hexAddress(a));
+                return Fail("an instruction runs past the end of the code at " + CodeAddressText(a));
             insnAt[a] = int32_t(g.instructions.size());
             g.instructions.push_back({a, size, uint8_t(unit)});
             a += size;
@@ -117,9 +111,9 @@ private:
         for (const TryItem& t : tries.items) {
             const uint64_t end = uint64_t(t.start_addr) + t.insn_count;
             if (t.insn_count == 0 || !IsInstructionStart(t.start_addr) || end > units.size() || !endsHere[end])
-                return Fail("a try item at " + hexAddress(t.start_addr) + " does not cover whole instructions");
+                return Fail("a try item at " + CodeAddressText(t.start_addr) + " does not cover whole instructions");
             if (t.start_addr < previousEnd)
-                return Fail("try items overlap at " + hexAddress(t.start_addr));
+                return Fail("try items overlap at " + CodeAddressText(t.start_addr));
             previousEnd = end;
         }
         return true;
@@ -147,7 +141,7 @@ private:
             const PayloadKind kind = op == Op::PACKED_SWITCH ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch;
             const int64_t p = FindPayload(units, fi.address, insn.branch, kind);
             if (p < 0)
-                return Fail("the switch at " + hexAddress(fi.address) + " has no payload");
+                return Fail("the switch at " + CodeAddressText(fi.address) + " has no payload");
             const SwitchPayload cases(units, uint32_t(p), kind);
             if (cases.size() > caseBudget)
                 return Fail("the switches have more cases than the code's size allows");
@@ -243,13 +237,13 @@ private:
                 edges.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Goto, 0});
             } else if (isIf(op)) {
                 if (next < 0)
-                    return Fail("the if at " + hexAddress(last.address) + " falls past its code");
+                    return Fail("the if at " + CodeAddressText(last.address) + " falls past its code");
                 b.ending = BlockEnd::If;
                 edges.push_back({BlockOf(int64_t(last.address) + insn.branch), EdgeKind::Taken, 0});
                 edges.push_back({uint32_t(next), EdgeKind::NotTaken, 0});
             } else if (isSwitch(op)) {
                 if (next < 0)
-                    return Fail("the switch at " + hexAddress(last.address) + " falls past its code");
+                    return Fail("the switch at " + CodeAddressText(last.address) + " falls past its code");
                 b.ending = BlockEnd::Switch;
                 const PayloadKind kind =
                     op == Op::PACKED_SWITCH ? PayloadKind::PackedSwitch : PayloadKind::SparseSwitch;
@@ -305,7 +299,7 @@ private:
             const uint32_t k = work.back();
             work.pop_back();
             if (g.blocks[k].ending == BlockEnd::FallsOff)
-                return Fail("the code at " + hexAddress(g.blocks[k].start) + " runs past its last instruction");
+                return Fail("the code at " + CodeAddressText(g.blocks[k].start) + " runs past its last instruction");
             for (const FlowEdge& e : g.blocks[k].successors)
                 if (!seen[e.to]) {
                     seen[e.to] = 1;
@@ -342,6 +336,23 @@ void BuildControlFlow(ByteView file, const CodeItemHead& code, ControlFlowGraph&
     GraphBuilder(file, code, graph).Build();
 }
 
+bool IsJumpOpcode(uint8_t op)
+{
+    return isGoto(Op(op)) || isIf(Op(op)) || isSwitch(Op(op));
+}
+
+bool IsExitOpcode(uint8_t op)
+{
+    return isExit(Op(op));
+}
+
+std::string CodeAddressText(int64_t address)
+{
+    std::string text = "0x";
+    AppendSignedHex(text, address);
+    return text;
+}
+
 std::string DescribeEdges(const ControlFlowGraph& graph, const std::vector<FlowEdge>& edges)
 {
     static const char* const kWords[] = {"falls", "goto", "taken", "not taken", "case", "default", "catch", "catch-all"};
@@ -352,7 +363,7 @@ std::string DescribeEdges(const ControlFlowGraph& graph, const std::vector<FlowE
         text += kWords[size_t(e.kind)];
         if (e.kind == EdgeKind::Case || e.kind == EdgeKind::Catch)
             text += " " + std::to_string(e.key);
-        text += " " + (e.to < graph.blocks.size() ? hexAddress(graph.blocks[e.to].start) : std::string("?"));
+        text += " " + (e.to < graph.blocks.size() ? CodeAddressText(graph.blocks[e.to].start) : std::string("?"));
     }
     return text.empty() ? "none" : text;
 }

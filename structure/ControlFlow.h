@@ -93,6 +93,13 @@ ControlFlowGraph BuildControlFlow(ByteView file, const CodeItemHead& code);
 // The same into a graph built before, whose memory it reuses.
 void BuildControlFlow(ByteView file, const CodeItemHead& code, ControlFlowGraph& graph);
 
+// Whether an opcode byte jumps (goto, if, switch), or leaves the method (return, throw).
+bool IsJumpOpcode(uint8_t op);
+bool IsExitOpcode(uint8_t op);
+
+// "0x<hex>": a code address (in code units) as messages write it.
+std::string CodeAddressText(int64_t address);
+
 // The edges of a block as a text ("falls 0x4, taken 0x10"), for messages.
 std::string DescribeEdges(const ControlFlowGraph& graph, const std::vector<FlowEdge>& edges);
 

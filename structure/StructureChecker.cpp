@@ -1,6 +1,5 @@
 #include "structure/StructureChecker.h"
 
-#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <map>
@@ -328,7 +327,7 @@ public:
             if (faults.size() >= maxReports)
                 continue;
             if (wrong) {
-                faults.push_back("block at " + Hex(block.start) + ": its test is missing, or a jump from it leads nowhere");
+                faults.push_back("block at " + CodeAddressText(block.start) + ": its test is missing, or a jump from it leads nowhere");
                 continue;
             }
             // Edges come in the graph's order but for a switch's cases, which
@@ -343,7 +342,7 @@ public:
                        return x.kind == y.kind && x.key == y.key && x.to == y.to;
                    });
             if (!same)
-                faults.push_back("block at " + Hex(block.start) + ": the code has " + DescribeEdges(*g_, want)
+                faults.push_back("block at " + CodeAddressText(block.start) + ": the code has " + DescribeEdges(*g_, want)
                                  + "; the structure has " + DescribeEdges(*g_, have));
         }
     }
@@ -352,12 +351,6 @@ public:
     {
         if (problems.size() < 4)
             problems.push_back(what);
-    }
-    static std::string Hex(uint32_t address)
-    {
-        std::string text = "0x";
-        AppendSignedHex(text, address);
-        return text;
     }
 
     const ControlFlowGraph* g_ = nullptr;
@@ -404,7 +397,7 @@ std::vector<std::string> CheckStructure(const ControlFlowGraph& graph, const Reg
     const uint32_t n = uint32_t(graph.blocks.size());
     for (uint32_t b = 0; b < n; ++b)
         if (c.seen[b] != 1)
-            report("block at " + Compiler::Hex(graph.blocks[b].start) + " stands " + std::to_string(c.seen[b])
+            report("block at " + CodeAddressText(graph.blocks[b].start) + " stands " + std::to_string(c.seen[b])
                    + " times");
     if (!differences.empty())
         return differences;

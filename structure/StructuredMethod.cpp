@@ -533,16 +533,10 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
     // Code without a jump or a try item has nothing to arrange: its
     // structured body is its plain one.
     if (!rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
-        bool jumps = false;
-        for (const TranslatedInstruction& t : instructions) {
-            const Op op = Op(uint8_t(file.data[code.fileOffset(t.address)]));
-            jumps = jumps || IsIf(op) || op == Op::GOTO || op == Op::GOTO_16 || op == Op::GOTO_32
-                || op == Op::PACKED_SWITCH || op == Op::SPARSE_SWITCH;
-        }
-        const Op last = Op(uint8_t(file.data[code.fileOffset(instructions.back().address)]));
-        const bool exits = last == Op::RETURN_VOID || last == Op::RETURN || last == Op::RETURN_WIDE
-            || last == Op::RETURN_OBJECT || last == Op::THROW;
-        if (!jumps && exits) {
+        const auto opAt = [&](uint32_t address) { return file.data[code.fileOffset(address)]; };
+        const bool jumps = std::any_of(instructions.begin(), instructions.end(),
+                                       [&](const TranslatedInstruction& t) { return IsJumpOpcode(opAt(t.address)); });
+        if (!jumps && IsExitOpcode(opAt(instructions.back().address))) {
             ++totals.withoutGoto;
             return result;
         }
