@@ -181,6 +181,71 @@ private slots:
         QVERIFY(CheckStructure(graph, regions.root).empty());
     }
 
+    // Thousands of small methods of random jumps (loops entered twice,
+    // branches into each other's bodies, switches): each graph structured
+    // checks against its code.
+    void randomFlow()
+    {
+        uint64_t seed = 0x2545F4914F6CDD1DULL;
+        const auto next = [&seed](uint32_t below) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return uint32_t(seed % below);
+        };
+        uint64_t structured = 0;
+        for (int method = 0; method < 3000; ++method) {
+            // Instructions first, then their targets among their addresses.
+            const uint32_t count = 2 + next(40);
+            std::vector<uint32_t> kinds(count), addresses(count);
+            uint32_t size = 0;
+            for (uint32_t k = 0; k < count; ++k) {
+                kinds[k] = k + 1 == count ? 0 : next(6);
+                addresses[k] = size;
+                size += kinds[k] == 2 || kinds[k] == 3 || kinds[k] == 5 ? (kinds[k] == 5 ? 3 : 2) : 1;
+            }
+            // Each switch has a payload of three cases of its own after the code.
+            const uint32_t payloads = size + (size & 1);
+            std::vector<uint16_t> units;
+            const auto target = [&](uint32_t at) { return uint16_t(int16_t(int32_t(addresses[next(count)]) - int32_t(at))); };
+            std::vector<uint32_t> switches;
+            for (uint32_t k = 0; k < count; ++k) {
+                const uint32_t at = addresses[k];
+                switch (kinds[k]) {
+                case 0: units.push_back(0x000e); break;                          // return-void
+                case 1: units.push_back(0x0012); break;                          // const/4 v0, 0
+                case 2: units.insert(units.end(), {0x0038, target(at)}); break;  // if-eqz v0
+                case 3: units.insert(units.end(), {0x0039, target(at)}); break;  // if-nez v0
+                case 4: units.push_back(uint16_t(0x28 | (uint16_t(uint8_t(int8_t(int16_t(target(at))))) << 8))); break;
+                case 5: {                                                        // packed-switch v0
+                    const int32_t offset = int32_t(payloads + 10 * uint32_t(switches.size())) - int32_t(at);
+                    units.insert(units.end(), {0x002b, uint16_t(offset), uint16_t(uint32_t(offset) >> 16)});
+                    switches.push_back(at);
+                    break;
+                }
+                }
+            }
+            if (units.size() & 1)
+                units.push_back(0x0000);
+            for (const uint32_t from : switches) {
+                units.insert(units.end(), {0x0100, 3, 0, 0});
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t offset = int32_t(addresses[next(count)]) - int32_t(from);
+                    units.insert(units.end(), {uint16_t(offset), uint16_t(uint32_t(offset) >> 16)});
+                }
+            }
+            const HandMadeCode code(units);
+            const ControlFlowGraph graph = code.graph();
+            if (!graph.ok)
+                continue;
+            ++structured;
+            const std::vector<std::string> differences = CheckStructure(graph, StructureRegions(graph).root);
+            if (!differences.empty())
+                QFAIL(qPrintable(QStringLiteral("method %1: %2").arg(method).arg(QString::fromStdString(differences.front()))));
+        }
+        QVERIFY(structured > 1000);
+    }
+
     // Each way of getting a tree wrong is seen by the checker.
     void checkerSeesWrongTrees_data()
     {
