@@ -26,18 +26,59 @@ namespace {
 
 const QString kStructureDir = QStringLiteral(CORVANE_FIXTURES "/structure");
 
-// A code item made of the given units alone, at the start of its bytes.
+// A try item of hand-made code: what it covers and where its handlers are.
+struct HandMadeTry {
+    uint32_t start = 0;
+    uint16_t count = 0;
+    std::vector<uint32_t> typed;  // handler addresses, catching type 0
+    int64_t catchAll = -1;        // handler address, -1 for none
+};
+
+// A code item made of the given units alone, at the start of its bytes, with
+// its try items and their handlers after them.
 struct HandMadeCode {
-    explicit HandMadeCode(const std::vector<uint16_t>& units) : bytes(16, '\0')
+    explicit HandMadeCode(const std::vector<uint16_t>& units, const std::vector<HandMadeTry>& tries = {})
+        : bytes(16, '\0')
     {
+        putU16(bytes, 6, quint16(tries.size()));
         putU32(bytes, 12, quint32(units.size()));
         for (uint16_t u : units) {
             bytes.append(2, '\0');
             putU16(bytes, bytes.size() - 2, u);
         }
+        if (!tries.empty()) {
+            if (units.size() & 1)
+                bytes.append(2, '\0');
+            const auto uleb = [](QByteArray& to, uint64_t v) {
+                do {
+                    to.append(char((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
+                    v >>= 7;
+                } while (v);
+            };
+            QByteArray handlers;
+            uleb(handlers, tries.size());
+            QByteArray items;
+            for (const HandMadeTry& t : tries) {
+                QByteArray item(8, '\0');
+                putU32(item, 0, t.start);
+                putU16(item, 4, t.count);
+                putU16(item, 6, quint16(handlers.size()));
+                items += item;
+                const int64_t size = t.catchAll >= 0 ? -int64_t(t.typed.size()) : int64_t(t.typed.size());
+                uleb(handlers, uint64_t(size) & 0x7f);  // sleb128 of a small size
+                for (const uint32_t address : t.typed) {
+                    uleb(handlers, 0);
+                    uleb(handlers, address);
+                }
+                if (t.catchAll >= 0)
+                    uleb(handlers, uint64_t(t.catchAll));
+            }
+            bytes += items + handlers;
+        }
         bytes.append(16, '\0');
         head.offset = 0;
         head.insns_size = uint32_t(units.size());
+        head.tries_size = uint16_t(tries.size());
     }
     ControlFlowGraph graph() const { return BuildControlFlow(viewOf(bytes), head); }
 
@@ -182,8 +223,8 @@ private slots:
     }
 
     // Thousands of small methods of random jumps (loops entered twice,
-    // branches into each other's bodies, switches): each graph structured
-    // checks against its code.
+    // branches into each other's bodies, switches, try items and their
+    // handlers anywhere): each graph structured checks against its code.
     void randomFlow()
     {
         uint64_t seed = 0x2545F4914F6CDD1DULL;
@@ -234,7 +275,20 @@ private slots:
                     units.insert(units.end(), {uint16_t(offset), uint16_t(uint32_t(offset) >> 16)});
                 }
             }
-            const HandMadeCode code(units);
+            // Up to two try items over runs of whole instructions, one after the other.
+            std::vector<HandMadeTry> tries;
+            for (uint32_t first = next(count), t = next(3); t > 0 && first + 1 < count; --t) {
+                const uint32_t last = first + 1 + next(std::min<uint32_t>(count - first - 1, 8));
+                HandMadeTry item;
+                item.start = addresses[first];
+                item.count = uint16_t((last < count ? addresses[last] : size) - addresses[first]);
+                item.typed.push_back(addresses[next(count)]);
+                if (next(2))
+                    item.catchAll = addresses[next(count)];
+                tries.push_back(item);
+                first = last + next(4);
+            }
+            const HandMadeCode code(units, tries);
             const ControlFlowGraph graph = code.graph();
             if (!graph.ok)
                 continue;
