@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace corvane {
 
 namespace {
@@ -263,6 +265,11 @@ uint32_t AppSession::RewriteListings(const std::vector<ClassRef>& classes)
             return uint32_t(classes.size());  // the cache's files are never written over
     } else if (!folder.writesFiles())
         return 0;  // listings only named have no file to write again
+    return WriteClasses(classes);
+}
+
+uint32_t AppSession::WriteClasses(const std::vector<ClassRef>& classes)
+{
     uint32_t unwritten = 0;
     for (size_t d = 0; d < dexFiles.size(); ++d) {
         std::vector<uint32_t> ofDex;
@@ -283,6 +290,117 @@ void AppSession::RemoveListings()
     LetGoOfCache();
 }
 
+// Written with the same names, the same classes read the same: a set kept
+// under a key of the names stands for them. One that lacks a file (removed
+// by hand) is not taken.
+uint32_t AppSession::WriteNamedListings(const std::vector<ClassRef>& classes)
+{
+    if (!cacheEntry || classes.empty())
+        return RewriteListings(classes);
+    const std::string key = ToldNamesKey();
+    if (const std::optional<std::string> kept = cacheEntry->TakeNamed(key)) {
+        const std::vector<std::string> before = PathsOf(classes);
+        PointInto(*kept, classes);
+        if (AllWritten(classes)) {
+            namedFolder = *kept;
+            return 0;
+        }
+        RestorePaths(classes, before);
+    }
+    const std::vector<std::string> before = PathsOf(classes);
+    if (Expected<std::string> writing = cacheEntry->StartNamed()) {
+        PointInto(*writing, classes);
+        if (WriteClasses(classes) == 0) {
+            const uint64_t bytes = ListingBytes(classes);
+            RestorePaths(classes, before);
+            if (Expected<std::string> kept = cacheEntry->FinishNamed(*writing, key, bytes)) {
+                PointInto(*kept, classes);
+                namedFolder = *kept;
+                return 0;
+            }
+        }
+        RestorePaths(classes, before);
+    }
+    return RewriteListings(classes);
+}
+
+std::vector<std::string> AppSession::PathsOf(const std::vector<ClassRef>& classes) const
+{
+    std::vector<std::string> paths;
+    for (const ClassRef& c : classes)
+        paths.push_back(c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+                            ? dexFiles[c.dex]->listings.paths[c.classIndex]
+                            : std::string());
+    return paths;
+}
+
+void AppSession::RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths)
+{
+    for (size_t k = 0; k < classes.size(); ++k) {
+        if (!paths[k].empty())
+            dexFiles[classes[k].dex]->listings.paths[classes[k].classIndex] = paths[k];
+    }
+}
+
+std::optional<std::string> AppSession::PlaceInCache(const std::string& path) const
+{
+    for (const std::string& folder : {cacheEntry->listingFolder(), namedFolder}) {
+        if (!folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+            && path[folder.size()] == '/')
+            return path.substr(folder.size() + 1);
+    }
+    return std::nullopt;
+}
+
+void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes)
+{
+    for (const ClassRef& c : classes) {
+        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
+            continue;
+        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
+        const std::optional<std::string> place = PlaceInCache(path);
+        if (!place)
+            continue;
+        const std::filesystem::path moved = std::filesystem::path(folder) / *place;
+        std::error_code error;
+        std::filesystem::create_directories(moved.parent_path(), error);
+        path = moved.string();
+    }
+}
+
+bool AppSession::AllWritten(const std::vector<ClassRef>& classes) const
+{
+    return std::all_of(classes.begin(), classes.end(), [this](const ClassRef& c) {
+        struct stat file {};
+        return c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    });
+}
+
+uint64_t AppSession::ListingBytes(const std::vector<ClassRef>& classes) const
+{
+    uint64_t bytes = 0;
+    for (const ClassRef& c : classes) {
+        struct stat file {};
+        if (c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0)
+            bytes += uint64_t(file.st_size);
+    }
+    return bytes;
+}
+
+std::string AppSession::ToldNamesKey() const
+{
+    std::string told;
+    for (const auto& dex : dexFiles) {
+        told += dex->name();
+        told += '\n';
+        dex->names.AppendTold(told);
+        told += '\n';
+    }
+    return Sha256Hex(reinterpret_cast<const uint8_t*>(told.data()), told.size());
+}
+
 // Into a private folder under the system's temporary location, at the same
 // place relative to it as in the cache; removed with the session.
 bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
@@ -294,24 +412,14 @@ bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
             return false;
         ownFolder = made;
     }
-    const std::string cached = cacheEntry->listingFolder() + "/";
-    for (const ClassRef& c : classes) {
-        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
-            continue;
-        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
-        if (path.compare(0, cached.size(), cached) != 0)
-            continue;
-        const std::filesystem::path moved = std::filesystem::path(ownFolder) / path.substr(cached.size());
-        std::error_code error;
-        std::filesystem::create_directories(moved.parent_path(), error);
-        path = moved.string();
-    }
+    PointInto(ownFolder, classes);
     return true;
 }
 
 void AppSession::LetGoOfCache()
 {
     cacheEntry.reset();
+    namedFolder.clear();
     if (!ownFolder.empty()) {
         std::error_code error;
         std::filesystem::remove_all(ownFolder, error);

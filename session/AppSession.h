@@ -119,6 +119,11 @@ public:
     // many could not be written. Listings kept in the cache are the file's
     // own: those of classes rewritten go to a folder of this session's.
     uint32_t RewriteListings(const std::vector<ClassRef>& classes);
+    // The listings of classes written with the names told, for an app just
+    // opened from the cache: taken from it when an open with the same names
+    // kept them there, else written there for the next such open. Anywhere
+    // else as RewriteListings. How many could not be written.
+    uint32_t WriteNamedListings(const std::vector<ClassRef>& classes);
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
@@ -182,6 +187,19 @@ private:
     // The classes' listings moved out of the cache, to be written with other
     // names; false when no folder could be made for them.
     bool MoveOutOfCache(const std::vector<ClassRef>& classes);
+    // Where a listing in the cache stands within the entry's listings (or a
+    // named set of them); nothing for one elsewhere.
+    std::optional<std::string> PlaceInCache(const std::string& path) const;
+    // Points the classes' listings into folder, at their places in the cache.
+    void PointInto(const std::string& folder, const std::vector<ClassRef>& classes);
+    std::vector<std::string> PathsOf(const std::vector<ClassRef>& classes) const;
+    void RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths);
+    // The classes' listings written again, where their paths say.
+    uint32_t WriteClasses(const std::vector<ClassRef>& classes);
+    bool AllWritten(const std::vector<ClassRef>& classes) const;
+    uint64_t ListingBytes(const std::vector<ClassRef>& classes) const;
+    // The names told to every DEX file, as a key of the cache.
+    std::string ToldNamesKey() const;
     void LetGoOfCache();
 
     std::string filePath;
@@ -190,6 +208,7 @@ private:
     ListingFolder folder;
     std::unique_ptr<CacheEntry> cacheEntry;  // held while its listings are shown
     std::string ownFolder;                   // of this session's listings moved out of the cache
+    std::string namedFolder;                 // of the cache's listings with the names told at the open
     ResourceTable resourceTable;
     bool removesListings = false;  // they were written beside the file, as a cache of this session
     bool indexed = false;

@@ -87,6 +87,7 @@ private slots:
     void cacheIsKeptUnderItsBound();
     void secondProgramWaitsForTheWriter();
     void renamesAreWrittenOutsideTheCache();
+    void namedListingsAreKeptForTheNextOpen();
     void indexThatDoesNotFitIsRefused();
     void cancelledWritingLeavesNoEntry();
 
@@ -239,6 +240,58 @@ void tst_ListingCache::renamesAreWrittenOutsideTheCache()
     app->RemoveListings();
     QVERIFY(!QFileInfo::exists(QString::fromStdString(rewritten)));
     QVERIFY(QFileInfo::exists(QString::fromStdString(cached)));
+}
+
+// An app opened again with the same names takes their listings as the first
+// open with them wrote them; other names write a set of their own, and the
+// set no program shows any more goes, counted in the cache's size till then.
+void tst_ListingCache::namedListingsAreKeptForTheNextOpen()
+{
+    const QString path = appAt("app.apk", refsApp());
+    { write(*open(path)); }
+    const auto openNamed = [&](const char* name, std::string& listing) {
+        std::unique_ptr<AppSession> app = open(path);
+        if (!write(*app).fromCache)
+            return app;
+        const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
+        app->names(base->dex).SetClassName(app->dex(base->dex).model().classes[base->classIndex].class_idx, name);
+        if (app->WriteNamedListings({*base}) == 0)
+            listing = app->dex(base->dex).listings.paths[base->classIndex];
+        return app;
+    };
+    std::string first, again, other;
+    {
+        const std::unique_ptr<AppSession> app = openNamed("r.Payment", first);
+        QVERIFY(readAll(QString::fromStdString(first)).contains("r.Payment"));
+    }
+    const QDateTime written = QFileInfo(QString::fromStdString(first)).lastModified();
+    const qint64 bytes = QFileInfo(QString::fromStdString(first)).size();
+    std::unique_ptr<AppSession> shown = openNamed("r.Payment", again);
+    QCOMPARE(again, first);
+    QCOMPARE(QFileInfo(QString::fromStdString(again)).lastModified(), written);
+    const uint64_t withOneSet = TrimCache(cache->path().toStdString(), ~uint64_t(0)).bytesLeft;
+
+    // A set shown by a program stays while another is kept beside it.
+    const std::unique_ptr<AppSession> renamed = openNamed("r.Invoice", other);
+    QVERIFY(readAll(QString::fromStdString(other)).contains("r.Invoice"));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(first)));
+    QCOMPARE(TrimCache(cache->path().toStdString(), ~uint64_t(0)).bytesLeft, withOneSet + uint64_t(bytes));
+
+    // A rename made meanwhile is never written over a kept set.
+    const std::optional<ClassRef> base = shown->FindClass("Lr/Base;");
+    shown->names(base->dex).SetClassName(shown->dex(base->dex).model().classes[base->classIndex].class_idx,
+                                         "r.Receipt");
+    QCOMPARE(shown->RewriteListings({*base}), 0u);
+    QVERIFY(readAll(QString::fromStdString(first)).contains("r.Payment"));
+    QVERIFY(readAll(QString::fromStdString(shown->dex(base->dex).listings.paths[base->classIndex])).contains("r.Receipt"));
+
+    // Once no program shows it, the next set kept removes it.
+    shown.reset();
+    std::string latest;
+    const std::unique_ptr<AppSession> last = openNamed("r.Total", latest);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(first)));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(other)));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(latest)));
 }
 
 void tst_ListingCache::indexThatDoesNotFitIsRefused()
