@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include <sys/stat.h>
 
 namespace corvane {
 
 namespace {
+
+// The classes a set of listings with a user's names holds, beside them.
+constexpr const char* kClassListName = "classes";
 
 OpenProgress stepProgress(const OpenStepProgress& progress, OpenStep step)
 {
@@ -291,30 +296,37 @@ void AppSession::RemoveListings()
 }
 
 // Written with the same names, the same classes read the same: a set kept
-// under a key of the names stands for them. One that lacks a file (removed
-// by hand) is not taken.
-uint32_t AppSession::WriteNamedListings(const std::vector<ClassRef>& classes)
+// under a key of the names stands for them, with the list of its classes.
+// One whose list does not fit the app, or that lacks a file (removed by
+// hand), is not taken.
+uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef>()>& classesNamed)
 {
-    if (!cacheEntry || classes.empty())
-        return RewriteListings(classes);
+    if (!cacheEntry)
+        return RewriteListings(classesNamed());
     const std::string key = ToldNamesKey();
     if (const std::optional<std::string> kept = cacheEntry->TakeNamed(key)) {
-        const std::vector<std::string> before = PathsOf(classes);
-        PointInto(*kept, classes);
-        if (AllWritten(classes)) {
-            namedFolder = *kept;
-            return 0;
+        if (const std::optional<std::vector<ClassRef>> classes = ReadClassList(*kept + "/" + kClassListName)) {
+            const std::vector<std::string> before = PathsOf(*classes);
+            PointInto(*kept, *classes, false);
+            if (AllWritten(*classes)) {
+                namedFolder = *kept;
+                return 0;
+            }
+            RestorePaths(*classes, before);
         }
-        RestorePaths(classes, before);
     }
+    const std::vector<ClassRef> classes = classesNamed();
+    if (classes.empty())
+        return 0;
     const std::vector<std::string> before = PathsOf(classes);
     if (Expected<std::string> writing = cacheEntry->StartNamed()) {
-        PointInto(*writing, classes);
-        if (WriteClasses(classes) == 0) {
+        PointInto(*writing, classes, true);
+        if (WriteClasses(classes) == 0
+            && WriteFileWhole(*writing + "/" + kClassListName, ClassListText(classes), Durability::Unsynced)) {
             const uint64_t bytes = ListingBytes(classes);
             RestorePaths(classes, before);
             if (Expected<std::string> kept = cacheEntry->FinishNamed(*writing, key, bytes)) {
-                PointInto(*kept, classes);
+                PointInto(*kept, classes, false);
                 namedFolder = *kept;
                 return 0;
             }
@@ -322,6 +334,32 @@ uint32_t AppSession::WriteNamedListings(const std::vector<ClassRef>& classes)
         RestorePaths(classes, before);
     }
     return RewriteListings(classes);
+}
+
+// One class a line: the index of its DEX file and its own.
+std::string AppSession::ClassListText(const std::vector<ClassRef>& classes)
+{
+    std::string text;
+    for (const ClassRef& c : classes)
+        text += std::to_string(c.dex) + " " + std::to_string(c.classIndex) + "\n";
+    return text;
+}
+
+std::optional<std::vector<ClassRef>> AppSession::ReadClassList(const std::string& path) const
+{
+    std::ifstream in(path);
+    std::vector<ClassRef> classes;
+    size_t dex = 0;
+    uint32_t classIndex = 0;
+    while (in >> dex >> classIndex) {
+        if (dex >= dexFiles.size() || classIndex >= dexFiles[dex]->listings.paths.size()
+            || classes.size() >= classCount())
+            return std::nullopt;
+        classes.push_back({dex, classIndex});
+    }
+    if (!in.eof())
+        return std::nullopt;
+    return classes;
 }
 
 std::vector<std::string> AppSession::PathsOf(const std::vector<ClassRef>& classes) const
@@ -352,8 +390,9 @@ std::optional<std::string> AppSession::PlaceInCache(const std::string& path) con
     return std::nullopt;
 }
 
-void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes)
+void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders)
 {
+    std::set<std::filesystem::path> made;
     for (const ClassRef& c : classes) {
         if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
             continue;
@@ -362,8 +401,10 @@ void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef
         if (!place)
             continue;
         const std::filesystem::path moved = std::filesystem::path(folder) / *place;
-        std::error_code error;
-        std::filesystem::create_directories(moved.parent_path(), error);
+        if (makeFolders && made.insert(moved.parent_path()).second) {
+            std::error_code error;
+            std::filesystem::create_directories(moved.parent_path(), error);
+        }
         path = moved.string();
     }
 }
@@ -412,7 +453,7 @@ bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
             return false;
         ownFolder = made;
     }
-    PointInto(ownFolder, classes);
+    PointInto(ownFolder, classes, true);
     return true;
 }
 

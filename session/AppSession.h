@@ -119,11 +119,12 @@ public:
     // many could not be written. Listings kept in the cache are the file's
     // own: those of classes rewritten go to a folder of this session's.
     uint32_t RewriteListings(const std::vector<ClassRef>& classes);
-    // The listings of classes written with the names told, for an app just
-    // opened from the cache: taken from it when an open with the same names
-    // kept them there, else written there for the next such open. Anywhere
-    // else as RewriteListings. How many could not be written.
-    uint32_t WriteNamedListings(const std::vector<ClassRef>& classes);
+    // The listings of the classes that show the names told written with
+    // them, for an app just opened from the cache: taken from it when an
+    // open with the same names kept them there, else written there for the
+    // next such open. Anywhere else as RewriteListings. The classes are
+    // asked for only when they are to be written. How many could not be.
+    uint32_t WriteNamedListings(const std::function<std::vector<ClassRef>()>& classesNamed);
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
@@ -191,7 +192,9 @@ private:
     // named set of them); nothing for one elsewhere.
     std::optional<std::string> PlaceInCache(const std::string& path) const;
     // Points the classes' listings into folder, at their places in the cache.
-    void PointInto(const std::string& folder, const std::vector<ClassRef>& classes);
+    void PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders);
+    static std::string ClassListText(const std::vector<ClassRef>& classes);
+    std::optional<std::vector<ClassRef>> ReadClassList(const std::string& path) const;
     std::vector<std::string> PathsOf(const std::vector<ClassRef>& classes) const;
     void RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths);
     // The classes' listings written again, where their paths say.

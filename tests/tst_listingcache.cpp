@@ -255,7 +255,7 @@ void tst_ListingCache::namedListingsAreKeptForTheNextOpen()
             return app;
         const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
         app->names(base->dex).SetClassName(app->dex(base->dex).model().classes[base->classIndex].class_idx, name);
-        if (app->WriteNamedListings({*base}) == 0)
+        if (app->WriteNamedListings([&] { return std::vector<ClassRef>{*base}; }) == 0)
             listing = app->dex(base->dex).listings.paths[base->classIndex];
         return app;
     };
@@ -270,6 +270,15 @@ void tst_ListingCache::namedListingsAreKeptForTheNextOpen()
     QCOMPARE(again, first);
     QCOMPARE(QFileInfo(QString::fromStdString(again)).lastModified(), written);
     const uint64_t withOneSet = TrimCache(cache->path().toStdString(), ~uint64_t(0)).bytesLeft;
+    {
+        // A list of classes that does not fit the app is not taken: they are written again.
+        const QString set = QString::fromStdString(first).section('/', 0, -3);
+        QVERIFY(QFileInfo::exists(set + "/classes"));
+        writeAll(set + "/classes", "0 4000000000\n");
+        std::string listing;
+        const std::unique_ptr<AppSession> app = openNamed("r.Payment", listing);
+        QVERIFY(readAll(QString::fromStdString(listing)).contains("r.Payment"));
+    }
 
     // A set shown by a program stays while another is kept beside it.
     const std::unique_ptr<AppSession> renamed = openNamed("r.Invoice", other);
