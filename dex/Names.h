@@ -78,6 +78,7 @@ public:
     // for all the app's DEX files, and kept when renames are forgotten.
     using LiteralNames = std::unordered_map<uint32_t, std::string>;
     void SetLiteralNames(std::shared_ptr<const LiteralNames> names) { literalNames = std::move(names); }
+    const std::shared_ptr<const LiteralNames>& literals() const { return literalNames; }
     const std::string* LiteralName(uint32_t value) const
     {
         if (!literalNames)

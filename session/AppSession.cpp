@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace corvane {
@@ -201,12 +202,12 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
             return false;
         }
     }
-    // Listings written now with names a user gave would be written twice:
-    // with the app's own names for the cache, with the user's for the
-    // session. They are written once, beside the file, as without a cache;
-    // the entry is written by an open without names.
+    // With names a user gave, the listings the window shows are written
+    // beside the file first, as without a cache, and the app's own go into
+    // the entry behind them.
     if (std::any_of(dexFiles.begin(), dexFiles.end(), [](const auto& dex) { return dex->names.anyTold(); })) {
         report.cached.clear();
+        KeepInCacheMeanwhile(std::move(entry));
         return false;
     }
     if (!WriteToCache(*entry, progress, stop, report))
@@ -457,8 +458,51 @@ bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
     return true;
 }
 
+// The thread has what it writes of its own: the app (shared), names with
+// none told, a folder and the entry; of the session, only the flag that
+// stops it when the session lets go of its listings.
+void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
+{
+    std::vector<std::shared_ptr<const Names::LiteralNames>> literals;
+    for (const auto& dex : dexFiles)
+        literals.push_back(dex->names.literals());
+    stopKeeping = false;
+    keeping = std::async(std::launch::async, [this, file = app, entry = std::move(entry), literals] {
+        ::setpriority(PRIO_PROCESS, 0, 10);  // this thread and the writers it starts
+        entry->Empty();
+        ListingFolder kept;
+        if (!kept.UseKeptFolder(entry->listingFolder()))
+            return;
+        std::vector<std::unique_ptr<Names>> names;
+        std::vector<ListingJob> jobs;
+        for (size_t k = 0; k < file->dexFiles.size(); ++k) {
+            const AppDex& dex = file->dexFiles[k];
+            names.push_back(std::make_unique<Names>(dex.model()));
+            names.back()->SetLiteralNames(literals[k]);
+            jobs.push_back({dex.bytes(), names.back().get(), kept.AddSubfolder(dex.name), true, FileNames::FilesOwn});
+        }
+        const std::vector<ClassListingsResult> written = corvane::WriteListings(jobs, kept, {}, &stopKeeping);
+        ListingStats stats;
+        uint32_t unwritten = 0;
+        for (const ClassListingsResult& result : written) {
+            stats += result.stats;
+            unwritten += result.unwritten;
+        }
+        if (!stopKeeping && unwritten == 0)
+            entry->Complete(SaveListingsIndex(written, kept.path()), stats.bytes);
+    });
+}
+
+void AppSession::FinishKeeping()
+{
+    if (keeping.valid())
+        keeping.get();
+}
+
 void AppSession::LetGoOfCache()
 {
+    stopKeeping = true;
+    FinishKeeping();
     cacheEntry.reset();
     namedFolder.clear();
     if (!ownFolder.empty()) {

@@ -23,6 +23,7 @@
 #include "session/ListingCache.h"
 #include "session/ResourceTree.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -125,6 +126,11 @@ public:
     // next such open. Anywhere else as RewriteListings. The classes are
     // asked for only when they are to be written. How many could not be.
     uint32_t WriteNamedListings(const std::function<std::vector<ClassRef>()>& classesNamed);
+    // An app opened with names told, before the cache had its entry, has its
+    // listings written beside it with those names; its own listings are
+    // meanwhile written into the entry on a thread of this session's, at a
+    // low priority, so that the next open takes them. Waits until that is done.
+    void FinishKeeping();
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
@@ -204,6 +210,7 @@ private:
     // The names told to every DEX file, as a key of the cache.
     std::string ToldNamesKey() const;
     void LetGoOfCache();
+    void KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry);
 
     std::string filePath;
     std::shared_ptr<const AppFile> app;  // shared with the thread that makes the overview
@@ -222,6 +229,8 @@ private:
     mutable std::string fileSha256;
     mutable std::future<std::string> pendingSha256;  // being made from the bytes that the app holds
     mutable std::future<AppOverview> pendingOverview;
+    std::future<void> keeping;  // the app's own listings being written into the cache
+    std::atomic<bool> stopKeeping{false};
     mutable std::unique_ptr<AppOverview> madeOverview;
 };
 

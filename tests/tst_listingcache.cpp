@@ -88,6 +88,7 @@ private slots:
     void secondProgramWaitsForTheWriter();
     void renamesAreWrittenOutsideTheCache();
     void namedListingsAreKeptForTheNextOpen();
+    void openWithNamesKeepsTheAppsOwnListings();
     void indexThatDoesNotFitIsRefused();
     void cancelledWritingLeavesNoEntry();
 
@@ -301,6 +302,40 @@ void tst_ListingCache::namedListingsAreKeptForTheNextOpen()
     QVERIFY(!QFileInfo::exists(QString::fromStdString(first)));
     QVERIFY(QFileInfo::exists(QString::fromStdString(other)));
     QVERIFY(QFileInfo::exists(QString::fromStdString(latest)));
+}
+
+// An open with names, before the cache has the app, shows listings written
+// beside it with those names, and writes the app's own into the cache
+// meanwhile, which the next open takes as any other open's.
+void tst_ListingCache::openWithNamesKeepsTheAppsOwnListings()
+{
+    const QString path = appAt("app.apk", refsApp());
+    const auto openNamed = [&] {
+        std::unique_ptr<AppSession> app = open(path);
+        const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
+        app->names(base->dex).SetClassName(app->dex(base->dex).model().classes[base->classIndex].class_idx,
+                                           "r.Payment");
+        const WriteReport written = write(*app);
+        if (written.fromCache || !written.cached.empty() || !written.listingsNowhere.empty())
+            qFatal("not written beside the app");
+        if (!readAll(QString::fromStdString(app->dex(base->dex).listings.paths[base->classIndex])).contains("r.Payment"))
+            qFatal("not written with the names told");
+        return app;
+    };
+    {
+        const std::unique_ptr<AppSession> app = openNamed();
+        app->FinishKeeping();
+    }
+    const std::unique_ptr<AppSession> own = open(path);
+    QVERIFY(write(*own).fromCache);
+    const std::optional<ClassRef> base = own->FindClass("Lr/Base;");
+    const QByteArray listing = readAll(QString::fromStdString(own->dex(base->dex).listings.paths[base->classIndex]));
+    QVERIFY(listing.contains("r.Base") && !listing.contains("r.Payment"));
+    // What the thread recorded is what a write of its own records.
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppSession> written = open(path);
+    written->WriteListings(ListingPlace::InFolder(folder.path().toStdString()), RowIndex::Record);
+    QCOMPARE(usesOf(*own), usesOf(*written));
 }
 
 void tst_ListingCache::indexThatDoesNotFitIsRefused()
