@@ -326,10 +326,13 @@ uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef
             && WriteFileWhole(*writing + "/" + kClassListName, ClassListText(classes), Durability::Unsynced)) {
             const uint64_t bytes = ListingBytes(classes);
             RestorePaths(classes, before);
+            // The set kept may be another program's, put there first.
             if (Expected<std::string> kept = cacheEntry->FinishNamed(*writing, key, bytes)) {
                 PointInto(*kept, classes, false);
-                namedFolder = *kept;
-                return 0;
+                if (AllWritten(classes)) {
+                    namedFolder = *kept;
+                    return 0;
+                }
             }
         }
         RestorePaths(classes, before);
