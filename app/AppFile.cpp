@@ -1,6 +1,7 @@
 #include "app/AppFile.h"
 
 #include "base/TextFormat.h"
+#include "base/Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,13 +158,7 @@ std::vector<ReadDex> readAll(const std::vector<Candidate>& candidates, const std
                 progress(done, total);
         }
     };
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < read.size(); ++t)
-        helpers.emplace_back(work, false);
-    work(true);
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunOnThreads(std::clamp<size_t>(read.size(), 1, CoreCount()), work);
     if (progress)
         progress(total, total);
     return read;

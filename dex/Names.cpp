@@ -157,6 +157,56 @@ void Names::ForgetTold()
     localNames.clear();
 }
 
+namespace {
+
+// A name with its length first, so that no name can pass for the end of another.
+void appendNamed(uint64_t key, const std::string& name, std::string& out)
+{
+    out += std::to_string(key);
+    out += ':';
+    out += std::to_string(name.size());
+    out += ':';
+    out += name;
+}
+
+} // namespace
+
+void Names::NameTable::AppendTo(std::string& out) const
+{
+    for (size_t id = 0; id < byId.size(); ++id) {
+        if (byId[id])
+            appendNamed(id, *byId[id], out);
+    }
+    out += ';';
+}
+
+void Names::AppendTold(std::string& out) const
+{
+    typeNames.AppendTo(out);
+    methodNames.AppendTo(out);
+    fieldNames.AppendTo(out);
+    const auto appendSorted = [&out](const KeyedNames& names) {
+        std::vector<std::pair<uint64_t, const std::string*>> sorted;
+        for (const auto& [key, name] : names)
+            sorted.emplace_back(key, &name);
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [key, name] : sorted)
+            appendNamed(key, *name, out);
+        out += ';';
+    };
+    appendSorted(parameterNames);
+    std::vector<uint32_t> methods;
+    for (const auto& entry : localNames)
+        methods.push_back(entry.first);
+    std::sort(methods.begin(), methods.end());
+    for (const uint32_t method : methods) {
+        out += std::to_string(method);
+        out += '{';
+        appendSorted(localNames.at(method));
+    }
+    out += ';';
+}
+
 bool Names::anyTold() const
 {
     return !typeNames.empty() || !methodNames.empty() || !fieldNames.empty() || !parameterNames.empty()

@@ -78,6 +78,7 @@ public:
     // for all the app's DEX files, and kept when renames are forgotten.
     using LiteralNames = std::unordered_map<uint32_t, std::string>;
     void SetLiteralNames(std::shared_ptr<const LiteralNames> names) { literalNames = std::move(names); }
+    const std::shared_ptr<const LiteralNames>& literals() const { return literalNames; }
     const std::string* LiteralName(uint32_t value) const
     {
         if (!literalNames)
@@ -90,6 +91,9 @@ public:
     bool anyTold() const;
     // Forgets every name told: the file's own stand again.
     void ForgetTold();
+    // Every name told, in an order of their own: equal for equal names, so
+    // that listings written with them can be found again by it.
+    void AppendTold(std::string& out) const;
 
 private:
     // Names told for ids of one table, found by index: a listing asks for a
@@ -108,6 +112,7 @@ private:
             byId[id] = std::make_unique<std::string>(std::move(name));
         }
         bool empty() const { return count == 0; }
+        void AppendTo(std::string& out) const;
         void clear()
         {
             byId.clear();

@@ -520,7 +520,8 @@ corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const c
         return written;
     const corvane::Project& project = noteActions->notes().project();
     if (project.givesNames())
-        written.unwritten += opened.RewriteListings(corvane::ClassesShowingChangedNames(opened, {}, project));
+        written.unwritten += opened.WriteNamedListings(
+            [&opened, &project] { return corvane::ClassesShowingChangedNames(opened, {}, project); });
     if (!written.fromCache) {
         // What is over the bound goes while the window shows the app.
         if (cacheTrim.valid())

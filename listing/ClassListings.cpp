@@ -1,5 +1,7 @@
 #include "listing/ClassListings.h"
 
+#include "base/Threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -209,7 +211,7 @@ uint32_t RewriteClassListings(ByteView file, const Names& names, const std::vect
 {
     std::atomic<size_t> next{0};
     std::atomic<uint32_t> failed{0};
-    const auto work = [&] {
+    const auto work = [&](bool) {
         ListingWriter writer(file, names);
         std::string listing;
         for (size_t k; (k = next.fetch_add(1)) < classes.size();) {
@@ -229,14 +231,7 @@ uint32_t RewriteClassListings(ByteView file, const Names& names, const std::vect
                 ++failed;
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::clamp<size_t>(classes.size() / kClassesPerThread, 1, std::min(cores, 8u));
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunOnThreads(std::clamp<size_t>(classes.size() / kClassesPerThread, 1, CoreCount()), work);
     return failed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/ListingFormat.h"
 #include "base/Mutf8.h"
+#include "base/Threads.h"
 #include "listing/ListingText.h"
 
 #include <QtCore/QDir>
@@ -403,17 +404,10 @@ void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& mat
         return;
     FileOrder order(found, carryOn);
     std::atomic<size_t> nextFile{0};
-    const auto work = [&] {
+    RunOnThreads(std::min(files.size(), CoreCount(~size_t(0))), [&](bool) {
         for (size_t f; (f = nextFile.fetch_add(1)) < files.size() && order.WaitForTurn(f);)
             order.Put(f, matchingRows(files[f], matcher));
-    };
-    const size_t threads = std::clamp<size_t>(files.size(), 1, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 }
 
 } // namespace corvane

@@ -8,10 +8,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace corvane {
 
 namespace {
+
+// The classes a set of listings with a user's names holds, beside them.
+constexpr const char* kClassListName = "classes";
 
 OpenProgress stepProgress(const OpenStepProgress& progress, OpenStep step)
 {
@@ -197,12 +205,12 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
             return false;
         }
     }
-    // Listings written now with names a user gave would be written twice:
-    // with the app's own names for the cache, with the user's for the
-    // session. They are written once, beside the file, as without a cache;
-    // the entry is written by an open without names.
+    // With names a user gave, the listings the window shows are written
+    // beside the file first, as without a cache, and the app's own go into
+    // the entry behind them.
     if (std::any_of(dexFiles.begin(), dexFiles.end(), [](const auto& dex) { return dex->names.anyTold(); })) {
         report.cached.clear();
+        KeepInCacheMeanwhile(std::move(entry));
         return false;
     }
     if (!WriteToCache(*entry, progress, stop, report))
@@ -266,6 +274,11 @@ uint32_t AppSession::RewriteListings(const std::vector<ClassRef>& classes)
             return uint32_t(classes.size());  // the cache's files are never written over
     } else if (!folder.writesFiles())
         return 0;  // listings only named have no file to write again
+    return WriteClasses(classes);
+}
+
+uint32_t AppSession::WriteClasses(const std::vector<ClassRef>& classes)
+{
     uint32_t unwritten = 0;
     for (size_t d = 0; d < dexFiles.size(); ++d) {
         std::vector<uint32_t> ofDex;
@@ -286,6 +299,156 @@ void AppSession::RemoveListings()
     LetGoOfCache();
 }
 
+// Written with the same names, the same classes read the same: a set kept
+// under a key of the names stands for them, with the list of its classes.
+// One whose list does not fit the app, or that lacks a file (removed by
+// hand), is not taken.
+uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef>()>& classesNamed)
+{
+    if (!cacheEntry)
+        return RewriteListings(classesNamed());
+    const std::string key = ToldNamesKey();
+    if (const std::optional<std::string> kept = cacheEntry->TakeNamed(key)) {
+        if (const std::optional<std::vector<ClassRef>> classes = ReadClassList(*kept + "/" + kClassListName)) {
+            const std::vector<std::string> before = PathsOf(*classes);
+            PointInto(*kept, *classes, false);
+            if (AllWritten(*classes)) {
+                namedFolder = *kept;
+                return 0;
+            }
+            RestorePaths(*classes, before);
+        }
+    }
+    const std::vector<ClassRef> classes = classesNamed();
+    if (classes.empty())
+        return 0;
+    const std::vector<std::string> before = PathsOf(classes);
+    if (Expected<std::string> writing = cacheEntry->StartNamed()) {
+        PointInto(*writing, classes, true);
+        if (WriteClasses(classes) == 0
+            && WriteFileWhole(*writing + "/" + kClassListName, ClassListText(classes), Durability::Unsynced)) {
+            const uint64_t bytes = ListingBytes(classes);
+            RestorePaths(classes, before);
+            // The set kept may be another program's, put there first.
+            if (Expected<std::string> kept = cacheEntry->FinishNamed(*writing, key, bytes)) {
+                PointInto(*kept, classes, false);
+                if (AllWritten(classes)) {
+                    namedFolder = *kept;
+                    return 0;
+                }
+            }
+        }
+        RestorePaths(classes, before);
+    }
+    return RewriteListings(classes);
+}
+
+// One class a line: the index of its DEX file and its own.
+std::string AppSession::ClassListText(const std::vector<ClassRef>& classes)
+{
+    std::string text;
+    for (const ClassRef& c : classes)
+        text += std::to_string(c.dex) + " " + std::to_string(c.classIndex) + "\n";
+    return text;
+}
+
+std::optional<std::vector<ClassRef>> AppSession::ReadClassList(const std::string& path) const
+{
+    std::ifstream in(path);
+    std::vector<ClassRef> classes;
+    size_t dex = 0;
+    uint32_t classIndex = 0;
+    while (in >> dex >> classIndex) {
+        if (dex >= dexFiles.size() || classIndex >= dexFiles[dex]->listings.paths.size()
+            || classes.size() >= classCount())
+            return std::nullopt;
+        classes.push_back({dex, classIndex});
+    }
+    if (!in.eof())
+        return std::nullopt;
+    return classes;
+}
+
+std::vector<std::string> AppSession::PathsOf(const std::vector<ClassRef>& classes) const
+{
+    std::vector<std::string> paths;
+    for (const ClassRef& c : classes)
+        paths.push_back(c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+                            ? dexFiles[c.dex]->listings.paths[c.classIndex]
+                            : std::string());
+    return paths;
+}
+
+void AppSession::RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths)
+{
+    for (size_t k = 0; k < classes.size(); ++k) {
+        if (!paths[k].empty())
+            dexFiles[classes[k].dex]->listings.paths[classes[k].classIndex] = paths[k];
+    }
+}
+
+std::optional<std::string> AppSession::PlaceInCache(const std::string& path) const
+{
+    for (const std::string& folder : {cacheEntry->listingFolder(), namedFolder}) {
+        if (!folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+            && path[folder.size()] == '/')
+            return path.substr(folder.size() + 1);
+    }
+    return std::nullopt;
+}
+
+void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders)
+{
+    std::set<std::filesystem::path> made;
+    for (const ClassRef& c : classes) {
+        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
+            continue;
+        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
+        const std::optional<std::string> place = PlaceInCache(path);
+        if (!place)
+            continue;
+        const std::filesystem::path moved = std::filesystem::path(folder) / *place;
+        if (makeFolders && made.insert(moved.parent_path()).second) {
+            std::error_code error;
+            std::filesystem::create_directories(moved.parent_path(), error);
+        }
+        path = moved.string();
+    }
+}
+
+bool AppSession::AllWritten(const std::vector<ClassRef>& classes) const
+{
+    return std::all_of(classes.begin(), classes.end(), [this](const ClassRef& c) {
+        struct stat file {};
+        return c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    });
+}
+
+uint64_t AppSession::ListingBytes(const std::vector<ClassRef>& classes) const
+{
+    uint64_t bytes = 0;
+    for (const ClassRef& c : classes) {
+        struct stat file {};
+        if (c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
+            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0)
+            bytes += uint64_t(file.st_size);
+    }
+    return bytes;
+}
+
+std::string AppSession::ToldNamesKey() const
+{
+    std::string told;
+    for (const auto& dex : dexFiles) {
+        told += dex->name();
+        told += '\n';
+        dex->names.AppendTold(told);
+        told += '\n';
+    }
+    return Sha256Hex(reinterpret_cast<const uint8_t*>(told.data()), told.size());
+}
+
 // Into a private folder under the system's temporary location, at the same
 // place relative to it as in the cache; removed with the session.
 bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
@@ -297,24 +460,57 @@ bool AppSession::MoveOutOfCache(const std::vector<ClassRef>& classes)
             return false;
         ownFolder = made;
     }
-    const std::string cached = cacheEntry->listingFolder() + "/";
-    for (const ClassRef& c : classes) {
-        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
-            continue;
-        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
-        if (path.compare(0, cached.size(), cached) != 0)
-            continue;
-        const std::filesystem::path moved = std::filesystem::path(ownFolder) / path.substr(cached.size());
-        std::error_code error;
-        std::filesystem::create_directories(moved.parent_path(), error);
-        path = moved.string();
-    }
+    PointInto(ownFolder, classes, true);
     return true;
+}
+
+// The thread has what it writes of its own: the app (shared), names with
+// none told, a folder and the entry; of the session, only the flag that
+// stops it when the session lets go of its listings.
+void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
+{
+    std::vector<std::shared_ptr<const Names::LiteralNames>> literals;
+    for (const auto& dex : dexFiles)
+        literals.push_back(dex->names.literals());
+    stopKeeping = false;
+    keeping = std::async(std::launch::async, [this, file = app, entry = std::move(entry), literals] {
+        ::setpriority(PRIO_PROCESS, 0, 10);  // this thread and the writers it starts
+        entry->Empty();
+        ListingFolder kept;
+        if (!kept.UseKeptFolder(entry->listingFolder()))
+            return;
+        std::vector<std::unique_ptr<Names>> names;
+        std::vector<ListingJob> jobs;
+        for (size_t k = 0; k < file->dexFiles.size(); ++k) {
+            const AppDex& dex = file->dexFiles[k];
+            names.push_back(std::make_unique<Names>(dex.model()));
+            names.back()->SetLiteralNames(literals[k]);
+            jobs.push_back({dex.bytes(), names.back().get(), kept.AddSubfolder(dex.name), true, FileNames::FilesOwn});
+        }
+        const std::vector<ClassListingsResult> written = corvane::WriteListings(jobs, kept, {}, &stopKeeping);
+        ListingStats stats;
+        uint32_t unwritten = 0;
+        for (const ClassListingsResult& result : written) {
+            stats += result.stats;
+            unwritten += result.unwritten;
+        }
+        if (!stopKeeping && unwritten == 0)
+            entry->Complete(SaveListingsIndex(written, kept.path()), stats.bytes);
+    });
+}
+
+void AppSession::FinishKeeping()
+{
+    if (keeping.valid())
+        keeping.get();
 }
 
 void AppSession::LetGoOfCache()
 {
+    stopKeeping = true;
+    FinishKeeping();
     cacheEntry.reset();
+    namedFolder.clear();
     if (!ownFolder.empty()) {
         std::error_code error;
         std::filesystem::remove_all(ownFolder, error);

@@ -23,6 +23,7 @@
 #include "session/ListingCache.h"
 #include "session/ResourceTree.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,17 @@ public:
     // many could not be written. Listings kept in the cache are the file's
     // own: those of classes rewritten go to a folder of this session's.
     uint32_t RewriteListings(const std::vector<ClassRef>& classes);
+    // The listings of the classes that show the names told written with
+    // them, for an app just opened from the cache: taken from it when an
+    // open with the same names kept them there, else written there for the
+    // next such open. Anywhere else as RewriteListings. The classes are
+    // asked for only when they are to be written. How many could not be.
+    uint32_t WriteNamedListings(const std::function<std::vector<ClassRef>()>& classesNamed);
+    // An app opened with names told, before the cache had its entry, has its
+    // listings written beside it with those names; its own listings are
+    // meanwhile written into the entry on a thread of this session's, at a
+    // low priority, so that the next open takes them. Waits until that is done.
+    void FinishKeeping();
     // Deletes the listings this session wrote, and their folders when that leaves them empty.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
@@ -184,7 +196,23 @@ private:
     // The classes' listings moved out of the cache, to be written with other
     // names; false when no folder could be made for them.
     bool MoveOutOfCache(const std::vector<ClassRef>& classes);
+    // Where a listing in the cache stands within the entry's listings (or a
+    // named set of them); nothing for one elsewhere.
+    std::optional<std::string> PlaceInCache(const std::string& path) const;
+    // Points the classes' listings into folder, at their places in the cache.
+    void PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders);
+    static std::string ClassListText(const std::vector<ClassRef>& classes);
+    std::optional<std::vector<ClassRef>> ReadClassList(const std::string& path) const;
+    std::vector<std::string> PathsOf(const std::vector<ClassRef>& classes) const;
+    void RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths);
+    // The classes' listings written again, where their paths say.
+    uint32_t WriteClasses(const std::vector<ClassRef>& classes);
+    bool AllWritten(const std::vector<ClassRef>& classes) const;
+    uint64_t ListingBytes(const std::vector<ClassRef>& classes) const;
+    // The names told to every DEX file, as a key of the cache.
+    std::string ToldNamesKey() const;
     void LetGoOfCache();
+    void KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry);
 
     std::string filePath;
     std::shared_ptr<const AppFile> app;  // shared with the thread that makes the overview
@@ -192,6 +220,7 @@ private:
     ListingFolder folder;
     std::unique_ptr<CacheEntry> cacheEntry;  // held while its listings are shown
     std::string ownFolder;                   // of this session's listings moved out of the cache
+    std::string namedFolder;                 // of the cache's listings with the names told at the open
     ResourceTable resourceTable;
     bool removesListings = false;  // they were written beside the file, as a cache of this session
     bool indexed = false;
@@ -202,6 +231,8 @@ private:
     mutable std::string fileSha256;
     mutable std::future<std::string> pendingSha256;  // being made from the bytes that the app holds
     mutable std::future<AppOverview> pendingOverview;
+    std::future<void> keeping;  // the app's own listings being written into the cache
+    std::atomic<bool> stopKeeping{false};
     mutable std::unique_ptr<AppOverview> madeOverview;
 };
 

@@ -3,6 +3,7 @@
 #include "session/ProjectFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kLockName = ".lock";
 constexpr const char* kCompleteName = "complete";  // holds the entry's size in bytes
 constexpr const char* kUsedName = "used";          // its time is when the entry was last opened
+constexpr const char* kNamedPrefix = "named-";      // a set of listings written with a user's names
+constexpr const char* kNamedWriting = "named.new-"; // such a set being written
 
 // A key names a folder of the cache and nothing else.
 bool usableKey(const std::string& key)
@@ -52,6 +55,39 @@ std::optional<uint64_t> completedSize(const std::string& entry)
     if (!(in >> bytes))
         return std::nullopt;
     return bytes;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// An entry's size: its own listings and index, and its named sets'; nothing
+// when the entry was not completed.
+std::optional<uint64_t> entrySize(const std::string& entry)
+{
+    std::optional<uint64_t> bytes = completedSize(entry);
+    if (!bytes)
+        return bytes;
+    std::error_code error;
+    for (fs::directory_iterator it(entry, error), end; !error && it != end; it.increment(error)) {
+        if (startsWith(it->path().filename().string(), kNamedPrefix))
+            *bytes += completedSize(it->path().string()).value_or(0);
+    }
+    return bytes;
+}
+
+// Renamed first, so that a folder half removed (the program ended
+// meanwhile) is never taken for a complete one: it is a leftover, for the
+// next trim.
+void removeFolder(const std::string& path)
+{
+    static std::atomic<uint32_t> removals{0};
+    const std::string removing =
+        path + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(removals.fetch_add(1));
+    std::error_code error;
+    fs::rename(path, removing, error);
+    fs::remove_all(error ? path : removing, error);
 }
 
 void markUsed(const std::string& entry)
@@ -121,6 +157,7 @@ Expected<CacheEntry> CacheEntry::Take(const std::string& folder, const std::stri
 CacheEntry::CacheEntry(CacheEntry&& other) noexcept
     : path(std::move(other.path))
     , lock(std::exchange(other.lock, -1))
+    , namedLock(std::exchange(other.namedLock, -1))
     , isComplete(other.isComplete)
 {
 }
@@ -130,6 +167,7 @@ CacheEntry& CacheEntry::operator=(CacheEntry&& other) noexcept
     if (this != &other) {
         if (lock >= 0)
             ::close(lock);
+        HoldNamed(std::exchange(other.namedLock, -1));
         path = std::move(other.path);
         lock = std::exchange(other.lock, -1);
         isComplete = other.isComplete;
@@ -139,6 +177,7 @@ CacheEntry& CacheEntry::operator=(CacheEntry&& other) noexcept
 
 CacheEntry::~CacheEntry()
 {
+    HoldNamed(-1);
     if (lock >= 0)
         ::close(lock);
 }
@@ -149,6 +188,7 @@ void CacheEntry::Empty()
     fs::remove(path + "/" + kCompleteName, error);
     fs::remove(indexPath(), error);
     fs::remove_all(listingFolder(), error);
+    RemoveNamedSets(false);  // written over listings that go now
     isComplete = false;
 }
 
@@ -175,6 +215,92 @@ bool CacheEntry::TakeAlone()
     return true;
 }
 
+void CacheEntry::HoldNamed(int fd)
+{
+    if (namedLock >= 0)
+        ::close(namedLock);
+    namedLock = fd;
+}
+
+std::optional<std::string> CacheEntry::TakeNamed(const std::string& namesKey)
+{
+    if (!usableKey(namesKey))
+        return std::nullopt;
+    const std::string named = path + "/" + kNamedPrefix + namesKey;
+    const std::string lockPath = named + "/" + kLockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    // Not shared while another program removes it; gone when it was removed.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || !sameFile(fd, lockPath) || !completedSize(named)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    HoldNamed(fd);
+    return named;
+}
+
+Expected<std::string> CacheEntry::StartNamed()
+{
+    std::string made = path + "/" + kNamedWriting + "XXXXXX";
+    if (!::mkdtemp(made.data()))
+        return Error{"cannot make a folder in " + path};
+    const int fd = ::open((made + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        removeFolder(made);
+        return Error{"cannot lock " + made};
+    }
+    HoldNamed(fd);
+    return made;
+}
+
+Expected<std::string> CacheEntry::FinishNamed(const std::string& folder, const std::string& namesKey, uint64_t bytes)
+{
+    const std::string named = path + "/" + kNamedPrefix + namesKey;
+    Expected<void> marked = usableKey(namesKey)
+        ? WriteFileWhole(folder + "/" + kCompleteName, std::to_string(bytes) + "\n", Durability::Unsynced)
+        : Expected<void>(Error{"no key for names"});
+    std::error_code error;
+    if (marked)
+        fs::rename(folder, named, error);
+    if (!marked || error) {
+        // Another program kept the same set first: its is as good.
+        HoldNamed(-1);
+        removeFolder(folder);
+        if (std::optional<std::string> kept = TakeNamed(namesKey))
+            return *kept;
+        return Error{marked ? "cannot put " + named + " in place" : marked.error()};
+    }
+    // The lock goes with its folder: from writing alone to showing with others.
+    if (::flock(namedLock, LOCK_SH) != 0)
+        return Error{"cannot lock " + named};
+    RemoveNamedSets(true);
+    return named;
+}
+
+// Sets that a program shows or writes are locked: those are kept when asked.
+void CacheEntry::RemoveNamedSets(bool keepShown)
+{
+    std::vector<std::string> sets;
+    std::error_code error;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (startsWith(name, kNamedPrefix) || startsWith(name, kNamedWriting))
+            sets.push_back(it->path().string());
+    }
+    for (const std::string& set : sets) {
+        const std::string lockPath = set + "/" + kLockName;
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, lockPath);
+        if (free || !keepShown)
+            removeFolder(set);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
 CacheTrim TrimCache(const std::string& folder, uint64_t bound, const std::string& keep)
 {
     struct Found {
@@ -190,7 +316,7 @@ CacheTrim TrimCache(const std::string& folder, uint64_t bound, const std::string
         if (!it->is_directory(kindError) || it->is_symlink(kindError))
             continue;
         const std::string path = it->path().string();
-        const Found found{path, completedSize(path), lastUsed(path)};
+        const Found found{path, entrySize(path), lastUsed(path)};
         if (it->path().filename() == keep)
             trim.bytesLeft += found.size.value_or(0);
         else
@@ -213,12 +339,7 @@ CacheTrim TrimCache(const std::string& folder, uint64_t bound, const std::string
                 ::close(fd);
             continue;
         }
-        // Renamed first, so that an entry half removed (the program ended
-        // meanwhile) is never taken for one: it is a leftover, for the next trim.
-        const std::string removing = entry.path + ".removing-" + std::to_string(::getpid());
-        std::error_code removeError;
-        fs::rename(entry.path, removing, removeError);
-        fs::remove_all(removeError ? entry.path : removing, removeError);
+        removeFolder(entry.path);
         ::close(fd);
         trim.removed += 1;
         trim.bytesLeft -= entry.size.value_or(0);

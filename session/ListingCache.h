@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -54,11 +55,30 @@ public:
     // when no other program shows it.
     bool TakeAlone();
 
+    // Listings written with names a user gave are kept in the entry too, a
+    // set per key of those names, so that an app opened again with the same
+    // names needs none written. Each set has a lock of its own, shared by
+    // the programs that show it; the entry keeps only the latest set and
+    // those shown. The folder of the complete set of namesKey, locked for
+    // this program until another is taken or the entry let go; nothing
+    // when there is none.
+    std::optional<std::string> TakeNamed(const std::string& namesKey);
+    // A new folder to write a set into, locked alone while it is written.
+    Expected<std::string> StartNamed();
+    // The set written into folder, of bytes in all, put in place under
+    // namesKey (or the one another program put there first taken instead),
+    // and every other set that no program shows removed; its folder now.
+    Expected<std::string> FinishNamed(const std::string& folder, const std::string& namesKey, uint64_t bytes);
+
 private:
     CacheEntry(std::string path, int lock) : path(std::move(path)), lock(lock) {}
 
+    void RemoveNamedSets(bool keepShown);
+    void HoldNamed(int fd);
+
     std::string path;
     int lock = -1;
+    int namedLock = -1;  // of the named set this program shows, or writes
     bool isComplete = false;
 };
 

@@ -1,5 +1,6 @@
 #include "session/Renaming.h"
 
+#include "base/Threads.h"
 #include "base/Utf.h"
 #include "dex/References.h"
 #include "dex/TypeNames.h"
@@ -7,6 +8,7 @@
 #include "session/DexLookup.h"
 #include "session/NameRules.h"
 
+#include <atomic>
 #include <future>
 #include <set>
 #include <string_view>
@@ -436,12 +438,17 @@ void ApplyNames(AppSession& app, const Project& project, NamesShown shown)
     const RenamedNames renamed(project);
     if (classes.valid())
         classes.get();
-    for (size_t d = 0; d < app.dexCount(); ++d) {
-        Names& told = app.names(d);
-        told.ForgetTold();
-        if (shown == NamesShown::Given)
-            NameTeller(app, d, project, renamed).TellAll(told);
-    }
+    // Each DEX file's names are its own, and the hierarchy is made: the
+    // files are named side by side.
+    std::atomic<size_t> next{0};
+    RunOnThreads(std::min(app.dexCount(), CoreCount()), [&](bool) {
+        for (size_t d; (d = next.fetch_add(1)) < app.dexCount();) {
+            Names& told = app.names(d);
+            told.ForgetTold();
+            if (shown == NamesShown::Given)
+                NameTeller(app, d, project, renamed).TellAll(told);
+        }
+    });
 }
 
 } // namespace corvane

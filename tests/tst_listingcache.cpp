@@ -87,6 +87,8 @@ private slots:
     void cacheIsKeptUnderItsBound();
     void secondProgramWaitsForTheWriter();
     void renamesAreWrittenOutsideTheCache();
+    void namedListingsAreKeptForTheNextOpen();
+    void openWithNamesKeepsTheAppsOwnListings();
     void indexThatDoesNotFitIsRefused();
     void cancelledWritingLeavesNoEntry();
 
@@ -239,6 +241,101 @@ void tst_ListingCache::renamesAreWrittenOutsideTheCache()
     app->RemoveListings();
     QVERIFY(!QFileInfo::exists(QString::fromStdString(rewritten)));
     QVERIFY(QFileInfo::exists(QString::fromStdString(cached)));
+}
+
+// An app opened again with the same names takes their listings as the first
+// open with them wrote them; other names write a set of their own, and the
+// set no program shows any more goes, counted in the cache's size till then.
+void tst_ListingCache::namedListingsAreKeptForTheNextOpen()
+{
+    const QString path = appAt("app.apk", refsApp());
+    { write(*open(path)); }
+    const auto openNamed = [&](const char* name, std::string& listing) {
+        std::unique_ptr<AppSession> app = open(path);
+        if (!write(*app).fromCache)
+            return app;
+        const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
+        app->names(base->dex).SetClassName(app->dex(base->dex).model().classes[base->classIndex].class_idx, name);
+        if (app->WriteNamedListings([&] { return std::vector<ClassRef>{*base}; }) == 0)
+            listing = app->dex(base->dex).listings.paths[base->classIndex];
+        return app;
+    };
+    std::string first, again, other;
+    {
+        const std::unique_ptr<AppSession> app = openNamed("r.Payment", first);
+        QVERIFY(readAll(QString::fromStdString(first)).contains("r.Payment"));
+    }
+    const QDateTime written = QFileInfo(QString::fromStdString(first)).lastModified();
+    const qint64 bytes = QFileInfo(QString::fromStdString(first)).size();
+    std::unique_ptr<AppSession> shown = openNamed("r.Payment", again);
+    QCOMPARE(again, first);
+    QCOMPARE(QFileInfo(QString::fromStdString(again)).lastModified(), written);
+    const uint64_t withOneSet = TrimCache(cache->path().toStdString(), ~uint64_t(0)).bytesLeft;
+    {
+        // A list of classes that does not fit the app is not taken: they are written again.
+        const QString set = QString::fromStdString(first).section('/', 0, -3);
+        QVERIFY(QFileInfo::exists(set + "/classes"));
+        writeAll(set + "/classes", "0 4000000000\n");
+        std::string listing;
+        const std::unique_ptr<AppSession> app = openNamed("r.Payment", listing);
+        QVERIFY(readAll(QString::fromStdString(listing)).contains("r.Payment"));
+    }
+
+    // A set shown by a program stays while another is kept beside it.
+    const std::unique_ptr<AppSession> renamed = openNamed("r.Invoice", other);
+    QVERIFY(readAll(QString::fromStdString(other)).contains("r.Invoice"));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(first)));
+    QCOMPARE(TrimCache(cache->path().toStdString(), ~uint64_t(0)).bytesLeft, withOneSet + uint64_t(bytes));
+
+    // A rename made meanwhile is never written over a kept set.
+    const std::optional<ClassRef> base = shown->FindClass("Lr/Base;");
+    shown->names(base->dex).SetClassName(shown->dex(base->dex).model().classes[base->classIndex].class_idx,
+                                         "r.Receipt");
+    QCOMPARE(shown->RewriteListings({*base}), 0u);
+    QVERIFY(readAll(QString::fromStdString(first)).contains("r.Payment"));
+    QVERIFY(readAll(QString::fromStdString(shown->dex(base->dex).listings.paths[base->classIndex])).contains("r.Receipt"));
+
+    // Once no program shows it, the next set kept removes it.
+    shown.reset();
+    std::string latest;
+    const std::unique_ptr<AppSession> last = openNamed("r.Total", latest);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(first)));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(other)));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(latest)));
+}
+
+// An open with names, before the cache has the app, shows listings written
+// beside it with those names, and writes the app's own into the cache
+// meanwhile, which the next open takes as any other open's.
+void tst_ListingCache::openWithNamesKeepsTheAppsOwnListings()
+{
+    const QString path = appAt("app.apk", refsApp());
+    const auto openNamed = [&] {
+        std::unique_ptr<AppSession> app = open(path);
+        const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
+        app->names(base->dex).SetClassName(app->dex(base->dex).model().classes[base->classIndex].class_idx,
+                                           "r.Payment");
+        const WriteReport written = write(*app);
+        if (written.fromCache || !written.cached.empty() || !written.listingsNowhere.empty())
+            qFatal("not written beside the app");
+        if (!readAll(QString::fromStdString(app->dex(base->dex).listings.paths[base->classIndex])).contains("r.Payment"))
+            qFatal("not written with the names told");
+        return app;
+    };
+    {
+        const std::unique_ptr<AppSession> app = openNamed();
+        app->FinishKeeping();
+    }
+    const std::unique_ptr<AppSession> own = open(path);
+    QVERIFY(write(*own).fromCache);
+    const std::optional<ClassRef> base = own->FindClass("Lr/Base;");
+    const QByteArray listing = readAll(QString::fromStdString(own->dex(base->dex).listings.paths[base->classIndex]));
+    QVERIFY(listing.contains("r.Base") && !listing.contains("r.Payment"));
+    // What the thread recorded is what a write of its own records.
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppSession> written = open(path);
+    written->WriteListings(ListingPlace::InFolder(folder.path().toStdString()), RowIndex::Record);
+    QCOMPARE(usesOf(*own), usesOf(*written));
 }
 
 void tst_ListingCache::indexThatDoesNotFitIsRefused()
