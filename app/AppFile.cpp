@@ -13,6 +13,8 @@ namespace corvane {
 namespace {
 
 constexpr size_t kMagicBytes = 4;
+// DEX files that together hold less than this are read on one thread.
+constexpr uint64_t kSmallDexBytes = uint64_t(256) << 10;
 
 bool startsLikeDex(std::string_view head) { return head.substr(0, kMagicBytes) == std::string_view("dex\n", 4); }
 bool startsLikeZip(std::string_view head) { return head.substr(0, kMagicBytes) == std::string_view("PK\3\4", 4); }
@@ -157,7 +159,15 @@ std::vector<ReadDex> readAll(const std::vector<Candidate>& candidates, const std
                 progress(done, total);
         }
     };
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+    // A helper thread costs more to start than a small DEX file takes to
+    // read: helpers only for an app whose DEX entries say they are large.
+    // The sizes are the archive's word, and only this choice depends on it.
+    uint64_t declared = 0;
+    for (const Candidate& candidate : candidates)
+        declared += std::min<uint64_t>(candidate.entry->uncompressedSize, kSmallDexBytes);
+    const unsigned threads = declared < kSmallDexBytes
+        ? 1
+        : std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads && t < read.size(); ++t)
         helpers.emplace_back(work, false);
