@@ -14,6 +14,8 @@ namespace corvane {
 namespace {
 
 constexpr size_t kMagicBytes = 4;
+// DEX files that together hold less than this are read on one thread.
+constexpr uint64_t kSmallDexBytes = uint64_t(256) << 10;
 
 bool startsLikeDex(std::string_view head) { return head.substr(0, kMagicBytes) == std::string_view("dex\n", 4); }
 bool startsLikeZip(std::string_view head) { return head.substr(0, kMagicBytes) == std::string_view("PK\3\4", 4); }
@@ -158,7 +160,14 @@ std::vector<ReadDex> readAll(const std::vector<Candidate>& candidates, const std
                 progress(done, total);
         }
     };
-    RunOnThreads(std::clamp<size_t>(read.size(), 1, CoreCount()), work);
+    // A helper thread costs more to start than a small DEX file takes to
+    // read: helpers only for an app whose DEX entries say they are large.
+    // The sizes are the archive's word, and only this choice depends on it.
+    uint64_t declared = 0;
+    for (const Candidate& candidate : candidates)
+        declared += std::min<uint64_t>(candidate.entry->uncompressedSize, kSmallDexBytes);
+    const size_t threads = declared < kSmallDexBytes ? 1 : std::min(read.size(), CoreCount());
+    RunOnThreads(std::max<size_t>(threads, 1), work);
     if (progress)
         progress(total, total);
     return read;

@@ -3,6 +3,7 @@
 // append to one growing byte buffer: no formatted string is made per number.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -27,14 +28,13 @@ enum class HexCase { Lower, Upper };
 inline void AppendHexDigits(std::string& out, uint64_t value, HexCase letters, int minDigits = 1)
 {
     const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    // All sixteen digits, in a loop that does not depend on the value; the
+    // leading zeros the text does not need are left out.
     char buffer[16];
-    int n = 0;
-    do {
-        buffer[15 - n++] = digits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (n < minDigits && n < 16)
-        buffer[15 - n++] = '0';
+    for (int k = 0; k < 16; ++k)
+        buffer[15 - k] = digits[(value >> (4 * k)) & 0xF];
+    const int needed = (64 - __builtin_clzll(value | 1) + 3) / 4;
+    const int n = std::max(needed, std::min(minDigits, 16));
     out.append(buffer + 16 - n, size_t(n));
 }
 

@@ -56,6 +56,9 @@ namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+static_assert(kExtraCommentOpen.front() == '<' && kClassMarker.front() == '<' && kMethodMarker.front() == '<'
+              && kClassStartMarker.front() == '<' && kClassEndMarker.front() == '<');
+
 // The writer puts every marker at position 0 of its line, and nothing of the
 // file ever stands there (a line feed in a string is written as \n), so only
 // there is a marker one: after blanks it is file text, for example the name
@@ -63,6 +66,8 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 // marker line also where a file string opened a block comment before it.
 std::string_view MarkerAt(std::string_view line)
 {
+    if (line.empty() || line.front() != '<')  // where every marker starts
+        return {};
     for (const std::string_view marker :
          {kExtraCommentOpen, kClassMarker, kMethodMarker, kClassStartMarker, kClassEndMarker}) {
         if (startsWith(line, marker))
@@ -185,6 +190,8 @@ QString LineSpan::text(const char* base) const
 {
     if (textStart == indent)
         return DecodeMutf8(base, indent + size_t(textLength));
+    if (indent == 0)  // a marker line: only what follows the marker
+        return DecodeMutf8(base + textStart, textLength);
     QString text = DecodeMutf8(base, indent);
     text += DecodeMutf8(base + textStart, textLength);
     return text;

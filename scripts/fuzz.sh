@@ -23,9 +23,11 @@ find build-fuzz/corpus -type f -size +32k -delete
 # The entropic schedule's bookkeeping took half the time of a run over the
 # tens of thousands of features this target has: without it a minute runs
 # about a third more inputs, and reaches more features.
+# One process fuzzes the corpus: rereading its folder every second for what
+# other processes found (-reload) only costs time.
 set +e
 build-fuzz/corvane-fuzz build-fuzz/corpus -max_total_time="$seconds" -max_len=32768 -timeout=30 -entropic=0 \
-  -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 >build-fuzz/fuzz.log 2>&1
+  -reload=0 -rss_limit_mb=2560 -artifact_prefix=tests/fuzz/regressions/ -print_final_stats=1 >build-fuzz/fuzz.log 2>&1
 status=$?
 set -e
 grep -E "^(#[0-9]+.*(DONE|INITED)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" \

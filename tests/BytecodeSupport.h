@@ -5,6 +5,7 @@
 // the lines show.
 #pragma once
 
+#include "CheckSupport.h"
 #include "base/TextFormat.h"
 #include "base/WorkBudget.h"
 #include "dex/CodeItem.h"
@@ -12,27 +13,32 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace testsupport {
 
-// How the lines of the file's classes or their code items disagree with
+// How the lines of the given classes or their code items disagree with
 // that; empty when they agree. The lines' text takes at most work bytes; a
 // code item that many methods share is placed once.
-inline std::string BytecodeDisagreement(corvane::ByteView file, const corvane::DexModel& model, int64_t work)
+CORVANE_CHECK_UNGUIDED inline std::string BytecodeDisagreement(corvane::ByteView file, const corvane::DexModel& model,
+                                                               int64_t work, const std::vector<uint32_t>& classes)
 {
     corvane::WorkBudget budget(work);
     const corvane::Disassembler disassembler(file, model, &budget);
     std::unordered_set<uint32_t> placed;
-    for (uint32_t k = 0; k < model.classes.size(); ++k) {
+    for (const uint32_t k : classes) {
         for (const corvane::MethodBytecode& method : disassembler.Class(k).methods) {
-            std::string where = "the code item at 0x";
-            corvane::AppendHexDigits(where, method.codeOffset, corvane::HexCase::Lower);
+            const auto where = [&method] {
+                std::string where = "the code item at 0x";
+                corvane::AppendHexDigits(where, method.codeOffset, corvane::HexCase::Lower);
+                return where;
+            };
             for (size_t line = 1; line < method.lines.size(); ++line) {
                 const corvane::BytecodeLine& shown = method.lines[line];
                 if (uint64_t(shown.address) + shown.units > method.codeUnits)
-                    return where + ": a line past its code";
+                    return where() + ": a line past its code";
                 if (shown.units > 0 && method.LineAt(shown.address) != line)
-                    return where + ": a line not found by its address";
+                    return where() + ": a line not found by its address";
             }
             if (!placed.insert(method.codeOffset).second)
                 continue;
@@ -41,14 +47,23 @@ inline std::string BytecodeDisagreement(corvane::ByteView file, const corvane::D
             for (const corvane::FileRange& part :
                  {extent.header, extent.instructions, extent.padding, extent.tries, extent.handlers}) {
                 if (part.offset != at || part.end() > file.size)
-                    return where + ": parts apart or past the file";
+                    return where() + ": parts apart or past the file";
                 at = part.end();
             }
             if (!extent.cut && extent.instructions.size != method.CodeBytes().size)
-                return where + ": instructions other than the lines'";
+                return where() + ": instructions other than the lines'";
         }
     }
     return {};
+}
+
+// The same for every class of the file.
+inline std::string BytecodeDisagreement(corvane::ByteView file, const corvane::DexModel& model, int64_t work)
+{
+    std::vector<uint32_t> every(model.classes.size());
+    for (uint32_t k = 0; k < every.size(); ++k)
+        every[k] = k;
+    return BytecodeDisagreement(file, model, work, every);
 }
 
 } // namespace testsupport

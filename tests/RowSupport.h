@@ -2,19 +2,22 @@
 // for the tests and the fuzzer, which may read the text to check them.
 #pragma once
 
+#include "CheckSupport.h"
 #include "base/ListingFormat.h"
 #include "base/TextFormat.h"
 #include "listing/ClassRendering.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testsupport {
 
-inline std::vector<std::string_view> linesOf(const std::string& text)
+CORVANE_CHECK_UNGUIDED inline std::vector<std::string_view> linesOf(const std::string& text)
 {
     std::vector<std::string_view> lines;
+    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     for (size_t feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1)
         lines.emplace_back(text.data() + start, feed - start);
@@ -26,20 +29,22 @@ inline std::vector<std::string_view> linesOf(const std::string& text)
     return lines;
 }
 
-inline std::string labelName(uint32_t address)
+CORVANE_CHECK_UNGUIDED inline std::string labelName(uint32_t address)
 {
     std::string name = "_";
     corvane::AppendSignedHex(name, 2 * int64_t(address));
     return name;
 }
 
-inline bool startsWith(std::string_view text, std::string_view prefix)
+CORVANE_CHECK_UNGUIDED inline bool startsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    // The first byte settles most lines, before the rest is compared.
+    return text.size() >= prefix.size() && (prefix.empty() || text.front() == prefix.front())
+        && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // What is wrong with the role of one row, given its line; empty when nothing is.
-inline std::string roleDisagreement(const corvane::RowFacts& facts, std::string_view line)
+CORVANE_CHECK_UNGUIDED inline std::string roleDisagreement(const corvane::RowFacts& facts, std::string_view line)
 {
     using corvane::RowRole;
     const bool classLine = startsWith(line, corvane::kClassMarker);
@@ -80,13 +85,13 @@ inline std::string roleDisagreement(const corvane::RowFacts& facts, std::string_
 // Whether the writer stopped a listing early because its file asked for more
 // work than its size allows: written with the rest of its file, a class can
 // be cut short where written alone it is not.
-inline bool CutShort(const std::string& listing)
+CORVANE_CHECK_UNGUIDED inline bool CutShort(const std::string& listing)
 {
     return listing.find("listing cut short") != std::string::npos;
 }
 
 // What is wrong with the rows of rendered; empty when they agree with its text.
-inline std::string RowsDisagreement(const corvane::RenderedClass& rendered)
+CORVANE_CHECK_UNGUIDED inline std::string RowsDisagreement(const corvane::RenderedClass& rendered)
 {
     const std::vector<std::string_view> lines = linesOf(rendered.text);
     const corvane::ClassRows& rows = rendered.rows;

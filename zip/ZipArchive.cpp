@@ -42,9 +42,15 @@ std::optional<size_t> findEndRecord(ByteView file)
         return std::nullopt;
     const size_t last = file.size - kEndSize;
     const size_t first = last > kMaxCommentSize ? last - kMaxCommentSize : 0;
-    for (size_t at = last + 1; at-- > first;) {
-        if (file.data[at] == 'P' && u32At(file, at) == kEndSignature)
+    // Up to 64 KiB of comment to look through, for a signature's first byte at a time.
+    for (size_t end = last + 1; end > first;) {
+        const auto* p = static_cast<const uint8_t*>(::memrchr(file.data + first, 'P', end - first));
+        if (!p)
+            break;
+        const auto at = size_t(p - file.data);
+        if (u32At(file, at) == kEndSignature)
             return at;
+        end = at;
     }
     return std::nullopt;
 }

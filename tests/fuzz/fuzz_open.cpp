@@ -1,10 +1,11 @@
 // libFuzzer target: the core of opening a file on one input, as a DEX file
 // or as an archive, and as a resource table and binary XML, with the tree of
 // an app's resources and the index of what its XML files name. Find and load its DEX files, write every class listing
-// with its references, write the first classes again with their rows and
-// hold the rows against the text, read each listing back as the viewer
-// does, and follow some references. Disassemble every class as the bytecode
-// pane does, and place each code item's parts as its hex view does.
+// with its references, and follow some references. Then, for every class of
+// an input of ordinary size and the first classes of a larger one: write it
+// again with its rows and hold the rows against the text, read its listing
+// back as the viewer does, disassemble it as the bytecode pane does, and
+// place each code item's parts as its hex view does.
 // Crashes, hangs, sanitizer reports, runaway memory, rows that disagree with
 // their text and bytecode lines outside their code are findings.
 #include "BytecodeSupport.h"
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,8 +40,16 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 // Entries inflated at once get less than the program's budget: the limits
 // are exercised all the same, and executions stay fast.
 constexpr uint64_t kFuzzMemoryBudget = uint64_t(256) << 20;
-// Rendering a class with its rows writes it again: a few per file are enough here.
-constexpr uint32_t kClassesWithRows = 8;
+// The checks that write a class again with its rows, read its listing back
+// and disassemble it cost more than twice what writing it did. They take an
+// input's classes in order until their listings hold this much text: every
+// class of an input of ordinary size, and the first thousands of rows of one
+// that a small file makes huge (a few KB read as thousands of instructions
+// by method after method). Which classes they take follows from the input's
+// structure alone, so that a mutant reaches new code only where the mutation
+// changed something: classes picked by a hash of the input changed with every
+// mutant, and filled the corpus with large inputs that seemed new for that alone.
+constexpr size_t kCheckedListingBytes = size_t(64) << 10;
 
 } // namespace
 
@@ -153,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t k = 0; k < std::min<size_t>(size, 3); ++k)
         text += QChar(char16_t(' ' + data[k] % 95));
     const corvane::RowMatcher searched(text, false);
+    size_t checkedBytes = 0;  // of listings the checks took
     std::deque<corvane::ListingReferences> recorded;
     std::vector<corvane::DexReferences> dexFiles;
     for (const corvane::AppDex& dex : app->dexFiles) {
@@ -166,20 +177,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         references.Resize(model.classes.size(), 1);
         references.SetPart(0, writer.recorder().recorded());
         dexFiles.push_back({&model, &references});
-        std::string listing;
-        for (uint32_t k = 0; k < model.classes.size(); ++k) {
+        const auto classCount = uint32_t(model.classes.size());
+        std::vector<std::string> written(classCount);
+        for (uint32_t k = 0; k < classCount; ++k) {
             const uint32_t type = model.classes[k].class_idx;
             listings.Reserve(subfolder, k, type < model.types.size() ? model.types[type].name : std::string());
-            listing.clear();
-            writer.WriteClass(k, listing);
+            writer.WriteClass(k, written[k]);
             references.SetClass(k, 0, writer.lastClassReferences());
-            // The first classes again with their rows, which must agree with the text.
-            if (k < kClassesWithRows) {
-                const corvane::RenderedClass rendered = corvane::RenderClass(dex.bytes(), names, k);
-                if ((rendered.text != listing && !testsupport::CutShort(listing))
-                    || !testsupport::RowsDisagreement(rendered).empty())
-                    __builtin_trap();
-            }
+        }
+        std::vector<uint32_t> checked;
+        for (uint32_t k = 0; k < classCount && (checked.empty() || checkedBytes < kCheckedListingBytes); ++k) {
+            const std::string& listing = written[k];
+            checked.push_back(k);
+            checkedBytes += listing.size();
+            // The class again with its rows, which must agree with the text.
+            const corvane::RenderedClass rendered = corvane::RenderClass(dex.bytes(), names, k);
+            if ((rendered.text != listing && !testsupport::CutShort(listing))
+                || !testsupport::RowsDisagreement(rendered).empty())
+                __builtin_trap();
             // The search passes over a listing only when none of its rows holds the text.
             bool rowMatches = false;
             corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
@@ -189,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (rowMatches && !searched.MayMatchIn(listing.data(), listing.size()))
                 __builtin_trap();
         }
-        if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20))
+        if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20),
+                                               checked)
                  .empty())
             __builtin_trap();
         checkStructures(dex.bytes(), names);
