@@ -144,6 +144,10 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
     report.cancelled = stop && stop->load();
     indexed = index == RowIndex::Record;
     IndexReferences();
+    // Only once the listings shown are written, so as not to slow them down.
+    if (entryToKeep && !report.cancelled)
+        KeepInCacheMeanwhile(std::move(entryToKeep));
+    entryToKeep.reset();
     return report;
 }
 
@@ -210,7 +214,7 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
     // the entry behind them.
     if (std::any_of(dexFiles.begin(), dexFiles.end(), [](const auto& dex) { return dex->names.anyTold(); })) {
         report.cached.clear();
-        KeepInCacheMeanwhile(std::move(entry));
+        entryToKeep = std::move(entry);
         return false;
     }
     if (!WriteToCache(*entry, progress, stop, report))
@@ -507,6 +511,7 @@ void AppSession::FinishKeeping()
 
 void AppSession::LetGoOfCache()
 {
+    entryToKeep.reset();
     stopKeeping = true;
     FinishKeeping();
     cacheEntry.reset();

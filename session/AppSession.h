@@ -231,7 +231,8 @@ private:
     mutable std::string fileSha256;
     mutable std::future<std::string> pendingSha256;  // being made from the bytes that the app holds
     mutable std::future<AppOverview> pendingOverview;
-    std::future<void> keeping;  // the app's own listings being written into the cache
+    std::unique_ptr<CacheEntry> entryToKeep;  // held alone, to be written once the listings shown are
+    std::future<void> keeping;                 // the app's own listings being written into the cache
     std::atomic<bool> stopKeeping{false};
     mutable std::unique_ptr<AppOverview> madeOverview;
 };
