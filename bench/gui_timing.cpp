@@ -13,6 +13,7 @@
 #include "gui/MainWindow.h"
 #include "gui/ResourcePane.h"
 #include "gui/StructureDialog.h"
+#include "listing/ListingText.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -26,8 +27,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,6 +235,31 @@ void TimeResources(Corvane& window)
                 app.resources().NameOf(mostLoaded).value_or("?").c_str(), window.usages().rowCount(), found);
 }
 
+// What the app's listings take in the cache against its DEX bytes: the
+// files' bytes, and the disk blocks they hold (a small file takes a block).
+void ReportCacheSize(const corvane::AppSession& app)
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!app.isArchive() || cache.isEmpty())
+        return;
+    uint64_t dexBytes = 0;
+    for (size_t d = 0; d < app.dexCount(); ++d)
+        dexBytes += app.dex(d).bytes().size;
+    uint64_t bytes = 0, blocks = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it((cache + "/Corvane").toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            bytes += uint64_t(status.st_size);
+            blocks += uint64_t(status.st_blocks) * 512;
+        }
+    }
+    std::printf("cache entry: %.0f MB in files, %.0f MB in disk blocks, for %.0f MB of DEX: %.2f x, %.2f x in blocks\n",
+                double(bytes) / 1e6, double(blocks) / 1e6, double(dexBytes) / 1e6, double(bytes) / double(dexBytes),
+                double(blocks) / double(dexBytes));
+}
+
 } // namespace
 
 // An app opened again in a new window: its listings are taken from the
@@ -282,8 +311,10 @@ int TimeFirstWindow(const char* path)
     window.repaint();
     const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
     QApplication::processEvents();
+    ReportCacheSize(*window.openApp());
 
-    // The class with the largest listing, of any DEX file of an app.
+    // The class with the largest listing, of any DEX file of an app: by the
+    // bytes its file takes (compressed in an app's cache), then its text's.
     const corvane::ClassTreeModel& tree = window.classTree();
     QModelIndex largest;
     qint64 largestSize = -1;
@@ -307,6 +338,9 @@ int TimeFirstWindow(const char* path)
             consider(item);
         }
     }
+    if (const corvane::Expected<QByteArray> text =
+            corvane::ReadListingText(largest.data(corvane::ClassTreeModel::ListingPathRole).toString()))
+        largestSize = text->size();
     // The item is on screen, as it is when a user clicks it: the time is the listing's.
     auto* treeView = window.findChild<QTreeView*>(QStringLiteral("fileView"));
     treeView->scrollTo(largest);

@@ -1,6 +1,7 @@
 #include "gui/ListingModel.h"
 
 #include "base/Mutf8.h"
+#include "listing/ListingFile.h"
 #include "listing/ListingSearch.h"
 
 #include <QtCore/QFile>
@@ -17,7 +18,7 @@ namespace corvane {
 namespace {
 
 // The most of one listing that is shown; row offsets are 32-bit.
-constexpr qint64 kMaxShownBytes = qint64(1) << 30;
+constexpr uint64_t kMaxShownBytes = uint64_t(1) << 30;
 // Listing lines are rarely shorter on average; room for rows is made by it.
 constexpr size_t kShortestTypicalLine = 24;
 // The memory of a listing shown before is kept for the next one unless it is larger than this.
@@ -153,20 +154,14 @@ void ListingModel::SetListing(const QByteArray& listing, const QString& newTitle
     ShowSpare(newTitle, std::move(rows));
 }
 
-void ListingModel::Load(QFile& file, const QString& newTitle, RowsSource rows)
+Expected<void> ListingModel::Load(const QString& path, const QString& newTitle, RowsSource rows)
 {
-    const qint64 size = std::min(file.size(), kMaxShownBytes);
-    char* data = spare.Resize(size_t(size));
-    qint64 got = 0;
-    while (data && got < size) {
-        const qint64 read = file.read(data + got, size - got);
-        if (read <= 0)
-            break;
-        got += read;
-    }
-    if (got != size)
-        spare.Resize(0);  // changed under us, or no memory for it: show it empty
+    const Expected<size_t> read = ReadListingFile(QFile::encodeName(path).toStdString(), kMaxShownBytes,
+                                                  [this](size_t size) { return spare.Resize(size); });
+    if (!read)
+        return Error{read.error()};
     ShowSpare(newTitle, std::move(rows));
+    return {};
 }
 
 // A long listing is classed in two halves side by side. The second half is

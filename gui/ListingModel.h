@@ -12,7 +12,6 @@
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QByteArray>
-#include <QtCore/QFile>
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -56,9 +55,10 @@ public:
 
     explicit ListingModel(QObject* parent = nullptr);
 
-    // Shows the listing in file, which is open for reading; the title heads
-    // the column. A file that changes while it is read shows empty.
-    void Load(QFile& file, const QString& title, RowsSource rows = {});
+    // Shows the listing in the file at path, text or compressed (read by
+    // ReadListingFile, at most its first GiB); the title heads the column.
+    // Why not, when it cannot be read: the model then shows what it showed before.
+    Expected<void> Load(const QString& path, const QString& title, RowsSource rows = {});
     // Shows the listing held in bytes.
     void SetListing(const QByteArray& bytes, const QString& title, RowsSource rows = {});
     // No rows, only the title.

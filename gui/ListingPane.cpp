@@ -1,7 +1,6 @@
 #include "gui/ListingPane.h"
 
 #include "gui/ListingDelegate.h"
-#include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QResizeEvent>
@@ -138,14 +137,20 @@ void ListingPane::ShowListing(const QString& path, const QString& title, Listing
 {
     extraCommentLine->clear();
     headingRows.clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return;
     lastSearchRow = 0;
     // Clearing the selection is a selection change: the selection handler
     // still sees the previous listing's current row and extra comments.
     view->clearSelection();
-    listing.Load(file, title, std::move(rows));
+    if (const Expected<void> loaded = listing.Load(path, title, std::move(rows)); !loaded) {
+        // A listing that cannot be read (a damaged file of the cache) shows
+        // nothing, rather than the class shown before under this one's name.
+        listing.Clear(title);
+        methodBox->clear();
+        emit Said(tr("[WARNING] listing not shown: %1").arg(QString::fromStdString(loaded.error())));
+        return;
+    }
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {

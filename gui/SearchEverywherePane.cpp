@@ -143,10 +143,11 @@ void SearchEverywherePane::Start()
         std::vector<SearchHit> batch;
         size_t found = 0;
         int done = 0;
+        int unread = 0;
         auto sent = std::chrono::steady_clock::now();
         const auto send = [&](bool last) {
-            QMetaObject::invokeMethod(this, [this, search, b = std::move(batch), done, last]() mutable {
-                Deliver(search, std::move(b), done, last);
+            QMetaObject::invokeMethod(this, [this, search, b = std::move(batch), done, unread, last]() mutable {
+                Deliver(search, std::move(b), done, unread, last);
             }, Qt::QueuedConnection);
             batch = {};
             sent = std::chrono::steady_clock::now();
@@ -166,12 +167,13 @@ void SearchEverywherePane::Start()
                 if (firstHits || std::chrono::steady_clock::now() - sent >= kBatchInterval)
                     send(false);
                 return !stop->load();
-            });
+            },
+            [&](size_t, const QString&) { ++unread; });
         send(true);
     });
 }
 
-void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch, int done, bool last)
+void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch, int done, int unreadable, bool last)
 {
     if (search != searchCount)
         return;
@@ -193,6 +195,8 @@ void SearchEverywherePane::Deliver(quint64 search, std::vector<SearchHit> batch,
                               : tr("Search everywhere: the first %1").arg(count));
     if (cancelled->load() && room)
         dock->setWindowTitle(tr("Search everywhere: %1 before it was cancelled").arg(count));
+    if (unreadable > 0)
+        dock->setWindowTitle(dock->windowTitle() + tr("; %n listing(s) could not be read", nullptr, unreadable));
     emit Finished();
 }
 

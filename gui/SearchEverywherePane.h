@@ -53,7 +53,8 @@ signals:
 
 private:
     void StopWorker();
-    void Deliver(quint64 search, std::vector<SearchHit> batch, int done, bool last);
+    // A batch of hits, the files searched so far and how many of them could not be read.
+    void Deliver(quint64 search, std::vector<SearchHit> batch, int done, int unreadable, bool last);
 
     QDockWidget* dock;
     QLineEdit* query;

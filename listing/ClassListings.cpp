@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -48,7 +50,12 @@ struct JobState {
 };
 
 struct Worker {
-    Worker(uint32_t id, size_t jobCount) : id(id), writers(jobCount), bytesWritten(jobCount, 0)
+    Worker(uint32_t id, size_t jobCount, ListingStorage storage)
+        : id(id)
+        , writers(jobCount)
+        , bytesWritten(jobCount, 0)
+        , bytesStored(jobCount, 0)
+        , compressor(storage == ListingStorage::Compressed ? std::make_unique<ListingCompressor>() : nullptr)
     {
         listing.reserve(2 * kSpillBytes);
     }
@@ -66,12 +73,22 @@ struct Worker {
         return *writers[job];
     }
 
-    // Writes the text so far to the open listing file and empties it.
+    // Writes the text so far to the open listing file, compressed when the
+    // folder keeps them so, and empties it.
     void Flush(std::string& text)
     {
-        if (output >= 0 && !writeAll(output, text.data(), text.size()))
-            writeFailed = true;
-        bytesWritten[job] += output >= 0 ? text.size() : 0;
+        if (output >= 0) {
+            std::string_view stored = text;
+            if (compressor) {
+                packed.clear();
+                compressor->Append(text, packed);
+                stored = packed;
+            }
+            if (!writeAll(output, stored.data(), stored.size()))
+                writeFailed = true;
+            bytesWritten[job] += text.size();
+            bytesStored[job] += stored.size();
+        }
         text.clear();
     }
 
@@ -97,9 +114,12 @@ struct Worker {
 
     uint32_t id;
     std::vector<std::unique_ptr<ListingWriter>> writers;
-    std::vector<uint64_t> bytesWritten;  // per job
+    std::vector<uint64_t> bytesWritten;  // per job: of text
+    std::vector<uint64_t> bytesStored;   // per job: what the files hold
+    std::unique_ptr<ListingCompressor> compressor;  // when listings are stored compressed
     size_t job = 0;                      // of the class being written
     std::string listing;
+    std::string packed;                  // the listing's text compressed
     int output = -1;
     bool writeFailed = false;
 };
@@ -138,7 +158,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
     const uint32_t threads = std::clamp<uint32_t>(total / kClassesPerThread, 1, std::min(cores, 8u));
     std::vector<std::unique_ptr<Worker>> workers;
     for (uint32_t t = 0; t < threads; ++t)
-        workers.push_back(std::make_unique<Worker>(t, jobs.size()));
+        workers.push_back(std::make_unique<Worker>(t, jobs.size(), folder.storage()));
     for (ClassListingsResult& result : results)
         result.references.Resize(result.paths.size(), threads);
     std::vector<char> failed(total, 0);
@@ -188,6 +208,7 @@ std::vector<ClassListingsResult> WriteListings(const std::vector<ListingJob>& jo
         result.defined.Resize(jobs[j].names->model());
         for (const auto& worker : workers) {
             result.stats.bytes += worker->bytesWritten[j];
+            result.stats.storedBytes += worker->bytesStored[j];
             if (const ListingWriter* writer = worker->writers[j].get()) {
                 result.stats += writer->stats();
                 result.defined |= writer->definitions();

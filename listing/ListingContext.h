@@ -21,10 +21,12 @@ struct ListingStats {
     uint64_t instructions = 0;  // instructions translated
     uint64_t damaged = 0;       // "bad data" marks written
     uint64_t bytes = 0;         // of listing text, counted where it goes to files
+    uint64_t storedBytes = 0;   // what those files hold: fewer than bytes where they are compressed
 
     ListingStats& operator+=(const ListingStats& other)
     {
         bytes += other.bytes;
+        storedBytes += other.storedBytes;
         classes += other.classes;
         methods += other.methods;
         instructions += other.instructions;

@@ -144,10 +144,11 @@ Expected<void> ListingFolder::UseFolder(const std::string& folder)
     return {};
 }
 
-Expected<void> ListingFolder::UseKeptFolder(const std::string& folder)
+Expected<void> ListingFolder::UseKeptFolder(const std::string& folder, ListingStorage storage)
 {
     Expected<void> used = UseFolder(folder);
     keepsFiles = bool(used);
+    fileStorage = used ? storage : ListingStorage::Text;
     return used;
 }
 
@@ -299,6 +300,7 @@ void ListingFolder::RemoveWritten()
         subfolders.clear();
     }
     keepsFiles = false;
+    fileStorage = ListingStorage::Text;
     for (const std::string& path : written)
         ::unlink(path.c_str());
     Unlock();  // and removes the lock file

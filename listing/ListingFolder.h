@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Expected.h"
+#include "listing/ListingFile.h"
 
 #include <string>
 #include <unordered_set>
@@ -28,12 +29,15 @@ public:
     // Listings go to folder, made when missing (the headless tool's OUTDIR).
     Expected<void> UseFolder(const std::string& folder);
     // The same for a folder whose listings outlive this run (a cache's):
-    // cleanup only forgets them.
-    Expected<void> UseKeptFolder(const std::string& folder);
+    // cleanup only forgets them. They are stored as storage says.
+    Expected<void> UseKeptFolder(const std::string& folder, ListingStorage storage);
     // No listing is written, but each is given the name, relative to a
     // listing folder, that it would have in one.
     void UseNamesOnly();
     bool writesFiles() const { return !dir.empty(); }
+    // How listings are written into the folder: as text but in a kept folder
+    // that asks for them compressed.
+    ListingStorage storage() const { return fileStorage; }
 
     // Where listings go: the folder itself, or none at all.
     static constexpr int kRoot = -1;
@@ -84,6 +88,7 @@ private:
     int lockFile = -1;  // held while this program uses a folder beside a file
     bool namesOnly = false;
     bool keepsFiles = false;
+    ListingStorage fileStorage = ListingStorage::Text;
     bool madeDir = false;  // this run created the folder
     std::vector<std::string> written;
     NameSet rootNames;

@@ -2,8 +2,6 @@
 
 #include "listing/ListingText.h"
 
-#include <QtCore/QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,10 +16,12 @@ const ListingRowReader::ReadFile* ListingRowReader::Read(const QString& path)
         files.splice(files.begin(), files, kept);
         return &files.front();
     }
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return nullptr;
-    ReadFile read{path, file.readAll(), {0}};
+    Expected<QByteArray> text = ReadListingText(path);
+    if (!text)
+        return nullptr;
+    ReadFile read{path, std::move(*text), {0}};
     for (const char* at = read.bytes.constData(), *end = at + read.bytes.size();
          (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
         read.lineStarts.push_back(uint32_t(at - read.bytes.constData()) + 1);

@@ -6,7 +6,6 @@
 #include "listing/ListingText.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QObject>
 
 #include <algorithm>
@@ -92,9 +91,8 @@ std::vector<ListingLineHit> SearchListingFolder(const QString& folder, const QSt
         return hits;
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
     for (int f = 0; f < files.size(); ++f) {
-        QFile file(QDir(folder).filePath(files.at(f)));
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        for (int line : FindLinesContaining(bytes, needle))
+        const Expected<QByteArray> bytes = ReadListingText(QDir(folder).filePath(files.at(f)));
+        for (int line : FindLinesContaining(bytes ? *bytes : QByteArray(), needle))
             hits.push_back({files.at(f), line});
         if (progress && f % 32 == 0)
             progress(f, int(files.size()));
@@ -260,6 +258,12 @@ struct RowHit {
     std::pair<qsizetype, qsizetype> match;
 };
 
+// What the search of one file found, or why it could not be read.
+struct FileHits {
+    std::vector<RowHit> rows;
+    QString unreadable;
+};
+
 // Calls sink(row, span, base) for each line of a file searched by
 // FileSearch::RowBytes on which the matcher's text stands, in order, as
 // ScanListingPart classes it; the lines between are only counted. In such a
@@ -292,13 +296,18 @@ template <typename Sink> void forEachLineHoldingText(std::string_view file, cons
 
 // The rows of the listing file at path that matcher matches, in row order.
 // A file that cannot be read holds none.
-std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
+FileHits matchingRows(const QString& path, const RowMatcher& matcher)
 {
-    std::vector<RowHit> hits;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return hits;
-    const QByteArray bytes = file.readAll();
+    FileHits found;
+    if (path.isEmpty())
+        return found;
+    const Expected<QByteArray> read = ReadListingText(path);
+    if (!read) {
+        found.unreadable = QString::fromStdString(read.error());
+        return found;
+    }
+    const QByteArray& bytes = *read;
+    std::vector<RowHit>& hits = found.rows;
     const auto take = [&](int row, const LineSpan& span, const char* base) {
         QString text = span.text(base);
         if (const auto match = matcher.Find(text))
@@ -322,7 +331,7 @@ std::vector<RowHit> matchingRows(const QString& path, const RowMatcher& matcher)
         break;
     }
     }
-    return hits;
+    return found;
 }
 
 // Takes the hits of files searched side by side, in whatever order their
@@ -334,10 +343,12 @@ class FileOrder {
 public:
     using Found = std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>;
     using CarryOn = std::function<bool(size_t)>;
+    using Unreadable = std::function<void(size_t, const QString&)>;
 
-    FileOrder(const Found& found, const CarryOn& carryOn)
+    FileOrder(const Found& found, const CarryOn& carryOn, const Unreadable& unreadable)
         : found(found)
         , carryOn(carryOn)
+        , unreadable(unreadable)
     {
     }
 
@@ -349,7 +360,7 @@ public:
         return !stop;
     }
 
-    void Put(size_t file, std::vector<RowHit>&& hits)
+    void Put(size_t file, FileHits&& hits)
     {
         std::lock_guard guard(lock);
         if (stop)
@@ -374,9 +385,11 @@ private:
     static constexpr size_t kMostAhead = 1024;
 
     // Whether the search goes on after file's hits.
-    bool HandOn(size_t file, const std::vector<RowHit>& hits)
+    bool HandOn(size_t file, const FileHits& hits)
     {
-        const bool goesOn = std::all_of(hits.begin(), hits.end(),
+        if (!hits.unreadable.isEmpty() && unreadable)
+            unreadable(file, hits.unreadable);
+        const bool goesOn = std::all_of(hits.rows.begin(), hits.rows.end(),
                                         [&](const RowHit& hit) { return found(file, hit.row, hit.text, hit.match); })
             && carryOn(file + 1);
         stop = !goesOn;
@@ -385,10 +398,11 @@ private:
 
     const Found& found;
     const CarryOn& carryOn;
+    const Unreadable& unreadable;
     std::mutex lock;
     std::condition_variable turn;
     size_t next = 0;  // the file whose hits go next
-    std::map<size_t, std::vector<RowHit>> ahead;  // hits of later files, searched already
+    std::map<size_t, FileHits> ahead;  // hits of later files, searched already
     bool stop = false;
 };
 
@@ -398,11 +412,12 @@ private:
 // they come free; this thread searches too.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t, int, const QString&, std::pair<qsizetype, qsizetype>)>& found,
-                        const std::function<bool(size_t)>& carryOn)
+                        const std::function<bool(size_t)>& carryOn,
+                        const std::function<void(size_t, const QString&)>& unreadable)
 {
     if (!matcher.isValid())
         return;
-    FileOrder order(found, carryOn);
+    FileOrder order(found, carryOn, unreadable);
     std::atomic<size_t> nextFile{0};
     RunOnThreads(std::min(files.size(), CoreCount(~size_t(0))), [&](bool) {
         for (size_t f; (f = nextFile.fetch_add(1)) < files.size() && order.WaitForTurn(f);)

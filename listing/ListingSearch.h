@@ -83,12 +83,14 @@ private:
 // Every row of the listing files that matcher matches, in file and row
 // order, as the listing view shows the rows: found(file, row, text, match)
 // for each. carryOn(done) is asked after each file; false stops the search,
-// as does found returning false. A file that cannot be read holds no row.
-// The files are searched on every core: found and carryOn are called from
-// any of the search's threads, but one call at a time and in that order.
+// as does found returning false. A file that cannot be read holds no row:
+// unreadable(file, why) says so in its place. The files are searched on
+// every core: the three are called from any of the search's threads, but
+// one call at a time and in that order.
 void SearchListingFiles(const std::vector<QString>& files, const RowMatcher& matcher,
                         const std::function<bool(size_t file, int row, const QString& text,
                                                  std::pair<qsizetype, qsizetype> match)>& found,
-                        const std::function<bool(size_t done)>& carryOn);
+                        const std::function<bool(size_t done)>& carryOn,
+                        const std::function<void(size_t file, const QString& why)>& unreadable = {});
 
 } // namespace corvane

@@ -2,9 +2,13 @@
 
 #include "base/ListingFormat.h"
 #include "base/Mutf8.h"
+#include "listing/ListingFile.h"
+
+#include <QtCore/QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -38,6 +42,21 @@ template <typename Line> void forEachLine(const char* p, size_t n, Line line)
 }
 
 } // namespace
+
+Expected<QByteArray> ReadListingText(const QString& path)
+{
+    QByteArray text;
+    const Expected<size_t> read =
+        ReadListingFile(QFile::encodeName(path).toStdString(), kWholeListing, [&text](size_t size) -> char* {
+            if (size > size_t(std::numeric_limits<qsizetype>::max()))
+                return nullptr;
+            text.resize(qsizetype(size));
+            return text.data();
+        });
+    if (!read)
+        return Error{read.error()};
+    return text;
+}
 
 QStringList SplitListingLines(const QByteArray& bytes)
 {

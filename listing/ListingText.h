@@ -3,6 +3,8 @@
 // and the searches read listings through this one reader.
 #pragma once
 
+#include "base/Expected.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -27,6 +29,10 @@ struct ListingRow {
     RowKind kind = RowKind::Plain;
     QString heading;       // for headings: the text after the marker, without the indentation
 };
+
+// The bytes of the listing file at path as text, whether the file is text or
+// compressed (listing/ListingFile.h), or why it cannot be read.
+Expected<QByteArray> ReadListingText(const QString& path);
 
 // Decodes the listing's MUTF-8 bytes for display and splits them into lines:
 // carriage returns are dropped and every line feed ends a line, keeping empty

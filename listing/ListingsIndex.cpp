@@ -8,7 +8,7 @@ namespace corvane {
 namespace {
 
 constexpr char kMagic[] = "CORVANE LISTINGS INDEX\n";
-constexpr uint32_t kIndexVersion = 1;
+constexpr uint32_t kIndexVersion = 2;  // 2: with the bytes the listing files hold
 
 void putU4(std::string& out, uint32_t value)
 {
@@ -168,6 +168,7 @@ Expected<ClassListingsResult> readDex(ByteReader& in, const std::string& folder,
     result.stats.instructions = in.u8();
     result.stats.damaged = in.u8();
     result.stats.bytes = in.u8();
+    result.stats.storedBytes = in.u8();
     result.unwritten = in.u4();
     auto all = std::make_shared<RecordedReferences>();
     if (!reserveTotals(in, *all))
@@ -209,7 +210,7 @@ std::string SaveListingsIndex(const std::vector<ClassListingsResult>& results, c
         putU4(out, uint32_t(result.defined.methods.size()));
         for (const uint64_t count :
              {result.stats.classes, result.stats.methods, result.stats.instructions, result.stats.damaged,
-              result.stats.bytes})
+              result.stats.bytes, result.stats.storedBytes})
             putU8(out, count);
         putU4(out, result.unwritten);
         putTotals(out, result);

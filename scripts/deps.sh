@@ -2,7 +2,7 @@
 # Installs the Debian packages that building (and, with "test", testing) needs.
 # Packages already present are not fetched again.
 set -euo pipefail
-packages=(qt6-base-dev qt6-image-formats-plugins libdeflate-dev zlib1g-dev nettle-dev nlohmann-json3-dev libcli11-dev libssl-dev cmake ninja-build g++ fonts-dejavu-core)
+packages=(qt6-base-dev qt6-image-formats-plugins libdeflate-dev liblz4-dev zlib1g-dev nettle-dev nlohmann-json3-dev libcli11-dev libssl-dev cmake ninja-build g++ fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
   # dexdump and smali are the reference tools the conformance tests compare with.
   packages+=(dexdump libsmali-java)

@@ -191,7 +191,8 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
             progress(OpenStep::WritingListings, 0, 0);
         return std::chrono::steady_clock::now() < giveUp && !(stop && stop->load());
     };
-    Expected<CacheEntry> taken = CacheEntry::Take(place.folder, sha256() + "-" + place.format, waitMore);
+    Expected<CacheEntry> taken =
+        CacheEntry::Take(place.folder, sha256() + "-" + place.format + "-" + kCachedListingLayout, waitMore);
     if (!taken) {
         report.notCached = taken.error();
         return false;
@@ -227,7 +228,7 @@ bool AppSession::WriteToCache(CacheEntry& entry, const OpenStepProgress& progres
                               WriteReport& report)
 {
     entry.Empty();
-    if (Expected<void> used = folder.UseKeptFolder(entry.listingFolder()); !used) {
+    if (Expected<void> used = folder.UseKeptFolder(entry.listingFolder(), ListingStorage::Compressed); !used) {
         report.notCached = used.error();
         return false;
     }
@@ -243,7 +244,7 @@ bool AppSession::WriteToCache(CacheEntry& entry, const OpenStepProgress& progres
     // Listings that could not all be written, or an index that could not be
     // put beside them, leave the entry incomplete: the next open writes it anew.
     if (report.unwritten == 0 && !report.cancelled) {
-        if (Expected<void> completed = entry.Complete(index, report.stats.bytes); !completed)
+        if (Expected<void> completed = entry.Complete(index, report.stats.storedBytes); !completed)
             report.notCached = completed.error();
     }
     return true;
@@ -481,7 +482,7 @@ void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
         ::setpriority(PRIO_PROCESS, 0, 10);  // this thread and the writers it starts
         entry->Empty();
         ListingFolder kept;
-        if (!kept.UseKeptFolder(entry->listingFolder()))
+        if (!kept.UseKeptFolder(entry->listingFolder(), ListingStorage::Compressed))
             return;
         std::vector<std::unique_ptr<Names>> names;
         std::vector<ListingJob> jobs;
@@ -499,7 +500,7 @@ void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
             unwritten += result.unwritten;
         }
         if (!stopKeeping && unwritten == 0)
-            entry->Complete(SaveListingsIndex(written, kept.path()), stats.bytes);
+            entry->Complete(SaveListingsIndex(written, kept.path()), stats.storedBytes);
     });
 }
 

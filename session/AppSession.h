@@ -40,9 +40,10 @@ using OpenStepProgress = std::function<void(OpenStep step, uint32_t done, uint32
 
 // Where listings go: "ulk" beside the opened file (or a folder next to it),
 // removed again with the session; a folder of the caller's, where they stay;
-// a cache folder (session/ListingCache.h), where they are kept for the next
-// open of the same file by the same listing format, and taken from when they
-// were; or nowhere, each only given the name it would have in a folder.
+// a cache folder (session/ListingCache.h), where they are kept, compressed,
+// for the next open of the same file by the same listing format, and taken
+// from when they were; or nowhere, each only given the name it would have in
+// a folder. Everywhere but in the cache they are text.
 struct ListingPlace {
     enum class Kind { BesideFile, Folder, Cache, NamesOnly };
     Kind kind = Kind::NamesOnly;
@@ -119,7 +120,7 @@ public:
                               MethodBodies bodies = MethodBodies::Plain);
     // Writes the listings of classes again, with the names told since; how
     // many could not be written. Listings kept in the cache are the file's
-    // own: those of classes rewritten go to a folder of this session's.
+    // own: those of classes rewritten go to a folder of this session's, as text.
     uint32_t RewriteListings(const std::vector<ClassRef>& classes);
     // The listings of the classes that show the names told written with
     // them, for an app just opened from the cache: taken from it when an

@@ -24,6 +24,11 @@ std::string DefaultCacheFolder();
 
 constexpr uint64_t kDefaultCacheBound = uint64_t(4) << 30;
 
+// How an entry keeps its listings (compressed, listing/ListingFile.h), the
+// last part of every entry's key: entries kept otherwise, by an earlier
+// program, are never taken for one and leave the cache as it is trimmed.
+constexpr const char* kCachedListingLayout = "lz4";
+
 class CacheEntry {
 public:
     // The entry named key in the cache at folder, made when missing, locked
@@ -48,8 +53,8 @@ public:
     // For an entry to be written: what an earlier writer left is removed.
     void Empty();
     // The index saved (written whole, then put in place), the entry marked
-    // complete with its size (the listings' bytes and the index's), and the
-    // lock shared from now on.
+    // complete with its size (the bytes its listing files hold, and the
+    // index's), and the lock shared from now on.
     Expected<void> Complete(const std::string& index, uint64_t listingBytes);
     // After an index that cannot be read: the entry is to be written anew,
     // when no other program shows it.

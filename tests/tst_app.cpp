@@ -78,6 +78,7 @@ private slots:
     void listingsAreThoseOfTheDexFilesAlone();
     void dumpToolSummarisesEachDexFile();
     void windowShowsOneItemPerDexFileThenTheResources();
+    void damagedCachedListingIsSaidInTheLog();
     void cancelledOpenLeavesTheAppOpenBefore();
     void dialogsShowTheDexFileOfTheCurrentItem();
     void laterDefinitionsAreShadowed();
@@ -215,6 +216,36 @@ void tst_App::windowShowsOneItemPerDexFileThenTheResources()
     const QModelIndex firstClass = again.classTree().index(0, 0, again.classTree().index(1, 0));
     again.findChild<QTreeView*>("fileView")->setCurrentIndex(firstClass);
     QVERIFY(again.listing().rowCount() > 0);
+}
+
+// A listing of the cache that was damaged since it was written shows
+// nothing, and the log says which file and why.
+void tst_App::damagedCachedListingIsSaidInTheLog()
+{
+    const QString apk = copy("uiatest.apk");
+    { Corvane first; QVERIFY(first.OpenFile(apk)); }
+    Corvane window;
+    QVERIFY(window.OpenFile(apk));
+    const ClassTreeModel& tree = window.classTree();
+    auto* treeView = window.findChild<QTreeView*>("fileView");
+    const QModelIndex first = tree.index(0, 0, tree.index(0, 0));
+    const QModelIndex second = tree.index(1, 0, tree.index(0, 0));
+    const QString damaged = second.data(ClassTreeModel::ListingPathRole).toString();
+    const QByteArray kept = readAll(damaged);
+    QVERIFY(kept.startsWith(QByteArray("\x04\x22\x4d\x18", 4)));
+    writeAll(damaged, kept.left(kept.size() - 4));
+    treeView->setCurrentIndex(first);
+    QVERIFY(window.listing().rowCount() > 0);
+    treeView->setCurrentIndex(second);
+    QCOMPARE(window.listing().rowCount(), 0);
+    QCOMPARE(window.listing().headerData(0, Qt::Horizontal).toString(),
+             second.data(ClassTreeModel::ClassNameRole).toString());
+    const QString log = window.findChild<QPlainTextEdit*>("infoView")->toPlainText();
+    // One frame, cut in its end mark.
+    QVERIFY2(log.endsWith(QStringLiteral("[WARNING] listing not shown: %1: damaged compressed listing: cut short: "
+                                         "the frame at 0x0 ends before its end mark")
+                              .arg(damaged)),
+             qPrintable(log));
 }
 
 void tst_App::cancelledOpenLeavesTheAppOpenBefore()

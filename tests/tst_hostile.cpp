@@ -13,6 +13,7 @@
 #include "dex/Integrity.h"
 #include "listing/ListingFolder.h"
 #include "listing/ClassRendering.h"
+#include "listing/ListingFile.h"
 #include "listing/ListingWriter.h"
 
 #include <QtCore/QCryptographicHash>
@@ -416,6 +417,13 @@ void tst_Hostile::fuzzRegressions()
     const ResourceTable table = ResourceTable::Read(viewOf(bytes));
     for (const ResourceEntry& entry : table.entries())
         table.ParentChain(entry.id);
+    // As a listing file of the cache: read within the sizes it names, or refused with a reason.
+    std::string text;
+    const Expected<size_t> listing = ListingTextOf(viewOf(bytes), kWholeListing, [&text](size_t size) {
+        text.resize(size);
+        return text.data();
+    });
+    QVERIFY(listing ? *listing == text.size() : !listing.error().empty());
     const Expected<AppFile> app = OpenAppBytes(viewOf(bytes), QFileInfo(path).fileName().toStdString());
     QVERIFY(app.ok() || !app.error().empty());
     if (!app)

@@ -3,10 +3,17 @@
 // app or format, bounded in size (the entries opened longest ago go first,
 // never one in use), shared between programs (one writes while another
 // waits), never written over with a user's names, and refused when their
-// index does not fit; on two-DEX apps of small fixtures.
+// index does not fit; on two-DEX apps of small fixtures. Kept compressed,
+// they read back as the very text written elsewhere (on a real app), and a
+// damaged or cut file, or one naming sizes its data cannot hold, is refused
+// with a reason before anything is allocated for it.
 #include "TestSupport.h"
 #include "ZipSupport.h"
 
+#include "listing/ListingFile.h"
+#include "listing/ListingRowReader.h"
+#include "listing/ListingSearch.h"
+#include "listing/ListingText.h"
 #include "listing/ListingsIndex.h"
 #include "session/AppSession.h"
 #include "session/ListingCache.h"
@@ -15,6 +22,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <lz4frame.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -43,6 +53,83 @@ std::unique_ptr<AppSession> open(const QString& path)
 }
 
 ByteView viewOf(const std::string& bytes) { return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}; }
+ByteView viewOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+}
+
+const QByteArray kFrameMagic("\x04\x22\x4d\x18", 4);
+
+// What lz4cat makes of bytes: every frame decompressed in turn, by the
+// library's streaming reader; empty when it finds them damaged.
+QByteArray lz4cat(const QByteArray& compressed)
+{
+    LZ4F_dctx* context = nullptr;
+    if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
+        return {};
+    QByteArray text;
+    const char* in = compressed.constData();
+    size_t left = size_t(compressed.size());
+    size_t hint = 1;
+    char piece[65536];
+    while (left > 0 && !LZ4F_isError(hint)) {
+        size_t made = sizeof piece, used = left;
+        hint = LZ4F_decompress(context, piece, &made, in, &used, nullptr);
+        text.append(piece, qsizetype(made));
+        in += used;
+        left -= used;
+    }
+    LZ4F_freeDecompressionContext(context);
+    return hint == 0 ? text : QByteArray();
+}
+
+QByteArray compressedListing(const QByteArray& text)
+{
+    ListingCompressor compressor;
+    std::string out;
+    compressor.Append(std::string_view(text.constData(), size_t(text.size())), out);
+    return QByteArray::fromStdString(out);
+}
+
+// Listing-like text of size bytes, varied enough not to shrink to nothing.
+QByteArray listingText(qsizetype size)
+{
+    QByteArray text;
+    text.reserve(size + 64);
+    for (int line = 0; text.size() < size; ++line)
+        text += "    v" + QByteArray::number(line % 17) + " = 0x" + QByteArray::number(line * 7919, 16)
+            + ";    // line " + QByteArray::number(line) + "\r\n";
+    text.truncate(size);
+    return text;
+}
+
+struct ReadBack {
+    Expected<size_t> size;
+    QByteArray text;
+    bool allocated = false;
+};
+
+ReadBack readBack(const QByteArray& file, uint64_t mostBytes = kWholeListing)
+{
+    ReadBack read{Error{"not read"}, {}, false};
+    read.size = ListingTextOf(viewOf(file), mostBytes, [&read](size_t size) {
+        read.allocated = true;
+        read.text.resize(qsizetype(size));
+        return read.text.data();
+    });
+    return read;
+}
+
+// The listing files of every class of every DEX file of the app.
+std::vector<QString> listingFiles(const AppSession& app)
+{
+    std::vector<QString> files;
+    for (size_t d = 0; d < app.dexCount(); ++d) {
+        for (const std::string& path : app.dex(d).listings.paths)
+            files.push_back(QString::fromStdString(path));
+    }
+    return files;
+}
 
 QStringList entries(const QString& cache)
 {
@@ -91,6 +178,12 @@ private slots:
     void openWithNamesKeepsTheAppsOwnListings();
     void indexThatDoesNotFitIsRefused();
     void cancelledWritingLeavesNoEntry();
+    void cachedListingsReadBackAsTheirText();
+    void longListingsSpanFrames_data();
+    void longListingsSpanFrames();
+    void damagedListingsAreRefused_data();
+    void damagedListingsAreRefused();
+    void damagedCachedListingIsSaidWhereItIsRead();
 
 private:
     WriteReport write(AppSession& app, const std::string& format = "f1", const OpenStepProgress& progress = {})
@@ -124,7 +217,9 @@ void tst_ListingCache::sameAppIsTakenFromTheCache()
         const WriteReport written = write(*app);
         QVERIFY(!written.fromCache);
         QVERIFY(written.notCached.empty());
-        QCOMPARE(entries(cache->path()), QStringList{QString::fromStdString(app->sha256()) + "-f1"});
+        // The key ends in how the entry keeps its listings: an entry kept
+        // otherwise, by an earlier program, is never taken for it.
+        QCOMPARE(entries(cache->path()), QStringList{QString::fromStdString(app->sha256()) + "-f1-lz4"});
         firstUses = usesOf(*app);
         firstPath = app->dex(1).listings.paths[0];
         QVERIFY(QFileInfo(QString::fromStdString(firstPath)).isFile());
@@ -195,7 +290,7 @@ void tst_ListingCache::secondProgramWaitsForTheWriter()
 {
     const QString path = appAt("app.apk", refsApp());
     const std::unique_ptr<AppSession> app = open(path);
-    const std::string key = app->sha256() + "-f1";
+    const std::string key = app->sha256() + "-f1-" + kCachedListingLayout;
     // Another program has the entry to write it: this one waits, then gives up
     // and writes its listings beside the file.
     Expected<CacheEntry> writer = CacheEntry::Take(cache->path().toStdString(), key);
@@ -236,7 +331,9 @@ void tst_ListingCache::renamesAreWrittenOutsideTheCache()
     QCOMPARE(app->RewriteListings({*base}), 0u);
     const std::string rewritten = app->dex(base->dex).listings.paths[base->classIndex];
     QVERIFY(rewritten != cached);
+    // The session's own listings are text, as everywhere but in the cache.
     QVERIFY(readAll(QString::fromStdString(rewritten)).contains("r.Payment"));
+    QVERIFY(own.startsWith(kFrameMagic));
     QCOMPARE(readAll(QString::fromStdString(cached)), own);
     app->RemoveListings();
     QVERIFY(!QFileInfo::exists(QString::fromStdString(rewritten)));
@@ -386,6 +483,240 @@ void tst_ListingCache::cancelledWritingLeavesNoEntry()
     QVERIFY(!write(*app).fromCache);
     const std::unique_ptr<AppSession> again = open(path);
     QVERIFY(write(*again).fromCache);
+}
+
+// Every listing of a real app (one class of several MiB among them, written
+// in pieces) reads back from the cache as exactly the text written to a
+// folder of its own; lz4cat reads the files too; the entry's size is
+// what its files hold.
+void tst_ListingCache::cachedListingsReadBackAsTheirText()
+{
+    const QString path = appAt("settings.apk", readAll(realFixture("settings.apk")));
+    QTemporaryDir folder;
+    const std::unique_ptr<AppSession> plain = open(path);
+    const WriteReport asText =
+        plain->WriteListings(ListingPlace::InFolder(folder.path().toStdString()), RowIndex::Skip);
+    QCOMPARE(asText.unwritten, 0u);
+    QCOMPARE(asText.stats.storedBytes, asText.stats.bytes);
+    const std::unique_ptr<AppSession> cached = open(path);
+    const WriteReport written = write(*cached);
+    QVERIFY(!written.fromCache);
+    QCOMPARE(written.stats.bytes, asText.stats.bytes);
+    QVERIFY2(written.stats.storedBytes * 5 < written.stats.bytes,
+             qPrintable(QStringLiteral("%1 of %2").arg(written.stats.storedBytes).arg(written.stats.bytes)));
+
+    const std::vector<QString> texts = listingFiles(*plain), kept = listingFiles(*cached);
+    QCOMPARE(kept.size(), texts.size());
+    uint64_t stored = 0;
+    int pieces = 0;  // listings kept as more than one frame
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const QByteArray text = readAll(texts[k]);
+        const QByteArray file = readAll(kept[k]);
+        stored += uint64_t(file.size());
+        QVERIFY(!text.startsWith(kFrameMagic));
+        QVERIFY2(file.startsWith(kFrameMagic) || text.isEmpty(), qPrintable(kept[k]));
+        const Expected<QByteArray> read = ReadListingText(kept[k]);
+        QVERIFY2(read, read.error().c_str());
+        QVERIFY2(*read == text, qPrintable(kept[k]));
+        if (text.size() > qsizetype(kListingFrameTextBytes)) {
+            ++pieces;
+            QCOMPARE(lz4cat(file), text);
+        }
+        QCOMPARE(*ReadListingText(texts[k]), text);
+    }
+    QVERIFY(pieces > 0);
+    QCOMPARE(stored, written.stats.storedBytes);
+    QCOMPARE(lz4cat(readAll(kept.front())), readAll(texts.front()));
+    const QString complete = QString::fromStdString(written.cached) + "/complete";
+    const uint64_t index = uint64_t(QFileInfo(QString::fromStdString(written.cached) + "/index").size());
+    QCOMPARE(readAll(complete).trimmed().toULongLong(), stored + index);
+
+    // The next open takes them, with what they hold.
+    const std::unique_ptr<AppSession> again = open(path);
+    const WriteReport reused = write(*again);
+    QVERIFY(reused.fromCache);
+    uint64_t held = 0;
+    for (size_t d = 0; d < again->dexCount(); ++d)
+        held += again->dex(d).listings.stats.storedBytes;
+    QCOMPARE(held, written.stats.storedBytes);
+}
+
+void tst_ListingCache::longListingsSpanFrames_data()
+{
+    constexpr qsizetype frame = qsizetype(kListingFrameTextBytes);
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("mostBytes");  // -1: the whole text
+    QTest::addColumn<int>("frames");
+    QTest::newRow("no text") << qsizetype(0) << qsizetype(-1) << 0;
+    QTest::newRow("one byte") << qsizetype(1) << qsizetype(-1) << 1;
+    QTest::newRow("a frame's worth") << frame << qsizetype(-1) << 1;
+    QTest::newRow("a frame and a byte") << frame + 1 << qsizetype(-1) << 2;
+    QTest::newRow("three and a half") << 3 * frame + frame / 2 << qsizetype(-1) << 4;
+    QTest::newRow("cut inside the second") << 3 * frame + 5 << frame + 12345 << 4;
+    QTest::newRow("cut where a frame ends") << 3 * frame + 5 << 2 * frame << 4;
+    QTest::newRow("cut at once") << 2 * frame << qsizetype(0) << 2;
+    QTest::newRow("cut past the end") << frame / 3 << frame << 1;
+}
+
+// A listing of several MiB is a frame per MiB, and reads back whole or, for
+// a reader that takes only its start, up to where it is cut.
+void tst_ListingCache::longListingsSpanFrames()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, mostBytes);
+    QFETCH(int, frames);
+    const QByteArray text = listingText(size);
+    const QByteArray file = compressedListing(text);
+    QCOMPARE(file.count(kFrameMagic), qsizetype(frames));
+    QVERIFY(lz4cat(file) == text);
+    const ReadBack read = readBack(file, mostBytes < 0 ? kWholeListing : uint64_t(mostBytes));
+    QVERIFY2(read.size, read.size.error().c_str());
+    const QByteArray expected = mostBytes < 0 ? text : text.left(mostBytes);
+    QCOMPARE(*read.size, size_t(expected.size()));
+    QVERIFY(read.text == expected);
+}
+
+void tst_ListingCache::damagedListingsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");   // the error, after "damaged compressed listing: "
+    QTest::addColumn<bool>("allocates");  // whether room for the text is asked for before the damage shows
+
+    // A frame of ours: its header (15 bytes: the magic number, flags, block
+    // descriptor, text size, header checksum), one block (its size, its
+    // bytes, their checksum) and an end mark.
+    const QByteArray sound = compressedListing(listingText(2 * qsizetype(kListingFrameTextBytes) + 1000));
+    const auto blockSize = [&](qsizetype frame) { return qsizetype(u32At(sound, frame + 15) & 0x7FFFFFFF); };
+    const qsizetype second = 15 + 4 + blockSize(0) + 4 + 4;
+    const qsizetype third = second + 15 + 4 + blockSize(second) + 4 + 4;
+    QCOMPARE(third + 15 + 4 + blockSize(third) + 4 + 4, sound.size());
+    QTest::newRow("cut in the last frame")
+        << sound.left(sound.size() - 1)
+        << QStringLiteral("cut short: the frame at 0x%1 ends before its end mark").arg(third, 0, 16) << false;
+    QTest::newRow("cut in the first header")
+        << sound.left(10) << "cut short: the frame at 0x0 has 10 bytes, fewer than a header and an end" << false;
+    QTest::newRow("cut in the second frame")
+        << sound.left(second + 100)
+        << QStringLiteral("cut short: the frame at 0x%1 has a block of %2 bytes at 0x%3, 81 are left")
+               .arg(second, 0, 16)
+               .arg(blockSize(second))
+               .arg(second + 19, 0, 16)
+        << false;
+    QByteArray otherHeader = sound;
+    otherHeader[4] = 0x68;  // blocks without checksums: an LZ4 file of another writer
+    QTest::newRow("a header of another form") << otherHeader << "the frame at 0x0 has no header of a compressed listing"
+                                              << false;
+    QByteArray damagedData = sound;
+    damagedData[19 + blockSize(0) / 2] = char(damagedData[19 + blockSize(0) / 2] ^ 0x5A);
+    QTest::newRow("a damaged byte in the data")
+        << damagedData << "the frame at 0x0 does not decompress: ERROR_blockChecksum_invalid" << true;
+    QByteArray wrongChecksum = sound;
+    wrongChecksum[19 + blockSize(0)] = char(wrongChecksum[19 + blockSize(0)] ^ 1);
+    QTest::newRow("a wrong block checksum")
+        << wrongChecksum << "the frame at 0x0 does not decompress: ERROR_blockChecksum_invalid" << true;
+    QByteArray wrongHeader = sound;
+    wrongHeader[14] = char(wrongHeader[14] ^ 1);
+    QTest::newRow("a wrong header checksum")
+        << wrongHeader << "the frame at 0x0 does not decompress: ERROR_headerChecksum_invalid" << true;
+    QByteArray otherSize = sound;
+    putU32(otherSize, 6, kListingFrameTextBytes - 1);  // which the header checksum covers
+    QTest::newRow("another text size")
+        << otherSize << "the frame at 0x0 does not decompress: ERROR_headerChecksum_invalid" << true;
+
+    // Sizes no frame may name refuse the file before anything is allocated.
+    QByteArray tooMuch = sound;
+    putU32(tooMuch, 6, 2 * kListingFrameTextBytes);
+    QTest::newRow("more text than a frame holds")
+        << tooMuch << "the frame at 0x0 claims 2097152 bytes of text, more than the 1048576 a frame holds" << false;
+    QByteArray small = compressedListing("x");
+    QCOMPARE(small.size(), 15 + 4 + 1 + 4 + 4);  // one byte, stored as it is
+    putU32(small, 6, 28 * 256 + 1);
+    QTest::newRow("more text than its bytes can hold")
+        << small << "the frame at 0x0 claims 7169 bytes of text, more than its 28 bytes can hold" << false;
+    QByteArray pastTheEnd = sound;
+    putU32(pastTheEnd, 15, 0x000FFFF0u);
+    QTest::newRow("a block past the end")
+        << pastTheEnd
+        << QStringLiteral("cut short: the frame at 0x0 has a block of 1048560 bytes at 0x13, %1 are left")
+               .arg(sound.size() - 19)
+        << false;
+    QByteArray largeBlock = sound;
+    putU32(largeBlock, 15, 0x00200000u);
+    QTest::newRow("a block larger than its frame's")
+        << largeBlock << "the frame at 0x0 has a block of 2097152 bytes, more than its largest of 1048576" << false;
+    QTest::newRow("bytes after the last frame")
+        << sound + kFrameMagic.left(2)
+        << QStringLiteral("cut short: the frame at 0x%1 has 2 bytes, fewer than a header and an end")
+               .arg(sound.size(), 0, 16)
+        << false;
+}
+
+// A compressed listing that is damaged or cut, or names sizes no frame may
+// have, is refused with the reason, naming where; never read as text.
+void tst_ListingCache::damagedListingsAreRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    QFETCH(bool, allocates);
+    const ReadBack read = readBack(file);
+    QVERIFY(!read.size);
+    QVERIFY2(QString::fromStdString(read.size.error()).startsWith("damaged compressed listing: " + reason),
+             read.size.error().c_str());
+    QCOMPARE(read.allocated, allocates);
+    // A reader that takes only the start of a listing is refused alike when
+    // the sizes do not hold.
+    if (!allocates) {
+        const ReadBack start = readBack(file, 10);
+        QVERIFY(!start.size);
+        QVERIFY(!start.allocated);
+    }
+}
+
+// A damaged file in the cache is refused wherever it is read, naming the file:
+// the rows quoted from it are empty, and a search says it could not read it
+// and finds what the other listings hold.
+void tst_ListingCache::damagedCachedListingIsSaidWhereItIsRead()
+{
+    const QString path = appAt("app.apk", refsApp());
+    { write(*open(path)); }
+    const std::unique_ptr<AppSession> app = open(path);
+    QVERIFY(write(*app).fromCache);
+    const std::vector<QString> files = listingFiles(*app);
+    const std::optional<ClassRef> base = app->FindClass("Lr/Base;");
+    QVERIFY(base);
+    const QString damaged = QString::fromStdString(app->dex(base->dex).listings.paths[base->classIndex]);
+    const QByteArray sound = readAll(damaged);
+    QVERIFY(ReadListingText(damaged));
+    ListingRowReader rows;
+    QVERIFY(!rows.RowText(damaged, 0).isEmpty());
+    rows.Clear();
+
+    writeAll(damaged, sound.left(sound.size() / 2));
+    const Expected<QByteArray> read = ReadListingText(damaged);
+    QVERIFY(!read);
+    QVERIFY2(QString::fromStdString(read.error()).startsWith(damaged + ": damaged compressed listing: cut short: "),
+             read.error().c_str());
+    QVERIFY(rows.RowText(damaged, 0).isEmpty());
+
+    const RowMatcher matcher(QStringLiteral("class"), false);
+    std::vector<size_t> hitFiles, unreadable;
+    QString why;
+    SearchListingFiles(
+        files, matcher,
+        [&](size_t file, int, const QString&, std::pair<qsizetype, qsizetype>) {
+            hitFiles.push_back(file);
+            return true;
+        },
+        [](size_t) { return true; },
+        [&](size_t file, const QString& reason) {
+            unreadable.push_back(file);
+            why = reason;
+        });
+    const size_t damagedFile = size_t(std::find(files.begin(), files.end(), damaged) - files.begin());
+    QCOMPARE(unreadable, std::vector<size_t>{damagedFile});
+    QVERIFY2(why.startsWith(damaged + ": damaged compressed listing"), qPrintable(why));
+    QVERIFY(!hitFiles.empty());
+    QVERIFY(std::find(hitFiles.begin(), hitFiles.end(), damagedFile) == hitFiles.end());
 }
 
 QTEST_GUILESS_MAIN(tst_ListingCache)

@@ -4,6 +4,7 @@
 #include "gui/ListingDelegate.h"
 #include "gui/ListingModel.h"
 #include "gui/StructureTableModel.h"
+#include "listing/ListingFile.h"
 #include "listing/ListingSearch.h"
 #include "session/AppSession.h"
 
@@ -41,6 +42,15 @@ const QByteArray kListing = "/* Original source file: A.java */\r\n"
                             "\r\n"
                             "<DEF_CLASS_END>}\r";
 
+// The listing as the cache keeps it.
+QByteArray compressedListing(const QByteArray& text)
+{
+    ListingCompressor compressor;
+    std::string out;
+    compressor.Append(std::string_view(text.constData(), size_t(text.size())), out);
+    return QByteArray::fromStdString(out);
+}
+
 } // namespace
 
 class tst_ListingModel : public QObject {
@@ -58,6 +68,7 @@ private slots:
     void findIgnoresCase();
     void longListingsReadLikeTheWhole_data();
     void longListingsReadLikeTheWhole();
+    void damagedListingLeavesWhatWasShown();
     void sortingKeepsEmptyCellsLast();
     void longRowsAreMeasuredAndPaintedInSlices();
 };
@@ -228,27 +239,30 @@ void tst_ListingModel::findIgnoresCase()
 void tst_ListingModel::longListingsReadLikeTheWhole_data()
 {
     QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<bool>("compressed");  // kept as the cache keeps listings
     QByteArray plain;
     for (int i = 0; plain.size() < (3 << 20); ++i)
         plain += kListing + "\r\n" + QByteArray::number(i) + "\r\n";
-    QTest::newRow("plain") << plain;
+    QTest::newRow("plain") << plain << false;
+    QTest::newRow("plain, compressed") << plain << true;
     QByteArray comment = plain.left(plain.size() / 4) + "\r\n    /*\r\n";
     while (comment.size() < plain.size() / 4 * 3)
         comment += "      element = \"inside a comment\"\r\n";
     comment += "    */\r\n" + plain.left(plain.size() / 4);
-    QTest::newRow("block comment across the middle") << comment;
+    QTest::newRow("block comment across the middle") << comment << false;
+    QTest::newRow("block comment across the middle, compressed") << comment << true;
 }
 
 void tst_ListingModel::longListingsReadLikeTheWhole()
 {
     QFETCH(QByteArray, listing);
+    QFETCH(bool, compressed);
     QTemporaryFile file;
     QVERIFY(file.open());
-    file.write(listing);
+    file.write(compressed ? compressedListing(listing) : listing);
     file.flush();
-    file.seek(0);
     ListingModel model;
-    model.Load(file, "long");
+    QVERIFY(model.Load(file.fileName(), "long"));
     const std::vector<ListingRow> expected = ParseListing(listing);
     QCOMPARE(model.rowCount(), int(expected.size()));
     int headings = 0;
@@ -261,6 +275,30 @@ void tst_ListingModel::longListingsReadLikeTheWhole()
         }
     }
     QCOMPARE(int(model.headings().size()), headings);
+}
+
+// A listing file that cannot be read (a damaged one of the cache) is refused
+// with the reason, and what was shown stays as it was.
+void tst_ListingModel::damagedListingLeavesWhatWasShown()
+{
+    ListingModel model;
+    model.SetListing(kListing, "A");
+    const QByteArray sound = compressedListing(kListing);
+    for (const QByteArray& damaged : {sound.left(sound.size() - 3), sound.left(8) + "x" + sound.mid(9)}) {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(damaged);
+        file.flush();
+        const Expected<void> loaded = model.Load(file.fileName(), "B");
+        QVERIFY(!loaded);
+        QVERIFY2(QString::fromStdString(loaded.error()).startsWith(file.fileName() + ": damaged compressed listing: "),
+                 loaded.error().c_str());
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("A"));
+        QCOMPARE(model.rowCount(), int(ParseListing(kListing).size()));
+    }
+    const Expected<void> missing = model.Load(QStringLiteral("/nonexistent/B.ulk"), "B");
+    QVERIFY(!missing);
+    QVERIFY2(missing.error().find("cannot read /nonexistent/B.ulk") == 0, missing.error().c_str());
 }
 
 // The Parameters column of protos is empty for a proto without parameters:

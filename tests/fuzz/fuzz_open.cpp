@@ -17,6 +17,7 @@
 #include "apk/XmlText.h"
 #include "app/AppFile.h"
 #include "listing/ClassRendering.h"
+#include "listing/ListingFile.h"
 #include "listing/ListingFolder.h"
 #include "listing/ListingSearch.h"
 #include "listing/ListingText.h"
@@ -122,8 +123,28 @@ static void checkStructures(corvane::ByteView bytes, const corvane::Names& names
         __builtin_trap();
 }
 
+// The input as a listing file of the cache: text as it is, or a compressed
+// listing decompressed (whole, and its start) within the sizes its frames
+// name, or refused; never more room asked for than its data can honestly
+// give (LZ4 gives at most about 255 bytes a byte).
+static void readAsListingFile(corvane::ByteView input)
+{
+    for (const uint64_t most : {corvane::kWholeListing, uint64_t(input.size / 2)}) {
+        size_t asked = 0;
+        std::string text;
+        const corvane::Expected<size_t> read = corvane::ListingTextOf(input, most, [&](size_t size) {
+            asked = size;
+            text.resize(size);
+            return text.data();
+        });
+        if (asked > uint64_t(input.size) * 256 || (read && (*read != asked || *read > most)))
+            __builtin_trap();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    readAsListingFile({data, size});
     // The input as a manifest and a resource table too: both are read from any bytes.
     const corvane::Expected<corvane::XmlDocument> xml = corvane::ReadBinaryXml({data, size});
     if (xml)
