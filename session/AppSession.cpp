@@ -21,6 +21,22 @@ namespace {
 // The classes a set of listings with a user's names holds, beside them.
 constexpr const char* kClassListName = "classes";
 
+// The entry completed with the index of the listings written into folder;
+// left incomplete, for the next open to write anew, when some could not be.
+Expected<void> CompleteEntry(CacheEntry& entry, const std::vector<ClassListingsResult>& written,
+                             const std::string& folder)
+{
+    ListingStats stats;
+    uint32_t unwritten = 0;
+    for (const ClassListingsResult& result : written) {
+        stats += result.stats;
+        unwritten += result.unwritten;
+    }
+    if (unwritten > 0)
+        return {};
+    return entry.Complete(SaveListingsIndex(written, folder), stats.storedBytes);
+}
+
 OpenProgress stepProgress(const OpenStepProgress& progress, OpenStep step)
 {
     if (!progress)
@@ -239,14 +255,11 @@ bool AppSession::WriteToCache(CacheEntry& entry, const OpenStepProgress& progres
     std::vector<ClassListingsResult> written =
         corvane::WriteListings(jobs, folder, stepProgress(progress, OpenStep::WritingListings), stop);
     report.cancelled = stop && stop->load();
-    const std::string index = report.cancelled ? std::string() : SaveListingsIndex(written, folder.path());
-    TakeResults(std::move(written), jobs, report);
-    // Listings that could not all be written, or an index that could not be
-    // put beside them, leave the entry incomplete: the next open writes it anew.
-    if (report.unwritten == 0 && !report.cancelled) {
-        if (Expected<void> completed = entry.Complete(index, report.stats.storedBytes); !completed)
+    if (!report.cancelled) {
+        if (Expected<void> completed = CompleteEntry(entry, written, folder.path()); !completed)
             report.notCached = completed.error();
     }
+    TakeResults(std::move(written), jobs, report);
     return true;
 }
 
@@ -317,7 +330,7 @@ uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef
         if (const std::optional<std::vector<ClassRef>> classes = ReadClassList(*kept + "/" + kClassListName)) {
             const std::vector<std::string> before = PathsOf(*classes);
             PointInto(*kept, *classes, false);
-            if (AllWritten(*classes)) {
+            if (WrittenBytes(*classes)) {
                 namedFolder = *kept;
                 return 0;
             }
@@ -332,12 +345,12 @@ uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef
         PointInto(*writing, classes, true);
         if (WriteClasses(classes) == 0
             && WriteFileWhole(*writing + "/" + kClassListName, ClassListText(classes), Durability::Unsynced)) {
-            const uint64_t bytes = ListingBytes(classes);
+            const uint64_t bytes = WrittenBytes(classes).value_or(0);
             RestorePaths(classes, before);
             // The set kept may be another program's, put there first.
             if (Expected<std::string> kept = cacheEntry->FinishNamed(*writing, key, bytes)) {
                 PointInto(*kept, classes, false);
-                if (AllWritten(classes)) {
+                if (WrittenBytes(classes)) {
                     namedFolder = *kept;
                     return 0;
                 }
@@ -378,9 +391,7 @@ std::vector<std::string> AppSession::PathsOf(const std::vector<ClassRef>& classe
 {
     std::vector<std::string> paths;
     for (const ClassRef& c : classes)
-        paths.push_back(c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
-                            ? dexFiles[c.dex]->listings.paths[c.classIndex]
-                            : std::string());
+        paths.push_back(ListingPathOf(c) ? *ListingPathOf(c) : std::string());
     return paths;
 }
 
@@ -406,10 +417,8 @@ void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef
 {
     std::set<std::filesystem::path> made;
     for (const ClassRef& c : classes) {
-        if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
-            continue;
-        std::string& path = dexFiles[c.dex]->listings.paths[c.classIndex];
-        const std::optional<std::string> place = PlaceInCache(path);
+        std::string* path = ListingPathOf(c);
+        const std::optional<std::string> place = path ? PlaceInCache(*path) : std::nullopt;
         if (!place)
             continue;
         const std::filesystem::path moved = std::filesystem::path(folder) / *place;
@@ -417,27 +426,26 @@ void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef
             std::error_code error;
             std::filesystem::create_directories(moved.parent_path(), error);
         }
-        path = moved.string();
+        *path = moved.string();
     }
 }
 
-bool AppSession::AllWritten(const std::vector<ClassRef>& classes) const
+const std::string* AppSession::ListingPathOf(ClassRef c) const
 {
-    return std::all_of(classes.begin(), classes.end(), [this](const ClassRef& c) {
-        struct stat file {};
-        return c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
-            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0 && S_ISREG(file.st_mode);
-    });
+    if (c.dex >= dexFiles.size() || c.classIndex >= dexFiles[c.dex]->listings.paths.size())
+        return nullptr;
+    return &dexFiles[c.dex]->listings.paths[c.classIndex];
 }
 
-uint64_t AppSession::ListingBytes(const std::vector<ClassRef>& classes) const
+std::optional<uint64_t> AppSession::WrittenBytes(const std::vector<ClassRef>& classes) const
 {
     uint64_t bytes = 0;
     for (const ClassRef& c : classes) {
         struct stat file {};
-        if (c.dex < dexFiles.size() && c.classIndex < dexFiles[c.dex]->listings.paths.size()
-            && ::stat(dexFiles[c.dex]->listings.paths[c.classIndex].c_str(), &file) == 0)
-            bytes += uint64_t(file.st_size);
+        const std::string* path = ListingPathOf(c);
+        if (!path || ::stat(path->c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+            return std::nullopt;
+        bytes += uint64_t(file.st_size);
     }
     return bytes;
 }
@@ -493,14 +501,8 @@ void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
             jobs.push_back({dex.bytes(), names.back().get(), kept.AddSubfolder(dex.name), true, FileNames::FilesOwn});
         }
         const std::vector<ClassListingsResult> written = corvane::WriteListings(jobs, kept, {}, &stopKeeping);
-        ListingStats stats;
-        uint32_t unwritten = 0;
-        for (const ClassListingsResult& result : written) {
-            stats += result.stats;
-            unwritten += result.unwritten;
-        }
-        if (!stopKeeping && unwritten == 0)
-            entry->Complete(SaveListingsIndex(written, kept.path()), stats.storedBytes);
+        if (!stopKeeping)
+            CompleteEntry(*entry, written, kept.path());
     });
 }
 

@@ -30,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -208,8 +209,14 @@ private:
     void RestorePaths(const std::vector<ClassRef>& classes, const std::vector<std::string>& paths);
     // The classes' listings written again, where their paths say.
     uint32_t WriteClasses(const std::vector<ClassRef>& classes);
-    bool AllWritten(const std::vector<ClassRef>& classes) const;
-    uint64_t ListingBytes(const std::vector<ClassRef>& classes) const;
+    // The listing path of a class; nothing for one past the tables.
+    const std::string* ListingPathOf(ClassRef c) const;
+    std::string* ListingPathOf(ClassRef c)
+    {
+        return const_cast<std::string*>(std::as_const(*this).ListingPathOf(c));
+    }
+    // The bytes of the classes' listing files; nothing when one is missing.
+    std::optional<uint64_t> WrittenBytes(const std::vector<ClassRef>& classes) const;
     // The names told to every DEX file, as a key of the cache.
     std::string ToldNamesKey() const;
     void LetGoOfCache();

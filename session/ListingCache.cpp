@@ -77,6 +77,19 @@ std::optional<uint64_t> entrySize(const std::string& entry)
     return bytes;
 }
 
+// The lock of a folder of the cache held alone, when no program holds it:
+// its file descriptor, to be closed once the folder is dealt with; -1 else.
+int lockAlone(const std::string& folder)
+{
+    const std::string lockPath = folder + "/" + kLockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, lockPath))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
 // Renamed first, so that a folder half removed (the program ended
 // meanwhile) is never taken for a complete one: it is a leftover, for the
 // next trim.
@@ -291,10 +304,8 @@ void CacheEntry::RemoveNamedSets(bool keepShown)
             sets.push_back(it->path().string());
     }
     for (const std::string& set : sets) {
-        const std::string lockPath = set + "/" + kLockName;
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, lockPath);
-        if (free || !keepShown)
+        const int fd = lockAlone(set);
+        if (fd >= 0 || !keepShown)
             removeFolder(set);
         if (fd >= 0)
             ::close(fd);
@@ -331,12 +342,9 @@ CacheTrim TrimCache(const std::string& folder, uint64_t bound, const std::string
     for (const Found& entry : entries) {
         if (entry.size && trim.bytesLeft <= bound && bound > 0)
             break;
-        const std::string lockPath = entry.path + "/" + kLockName;
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lockPath)) {
+        const int fd = lockAlone(entry.path);
+        if (fd < 0) {
             trim.inUse += 1;
-            if (fd >= 0)
-                ::close(fd);
             continue;
         }
         removeFolder(entry.path);

@@ -145,10 +145,7 @@ public:
                         if (piece.isDefault)
                             s.notTaken = label;
                     }
-            caseStarts.push_back(uint32_t(first));
-            caseEnds.push_back(uint32_t(caseLabels.size()));
-            s.cases = uint32_t(caseEnds.size() - 1);
-            Emit(s);
+            EmitSwitch(s, first);
             Frame inner = frame;
             inner.breakLabel = end;
             for (const Region& part : r.children)
@@ -170,10 +167,7 @@ public:
                 for (const FlowEdge& e : g_->blocks[r.block].successors)
                     if (e.kind == EdgeKind::Case)
                         caseLabels.push_back({e.key, e.to});
-            caseStarts.push_back(uint32_t(first));
-            caseEnds.push_back(uint32_t(caseLabels.size()));
-            s.cases = uint32_t(caseEnds.size() - 1);
-            Emit(s);
+            EmitSwitch(s, first);
             Emit({Op::Label, next});
             return;
         }
@@ -372,6 +366,14 @@ public:
 private:
     uint32_t NewLabel() { return labelCount++; }
     void Emit(const Step& s) { program.push_back(s); }
+    // A switch whose case labels are those added from first on.
+    void EmitSwitch(Step s, size_t first)
+    {
+        caseStarts.push_back(uint32_t(first));
+        caseEnds.push_back(uint32_t(caseLabels.size()));
+        s.cases = uint32_t(caseEnds.size() - 1);
+        Emit(s);
+    }
 };
 
 
