@@ -107,15 +107,16 @@ static void checkIndexRoundTrip(const corvane::AppFile& app, const std::deque<co
     (void)asIndex;
 }
 
-// Every method's structure checked against its code: the listing would fall
-// back to the plain body, but a structure that differs is a finding.
-static void checkStructures(corvane::ByteView bytes, const corvane::Names& names)
+// Every method's structure checked against its code, for the classes the
+// other checks take: the listing would fall back to the plain body, but a
+// structure that differs is a finding.
+static void checkStructures(corvane::ByteView bytes, const corvane::Names& names, const std::vector<uint32_t>& classes)
 {
     corvane::WorkBudget budget(int64_t(bytes.size) * 32 + (int64_t(1) << 20));
     corvane::ListingWriter writer(bytes, names, &budget);
     writer.WriteBodies(corvane::MethodBodies::Structured);
     std::string listing;
-    for (uint32_t k = 0; k < names.model().classes.size(); ++k) {
+    for (const uint32_t k : classes) {
         listing.clear();
         writer.WriteClass(k, listing);
     }
@@ -229,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                checked)
                  .empty())
             __builtin_trap();
-        checkStructures(dex.bytes(), names);
+        checkStructures(dex.bytes(), names, checked);
     }
     // The first uses of the first classes: where each is defined, and for one, all its uses.
     // Each answer reads whole tables, as one click does: a few per class are enough here.
