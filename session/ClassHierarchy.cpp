@@ -5,6 +5,7 @@
 #include "session/AppSession.h"
 
 #include <deque>
+#include <mutex>
 #include <set>
 
 namespace corvane {
@@ -82,7 +83,7 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
             const std::string* descriptor = TypeDescriptor(model, entry.class_idx);
             if (!descriptor || classes.count(*descriptor))
                 continue;  // Android runs the first DEX file's class
-            DefinedClass defined;
+            DefinedClass& defined = classes.try_emplace(*descriptor).first->second;
             defined.dex = d;
             defined.classIndex = k;
             if (const std::string* super = TypeDescriptor(model, entry.superclass_idx))
@@ -90,7 +91,6 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
             for (std::string& interface : interfacesOf(file, model, entry.interfaces_off))
                 defined.supertypes.push_back(std::move(interface));
             defined.app = &app;
-            classes.emplace(*descriptor, std::move(defined));
         }
     }
     for (auto& [descriptor, defined] : classes) {
@@ -103,13 +103,19 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
 
 void DefinedClass::ReadMembers(Wanted wanted) const
 {
-    bool& read = wanted == Wanted::Methods ? methodsRead : fieldsRead;
-    if (read)
+    std::atomic<bool>& read = wanted == Wanted::Methods ? methodsRead : fieldsRead;
+    if (read.load(std::memory_order_acquire))
         return;
-    read = true;
+    // Classes are asked by the threads that tell each DEX file its names:
+    // a class of one file is asked for from the others too.
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> lock(reading);
+    if (read.load(std::memory_order_relaxed))
+        return;
     const DexModel& model = app->dex(dex).model();
     readMembers(app->dex(dex).bytes(), model, model.classes[classIndex], wanted == Wanted::Methods,
                 wanted == Wanted::Methods ? methodKeys : fieldKeys);
+    read.store(true, std::memory_order_release);
 }
 
 const std::vector<MemberKey>& DefinedClass::methods() const

@@ -7,6 +7,7 @@
 
 #include "session/Project.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,8 +36,8 @@ private:
     void ReadMembers(Wanted wanted) const;
 
     const AppSession* app = nullptr;
-    mutable bool fieldsRead = false;
-    mutable bool methodsRead = false;
+    mutable std::atomic<bool> fieldsRead{false};
+    mutable std::atomic<bool> methodsRead{false};
     mutable std::vector<MemberKey> methodKeys;
     mutable std::vector<MemberKey> fieldKeys;
 };
