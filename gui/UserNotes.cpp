@@ -1,6 +1,5 @@
 #include "gui/UserNotes.h"
 
-#include "base/MappedFile.h"
 
 #include <QtCore/QFileInfo>
 
@@ -81,8 +80,7 @@ void UserNotes::Load()
 {
     if (!QFileInfo::exists(text(path)))
         return;
-    std::string appSha256;
-    Expected<ProjectFile> read = Read(appSha256);
+    Expected<ProjectFile> read = Read();
     if (!read) {
         emit Said(tr("[WARNING] %1; the app opens without it").arg(text(read.error())));
         const std::string aside = path + ".bak";
@@ -94,7 +92,8 @@ void UserNotes::Load()
         path.clear();
         return;
     }
-    const bool ownProject = read->app.sha256 == (appSha256.empty() ? app->sha256() : appSha256);
+    // The session makes the app's SHA-256 while it reads the DEX files.
+    const bool ownProject = read->app.sha256 == app->sha256();
     if (!ownProject
         && !(askUser && askUser(tr("%1 was written for another file (%2).\n\nApply what still matches this one?")
                                     .arg(text(path), text(read->app.file))))) {
@@ -168,25 +167,15 @@ bool UserNotes::SettleReview()
 void UserNotes::ReadAhead(const std::string& appPath)
 {
     readingPath = ProjectPathBeside(appPath);
-    // The app's SHA-256, which only a project asks for, is made meanwhile too.
     reading = QFileInfo::exists(text(readingPath))
-        ? std::async(std::launch::async,
-                     [path = readingPath, appPath] {
-                         EarlyRead read{ReadProjectFile(path), {}};
-                         if (Expected<MappedFile> file = MappedFile::Open(appPath))
-                             read.appSha256 = Sha256Hex(file->bytes().data, file->bytes().size);
-                         return read;
-                     })
-        : std::future<EarlyRead>();
+        ? std::async(std::launch::async, [path = readingPath] { return ReadProjectFile(path); })
+        : std::future<Expected<ProjectFile>>();
 }
 
-Expected<ProjectFile> UserNotes::Read(std::string& appSha256)
+Expected<ProjectFile> UserNotes::Read()
 {
-    if (reading.valid() && readingPath == path) {
-        EarlyRead read = reading.get();
-        appSha256 = std::move(read.appSha256);
-        return std::move(read.project);
-    }
+    if (reading.valid() && readingPath == path)
+        return reading.get();
     reading = {};
     return ReadProjectFile(path);
 }

@@ -88,7 +88,7 @@ private:
     void Replace(const Project& project);
     void Load();
     // The project, and the app's SHA-256 when it was made while the app opened.
-    Expected<ProjectFile> Read(std::string& appSha256);
+    Expected<ProjectFile> Read();
     void Save();
     ProjectFile File() const;
     // Waits for the review and takes its findings; false when they gave up the project's names.
@@ -102,11 +102,7 @@ private:
     QUndoStack undoStack;
     Question askUser;
     std::string readingPath;
-    struct EarlyRead {
-        Expected<ProjectFile> project;
-        std::string appSha256;
-    };
-    std::future<EarlyRead> reading;
+    std::future<Expected<ProjectFile>> reading;
     std::thread reviewer;
     std::optional<LoadedNotesReview> reviewFound;  // written by the thread, read once it has ended
     NotesListed notesListed;

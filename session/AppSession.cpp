@@ -1,6 +1,7 @@
 #include "session/AppSession.h"
 
 #include "apk/AppResources.h"
+#include "base/FilesBelow.h"
 #include "base/MappedFile.h"
 #include "listing/ListingsIndex.h"
 #include "session/ProjectFile.h"
@@ -329,8 +330,9 @@ uint32_t AppSession::WriteNamedListings(const std::function<std::vector<ClassRef
     if (const std::optional<std::string> kept = cacheEntry->TakeNamed(key)) {
         if (const std::optional<std::vector<ClassRef>> classes = ReadClassList(*kept + "/" + kClassListName)) {
             const std::vector<std::string> before = PathsOf(*classes);
-            PointInto(*kept, *classes, false);
-            if (WrittenBytes(*classes)) {
+            // A set is complete once in place: only a file removed by hand
+            // is missing, and counting the files is cheaper than a stat of each.
+            if (RegularFilesBelow(*kept) == PointInto(*kept, *classes, false)) {
                 namedFolder = *kept;
                 return 0;
             }
@@ -413,21 +415,26 @@ std::optional<std::string> AppSession::PlaceInCache(const std::string& path) con
     return std::nullopt;
 }
 
-void AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders)
+size_t AppSession::PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders)
 {
-    std::set<std::filesystem::path> made;
+    std::set<std::string> made;
+    size_t pointed = 0;
     for (const ClassRef& c : classes) {
         std::string* path = ListingPathOf(c);
         const std::optional<std::string> place = path ? PlaceInCache(*path) : std::nullopt;
         if (!place)
             continue;
-        const std::filesystem::path moved = std::filesystem::path(folder) / *place;
-        if (makeFolders && made.insert(moved.parent_path()).second) {
-            std::error_code error;
-            std::filesystem::create_directories(moved.parent_path(), error);
+        std::string moved = folder + "/" + *place;
+        if (makeFolders) {
+            if (std::string parent = moved.substr(0, moved.rfind('/')); made.insert(parent).second) {
+                std::error_code error;
+                std::filesystem::create_directories(parent, error);
+            }
         }
-        *path = moved.string();
+        *path = std::move(moved);
+        ++pointed;
     }
+    return pointed;
 }
 
 const std::string* AppSession::ListingPathOf(ClassRef c) const
@@ -501,8 +508,9 @@ void AppSession::KeepInCacheMeanwhile(std::unique_ptr<CacheEntry> entry)
             jobs.push_back({dex.bytes(), names.back().get(), kept.AddSubfolder(dex.name), true, FileNames::FilesOwn});
         }
         const std::vector<ClassListingsResult> written = corvane::WriteListings(jobs, kept, {}, &stopKeeping);
+        // An entry left incomplete is written anew by the next open.
         if (!stopKeeping)
-            CompleteEntry(*entry, written, kept.path());
+            (void)CompleteEntry(*entry, written, kept.path());
     });
 }
 

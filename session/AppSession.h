@@ -201,8 +201,9 @@ private:
     // Where a listing in the cache stands within the entry's listings (or a
     // named set of them); nothing for one elsewhere.
     std::optional<std::string> PlaceInCache(const std::string& path) const;
-    // Points the classes' listings into folder, at their places in the cache.
-    void PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders);
+    // Points the classes' listings into folder, at their places in the
+    // cache; how many were there.
+    size_t PointInto(const std::string& folder, const std::vector<ClassRef>& classes, bool makeFolders);
     static std::string ClassListText(const std::vector<ClassRef>& classes);
     std::optional<std::vector<ClassRef>> ReadClassList(const std::string& path) const;
     std::vector<std::string> PathsOf(const std::vector<ClassRef>& classes) const;
