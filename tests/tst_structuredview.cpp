@@ -256,6 +256,11 @@ void tst_StructuredView::commentsStandOnTheSameInstruction()
         return QString();
     };
     QCOMPARE(commented(QStringLiteral("leaves the loop")), QStringLiteral("if (v1 == v2) break;"));
+    // An else shows no instruction of its own: nothing to stand on.
+    comment = QStringLiteral("otherwise");
+    window->notes().CommentOnRow(rowHolding(QStringLiteral("} else {")));
+    QCOMPARE(commented(QStringLiteral("otherwise")), QString());
+    QCOMPARE(window->notes().notes().project().comments.size(), size_t(2));
     structured(false);
     QVERIFY2(commented(QStringLiteral("leaves the loop")).startsWith(QStringLiteral("if (v1 == v2)")),
              qPrintable(commented(QStringLiteral("leaves the loop"))));
