@@ -6,6 +6,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
+#include <memory>
+
 namespace corvane {
 
 ClassBrowser::ClassBrowser(QTreeView* tree, QLineEdit* treeFilter, ClassTreeModel& classes, ListingPane& listing,
@@ -50,7 +52,7 @@ std::optional<Location> ClassBrowser::here() const
 {
     if (!shown)
         return std::nullopt;
-    return Location{shown->dex, shown->classIndex, uint32_t(listing.currentRow())};
+    return Location{shown->dex, shown->classIndex, listing.model().FileRow(listing.currentRow())};
 }
 
 // A class item shows its listing from the top; a member item shows its
@@ -78,7 +80,7 @@ void ClassBrowser::ShowTreeItem(const QModelIndex& index)
     }
     if (item.isMember() && item.target && shown == chosen) {
         if (const auto row = app->references().DefinitionRow(chosen->dex, chosen->classIndex, *item.target))
-            listing.SelectCentred(int(*row));
+            listing.SelectCentred(listing.model().ShownRow(*row));
     }
 }
 
@@ -100,14 +102,40 @@ bool ClassBrowser::ShowClass(ClassRef next)
     const SessionDex& dex = app->dex(next.dex);
     const std::vector<std::string>& paths = dex.listings.paths;
     const QString path = next.classIndex < paths.size() ? QString::fromStdString(paths[next.classIndex]) : QString();
-    const AppSession* from = app;
-    listing.ShowListing(path, ClassName(dex.names, next.classIndex),
-                        [from, next] { return from->RenderClass(next.dex, next.classIndex).rows; });
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        listing.ShowListing(path, {}, {});
         return false;
+    }
+    const AppSession* from = app;
+    ListingModel::RowsSource fileRows = [from, next] { return from->RenderClass(next.dex, next.classIndex).rows; };
+    if (methodBodies == MethodBodies::Structured) {
+        RenderedClass rendered = RenderClass(dex.bytes(), dex.names, next.classIndex, MethodBodies::Structured);
+        auto rows = std::make_shared<const ClassRows>(std::move(rendered.rows));
+        listing.ShowText(rendered.text, ClassName(dex.names, next.classIndex), [rows] { return *rows; },
+                         std::move(fileRows));
+    } else {
+        listing.ShowListing(path, ClassName(dex.names, next.classIndex), std::move(fileRows));
+    }
     shown = next;
     emit ClassShown(next);
     return true;
+}
+
+void ClassBrowser::SetBodies(MethodBodies bodies)
+{
+    if (bodies == methodBodies)
+        return;
+    methodBodies = bodies;
+    if (!shown)
+        return;
+    const std::optional<int> selected = listing.selectedRow();
+    const int top = listing.scrollPosition();
+    const uint32_t fileRow = listing.model().FileRow(selected.value_or(top));
+    ShowClass(*shown);
+    const int row = listing.model().ShownRow(fileRow);
+    if (selected)
+        listing.SelectRow(row);
+    listing.setScrollPosition(row - (selected ? *selected - top : 0));
 }
 
 void ClassBrowser::ReloadShownClass()
@@ -133,7 +161,7 @@ void ClassBrowser::ShowLocation(const Location& at)
         return;
     emit ListingChosen();
     SelectInTree(item);
-    listing.SelectCentred(int(at.row));
+    listing.SelectCentred(listing.model().ShownRow(at.row));
 }
 
 void ClassBrowser::FollowDex(size_t dex)
@@ -192,7 +220,7 @@ void ClassBrowser::RememberRow(int row)
 {
     if (!shown)
         return;
-    navigation.Leave({shown->dex, shown->classIndex, uint32_t(row)});
+    navigation.Leave({shown->dex, shown->classIndex, listing.model().FileRow(row)});
     UpdateHistoryActions();
 }
 

@@ -1,9 +1,12 @@
 // Browsing the classes of the open app: the class tree beside the listing
-// pane, which class is on screen, and the history of jumps. Choosing a tree
+// pane, which class is on screen and how, and the history of jumps. Choosing a tree
 // item shows its class (a member item, its class at the member's row); a
 // jump shows its class and row directly, and the tree follows it without
 // counting as a jump of its own. Every jump remembers where it left, for
-// Back and Forward.
+// Back and Forward. A class is shown as its listing file writes it, or with
+// its method bodies structured, written in memory; the places that jumps
+// and the history name are rows of the listing file either way, matched
+// with the rows on screen by the listing model.
 #pragma once
 
 #include "gui/ClassTreeModel.h"
@@ -37,10 +40,18 @@ public:
     std::optional<ClassRef> shownClass() const { return shown; }
     // The DEX file of the tree's current item, which the dialogs show.
     size_t shownDex() const { return currentDex; }
-    // The listing row on screen: its class and selected row.
+    // The listing row on screen: its class and selected row, as a row of the
+    // class's listing file whichever way the class is shown.
     std::optional<Location> here() const;
     const NavigationHistory& history() const { return navigation; }
 
+    // How the method bodies of the class on screen are written: as in its
+    // listing file, or structured. Changed, the class is shown anew at the
+    // row that shows what the selected row showed, as far down the view.
+    MethodBodies bodies() const { return methodBodies; }
+    void SetBodies(MethodBodies bodies);
+
+    // A jump to a row of a class's listing file: the row that shows it.
     void GoTo(const Location& to);
     void Back();
     void Forward();
@@ -87,6 +98,7 @@ private:
     size_t currentDex = 0;
     bool followingJump = false;  // the tree's current item changes because of a jump
     NavigationHistory navigation;
+    MethodBodies methodBodies = MethodBodies::Plain;
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "gui/ListingDelegate.h"
 
+#include "gui/BlockKeywords.h"
 #include "gui/ListingModel.h"
 
 #include <QtWidgets/QAbstractItemView>
@@ -9,6 +10,8 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -20,6 +23,11 @@ QColor commentColour(const QPalette& palette) { return isDark(palette) ? QColor(
 QColor bookmarkColour(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0x50, 0x48, 0x20) : QColor(0xFF, 0xF1, 0xB8);
+}
+
+QColor keywordColour(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xC5, 0x86, 0xC0) : QColor(0x80, 0x20, 0x90);
 }
 
 // The comment as the row's end shows it: its first line, marked as cut when it goes on.
@@ -54,10 +62,27 @@ void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+// A row that begins a block (if, else, a loop, a case, a try, a catch)
+// shows its keywords in a colour of their own: the rest of the row is
+// painted with the keywords blanked, then the keywords alone, each
+// character in its fixed place.
 void ListingDelegate::PaintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     text.PaintGround(painter, option);
-    text.PaintText(painter, option, index.data(Qt::DisplayRole).toString(), index.data(Qt::ForegroundRole));
+    QString row = index.data(Qt::DisplayRole).toString();
+    const bool plain = RowKind(index.data(ListingModel::RowKindRole).toInt()) == RowKind::Plain;
+    const std::vector<TextSpan> keywords = plain ? BlockKeywords(row) : std::vector<TextSpan>{};
+    if (keywords.empty()) {
+        text.PaintText(painter, option, row, index.data(Qt::ForegroundRole));
+    } else {
+        QString only(row.size(), QLatin1Char(' '));
+        for (const TextSpan& keyword : keywords) {
+            for (int k = keyword.start; k < keyword.start + keyword.length; ++k)
+                std::swap(only[k], row[k]);
+        }
+        text.PaintText(painter, option, row, index.data(Qt::ForegroundRole));
+        text.PaintText(painter, option, only, QBrush(keywordColour(option.palette)));
+    }
     text.PaintFocus(painter, option);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -144,14 +145,15 @@ void ListingModel::Show(const QString& newTitle, Classifier&& classified)
         spare.Release();
 }
 
-void ListingModel::SetListing(const QByteArray& listing, const QString& newTitle, RowsSource rows)
+void ListingModel::SetListingText(std::string_view listing, const QString& newTitle, RowsSource rows, RowsSource fileRows)
 {
-    char* data = spare.Resize(size_t(listing.size()));
+    const size_t size = std::min<uint64_t>(listing.size(), kMaxShownBytes);
+    char* data = spare.Resize(size);
     if (data)
-        std::memcpy(data, listing.constData(), size_t(listing.size()));
+        std::memcpy(data, listing.data(), size);
     else
         spare.Resize(0);
-    ShowSpare(newTitle, std::move(rows));
+    ShowSpare(newTitle, std::move(rows), std::move(fileRows));
 }
 
 Expected<void> ListingModel::Load(const QString& path, const QString& newTitle, RowsSource rows)
@@ -167,10 +169,12 @@ Expected<void> ListingModel::Load(const QString& path, const QString& newTitle, 
 // A long listing is classed in two halves side by side. The second half is
 // classed as if no block comment were open where it starts, which is nearly
 // always so; when the first half ends inside one, the second is classed again.
-void ListingModel::ShowSpare(const QString& newTitle, RowsSource rows)
+void ListingModel::ShowSpare(const QString& newTitle, RowsSource rows, RowsSource fileRows)
 {
     rowsSource = std::move(rows);
     recordedRows.reset();
+    fileRowsSource = std::move(fileRows);
+    matchedRows.reset();
     const char* data = spare.data();
     const size_t size = spare.size();
     const char* feed = size > kBytesForTwoThreads
@@ -201,6 +205,8 @@ void ListingModel::Clear(const QString& newTitle)
     rows.clear();
     rowsSource = nullptr;
     recordedRows.reset();
+    fileRowsSource = nullptr;
+    matchedRows.reset();
     decodedRows.clear();
     headingList.clear();
     notes.clear();
@@ -340,6 +346,26 @@ const ClassRows& ListingModel::classRows() const
             *recordedRows = ClassRows{};
     }
     return *recordedRows;
+}
+
+const ViewRows& ListingModel::viewRows() const
+{
+    if (!matchedRows)
+        matchedRows = std::make_unique<ViewRows>(fileRowsSource ? ViewRows(fileRowsSource(), classRows()) : ViewRows());
+    return *matchedRows;
+}
+
+int ListingModel::ShownRow(uint32_t fileRow) const
+{
+    if (showsFile())
+        return int(std::min<uint32_t>(fileRow, uint32_t(std::numeric_limits<int>::max())));
+    return int(std::min<uint32_t>(viewRows().ShownRow(fileRow), uint32_t(std::max(rowCount() - 1, 0))));
+}
+
+uint32_t ListingModel::FileRow(int shownRow) const
+{
+    const uint32_t row = uint32_t(std::max(shownRow, 0));
+    return showsFile() ? row : viewRows().FileRow(row);
 }
 
 std::optional<int> ListingModel::LabelRowFor(int row) const

@@ -8,6 +8,7 @@
 
 #include "base/LargeAllocator.h"
 #include "listing/ListingText.h"
+#include "listing/ViewRows.h"
 #include "translator/ListingRows.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -59,8 +60,14 @@ public:
     // ReadListingFile, at most its first GiB); the title heads the column.
     // Why not, when it cannot be read: the model then shows what it showed before.
     Expected<void> Load(const QString& path, const QString& title, RowsSource rows = {});
-    // Shows the listing held in bytes.
-    void SetListing(const QByteArray& bytes, const QString& title, RowsSource rows = {});
+    // Shows the listing held in bytes. A class shown otherwise than its
+    // listing file writes it (its bodies structured) gives fileRows, the
+    // rows of that file, which rows are matched with (see ViewRows).
+    void SetListing(const QByteArray& bytes, const QString& title, RowsSource rows = {})
+    {
+        SetListingText(std::string_view(bytes.constData(), size_t(bytes.size())), title, std::move(rows));
+    }
+    void SetListingText(std::string_view bytes, const QString& title, RowsSource rows = {}, RowsSource fileRows = {});
     // No rows, only the title.
     void Clear(const QString& title);
 
@@ -93,6 +100,12 @@ public:
     std::optional<int> LabelRowFor(int row) const;
     // What each row is, as the writer recorded it; empty when it is not known.
     const ClassRows& classRows() const;
+    // Whether the rows shown are those of the class's listing file.
+    bool showsFile() const { return !fileRowsSource; }
+    // The row shown that stands for row fileRow of the class's listing file,
+    // and the other way round: the same row while the file is shown.
+    int ShownRow(uint32_t fileRow) const;
+    uint32_t FileRow(int shownRow) const;
 
     // The first row from start on, one step (+1 or -1) at a time and around
     // the end, whose text contains text, ignoring case.
@@ -115,7 +128,7 @@ private:
     class Classifier;
 
     // Classes and shows the listing in spare.
-    void ShowSpare(const QString& newTitle, RowsSource rows);
+    void ShowSpare(const QString& newTitle, RowsSource rows, RowsSource fileRows = {});
     // Shows the classified listing in spare; the listing shown before becomes the spare.
     void Show(const QString& newTitle, Classifier&& classified);
     QVariant NoteData(int row, int role) const;
@@ -131,8 +144,11 @@ private:
     std::unordered_map<int, DecodedRow> decodedRows;
     std::vector<Heading> headingList;
     RowsSource rowsSource;
+    RowsSource fileRowsSource;  // for a listing that its file does not hold
     RowNotes notes;
     mutable std::unique_ptr<ClassRows> recordedRows;  // once made
+    const ViewRows& viewRows() const;
+    mutable std::unique_ptr<ViewRows> matchedRows;  // once made
 };
 
 } // namespace corvane

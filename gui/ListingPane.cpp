@@ -133,16 +133,24 @@ QString ListingPane::SelectedRowsText() const
     return texts.join(QLatin1Char('\n'));
 }
 
-void ListingPane::ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows)
+void ListingPane::LeaveListing()
 {
     extraCommentLine->clear();
     headingRows.clear();
-    if (path.isEmpty())
-        return;
     lastSearchRow = 0;
     // Clearing the selection is a selection change: the selection handler
     // still sees the previous listing's current row and extra comments.
     view->clearSelection();
+}
+
+void ListingPane::ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows)
+{
+    if (path.isEmpty()) {
+        extraCommentLine->clear();
+        headingRows.clear();
+        return;
+    }
+    LeaveListing();
     if (const Expected<void> loaded = listing.Load(path, title, std::move(rows)); !loaded) {
         // A listing that cannot be read (a damaged file of the cache) shows
         // nothing, rather than the class shown before under this one's name.
@@ -151,6 +159,19 @@ void ListingPane::ShowListing(const QString& path, const QString& title, Listing
         emit Said(tr("[WARNING] listing not shown: %1").arg(QString::fromStdString(loaded.error())));
         return;
     }
+    ShowHeadings();
+}
+
+void ListingPane::ShowText(std::string_view text, const QString& title, ListingModel::RowsSource rows,
+                           ListingModel::RowsSource fileRows)
+{
+    LeaveListing();
+    listing.SetListingText(text, title, std::move(rows), std::move(fileRows));
+    ShowHeadings();
+}
+
+void ListingPane::ShowHeadings()
+{
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {
@@ -209,6 +230,12 @@ void ListingPane::SelectCentred(int row)
 int ListingPane::currentRow() const
 {
     return std::max(view->currentIndex().row(), 0);
+}
+
+std::optional<int> ListingPane::selectedRow() const
+{
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() ? std::optional<int>(current.row()) : std::nullopt;
 }
 
 void ListingPane::SelectRow(int row)

@@ -12,6 +12,9 @@
 #include <QtCore/QObject>
 #include <QtWidgets/QAbstractItemView>
 
+#include <optional>
+#include <string_view>
+
 class QComboBox;
 class QLineEdit;
 class QTableView;
@@ -34,6 +37,10 @@ public:
     // are, when asked. A path that cannot be read leaves the listing on
     // screen, but its method box then leads nowhere.
     void ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows);
+    // Shows a class written in memory otherwise than its listing file writes
+    // it: text and its rows, and the rows of that file, to match them with.
+    void ShowText(std::string_view text, const QString& title, ListingModel::RowsSource rows,
+                  ListingModel::RowsSource fileRows);
     // Nothing on screen, as before the first listing.
     void Clear();
 
@@ -54,6 +61,8 @@ public:
     void SelectCentred(int row);
     // The selected row; 0 when there is none.
     int currentRow() const;
+    // The selected row; nothing when there is none.
+    std::optional<int> selectedRow() const;
     // The row selected where it stands, without scrolling.
     void SelectRow(int row);
     // How far the listing is scrolled down, and back to that.
@@ -76,6 +85,10 @@ signals:
 
 private:
     void SetUpMethodBox();
+    // Before another listing is shown.
+    void LeaveListing();
+    // After it is: its headings in the method box, from its top.
+    void ShowHeadings();
     void SelectionChanged();
     // After the view's height changed from oldHeight.
     void KeepCurrentRowInView(int oldHeight);

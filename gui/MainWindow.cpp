@@ -102,6 +102,7 @@ Corvane::Corvane(QWidget* parent)
     lastFolder = settings.lastFolder();
     ui->actionPackage_tree->setChecked(settings.packageTree());
     ui->actionBytecode->setChecked(settings.bytecodePane());
+    ui->actionStructured_code->setChecked(settings.structuredCode());
     zoom = corvane::ClampZoom(settings.zoom());
     ZoomViews();
     UpdateRecentMenu();
@@ -239,6 +240,10 @@ void Corvane::ConnectFollowing()
     connect(ui->actionBytecode, &QAction::toggled, this, [this](bool shown) {
         bytecodePane->SetShown(shown);
         settings.setBytecodePane(shown);
+    });
+    connect(ui->actionStructured_code, &QAction::toggled, this, [this](bool structured) {
+        browser->SetBodies(structured ? corvane::MethodBodies::Structured : corvane::MethodBodies::Plain);
+        settings.setStructuredCode(structured);
     });
     // Closed by its own button, the pane unchecks its action.
     connect(ui->bytecodeDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {

@@ -107,6 +107,8 @@ void Corvane::SetUpActions(QMainWindow* window)
     actionBookmarks = makeAction(window, "actionBookmarks");
     actionBytecode = makeAction(window, "actionBytecode");
     actionBytecode->setCheckable(true);
+    actionStructured_code = makeAction(window, "actionStructured_code");
+    actionStructured_code->setCheckable(true);
     actionSave_project_as = makeAction(window, "actionSave_project_as");
     actionImport_mapping = makeAction(window, "actionImport_mapping");
     actionExport_mapping = makeAction(window, "actionExport_mapping");
@@ -529,6 +531,7 @@ void Corvane::SetUpMenusAndToolbar(QMainWindow* window)
     menuView->addAction(actionShow_original_names);
     menuView->addAction(actionBookmarks);
     menuView->addAction(actionBytecode);
+    menuView->addAction(actionStructured_code);
     menuView->addSeparator();
     menuView->addActions({actionZoom_in, actionZoom_out, actionZoom_reset});
     menuSearch->addActions({actionFind, actionSearch_text_right, actionSearch_text_left});
@@ -624,6 +627,8 @@ void Corvane::retranslateUi(QMainWindow* window)
     actionBytecode->setText(tr("Bytecode"));
     actionBytecode->setShortcut(QKeySequence(tr("Ctrl+B")));
     bytecodeDock->setWindowTitle(tr("Bytecode"));
+    actionStructured_code->setText(tr("Structured code"));
+    actionStructured_code->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
     actionSave_project_as->setText(tr("Save project as..."));
     actionImport_mapping->setText(tr("Import mapping..."));
     actionExport_mapping->setText(tr("Export mapping..."));

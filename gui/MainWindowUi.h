@@ -61,6 +61,7 @@ public:
     QAction* actionShow_original_names = nullptr;
     QAction* actionBookmarks = nullptr;    // shows the Bookmarks pane
     QAction* actionBytecode = nullptr;     // the bytecode pane beside the listing, shown or not
+    QAction* actionStructured_code = nullptr;  // the listing's method bodies structured, or as the listing file writes them
     QAction* actionSave_project_as = nullptr;
     QAction* actionImport_mapping = nullptr;
     QAction* actionExport_mapping = nullptr;

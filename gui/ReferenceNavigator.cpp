@@ -55,20 +55,54 @@ QString ReferenceNavigator::DescriptorText(size_t dex, Target target) const
     return TargetDescriptorText(app->dex(dex).model(), target);
 }
 
+// The app's index knows the rows of the listing files. A class shown
+// otherwise (its bodies structured) says what its rows refer to in its own
+// recorded rows, where every row keeps the references of the instructions
+// it shows, a catch its caught type; what a row loads is known by the row of
+// the file that shows the same instruction.
+ReferenceNavigator::RowTargets ReferenceNavigator::TargetsAt(size_t dex, uint32_t classIndex, int row) const
+{
+    RowTargets found;
+    if (!app || row < 0)
+        return found;
+    const ListingModel& shown = listing.model();
+    const Location at{dex, classIndex, shown.FileRow(row)};
+    if (shown.showsFile()) {
+        found.used = app->references().UsesAt(at);
+        found.defined = app->references().DefinedAt(at);
+        found.loaded = app->references().NamedValuesAt(at);
+        return found;
+    }
+    const ClassRows& rows = shown.classRows();
+    const auto onRow = [row = uint32_t(row)](const std::vector<RowTargetEntry>& entries, std::vector<Target>& into) {
+        const auto first = std::lower_bound(entries.begin(), entries.end(), row,
+                                            [](const RowTargetEntry& entry, uint32_t r) { return entry.row < r; });
+        for (auto it = first; it != entries.end() && it->row == row; ++it)
+            into.push_back(it->target);
+    };
+    onRow(rows.uses, found.used);
+    onRow(rows.catches, found.used);
+    std::vector<Target> defined;
+    onRow(rows.definitions, defined);
+    if (!defined.empty())
+        found.defined = defined.front();
+    if (rows.role(uint32_t(row)) == RowRole::Statement)
+        found.loaded = app->references().NamedValuesAt(at);
+    return found;
+}
+
 QString ReferenceNavigator::RowReferencesText(int row) const
 {
-    const std::optional<Location> here = browser.here();
-    if (!app || !here || row < 0)
+    const std::optional<ClassRef> shown = browser.shownClass();
+    if (!app || !shown || row < 0)
         return {};
-    const Location at{here->dex, here->classIndex, uint32_t(row)};
-    std::vector<Target> targets = app->references().UsesAt(at);
-    if (targets.empty()) {
-        if (const std::optional<Target> defined = app->references().DefinedAt(at))
-            targets.push_back(*defined);
-    }
+    RowTargets found = TargetsAt(shown->dex, shown->classIndex, row);
+    std::vector<Target>& targets = found.used;
+    if (targets.empty() && found.defined)
+        targets.push_back(*found.defined);
     QStringList texts;
     for (const Target& target : targets)
-        texts << DescriptorText(at.dex, target);
+        texts << DescriptorText(shown->dex, target);
     return texts.join(QLatin1Char('\n'));
 }
 
@@ -89,14 +123,14 @@ void ReferenceNavigator::GoToDefinition(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
-    std::vector<Target> targets = app->references().UsesAt({shown->dex, shown->classIndex, uint32_t(row)});
+    RowTargets found = TargetsAt(shown->dex, shown->classIndex, row);
+    std::vector<Target>& targets = found.used;
     targets.erase(std::remove_if(targets.begin(), targets.end(),
                                  [](const Target& t) { return t.kind == TargetKind::String; }),
                   targets.end());
     if (targets.empty()) {
-        const std::vector<uint32_t> loaded = app->references().NamedValuesAt({shown->dex, shown->classIndex, uint32_t(row)});
-        if (!loaded.empty())
-            emit ResourceEntryWanted(loaded.front());
+        if (!found.loaded.empty())
+            emit ResourceEntryWanted(found.loaded.front());
         else
             listing.FollowGoto(row);
         return;
@@ -176,19 +210,18 @@ void ReferenceNavigator::FindUsagesOfRow(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
-    const Location at{shown->dex, shown->classIndex, uint32_t(row)};
-    std::optional<Target> target = app->references().DefinedAt(at);
-    const std::vector<Target> used = app->references().UsesAt(at);
-    if (!target && used.empty()) {
+    const RowTargets found = TargetsAt(shown->dex, shown->classIndex, row);
+    std::optional<Target> target = found.defined;
+    if (!target && found.used.empty()) {
         // A row that loads a resource id names nothing else.
-        if (const std::vector<uint32_t> loaded = app->references().NamedValuesAt(at); !loaded.empty())
-            FindResourceUsages(loaded.front());
+        if (!found.loaded.empty())
+            FindResourceUsages(found.loaded.front());
         return;
     }
     if (!target)
-        target = ChooseTarget(at.dex, used);
+        target = ChooseTarget(shown->dex, found.used);
     if (target)
-        FindUsages(at.dex, *target);
+        FindUsages(shown->dex, *target);
 }
 
 void ReferenceNavigator::GoToUsage(int row)

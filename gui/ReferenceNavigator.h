@@ -70,6 +70,14 @@ signals:
     void ResourceEntryWanted(uint32_t id);
 
 private:
+    // What a listing row on screen uses (calls, fields, types, strings,
+    // caught types), defines, and the resource ids it loads.
+    struct RowTargets {
+        std::vector<Target> used;
+        std::optional<Target> defined;
+        std::vector<uint32_t> loaded;
+    };
+    RowTargets TargetsAt(size_t dex, uint32_t classIndex, int row) const;
     // One target of several on a row, chosen from a menu; the only one without asking.
     std::optional<Target> ChooseTarget(size_t dex, const std::vector<Target>& targets);
     QString DescriptorText(size_t dex, Target target) const;

@@ -11,6 +11,7 @@ const QString kLastFolder = QStringLiteral("lastFolder");
 const QString kZoom = QStringLiteral("zoom");
 const QString kPackageTree = QStringLiteral("packageTree");
 const QString kBytecodePane = QStringLiteral("bytecodePane");
+const QString kStructuredCode = QStringLiteral("structuredCode");
 const QString kCacheFolder = QStringLiteral("cache/folder");
 const QString kCacheBound = QStringLiteral("cache/boundMiB");
 const QString kGeometry = QStringLiteral("window/geometry");
@@ -91,6 +92,16 @@ bool WindowSettings::bytecodePane() const
 void WindowSettings::setBytecodePane(bool shown)
 {
     settings->setValue(kBytecodePane, shown);
+}
+
+bool WindowSettings::structuredCode() const
+{
+    return settings->value(kStructuredCode, false).toBool();
+}
+
+void WindowSettings::setStructuredCode(bool structured)
+{
+    settings->setValue(kStructuredCode, structured);
 }
 
 bool WindowSettings::packageTree() const

@@ -46,6 +46,9 @@ public:
     // Whether the bytecode pane is shown beside the listing.
     bool bytecodePane() const;
     void setBytecodePane(bool shown);
+    // Whether the listing shows method bodies structured.
+    bool structuredCode() const;
+    void setStructuredCode(bool structured);
 
     // Empty when nothing was stored: the window keeps its first size.
     QByteArray windowGeometry() const;

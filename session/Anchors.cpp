@@ -66,6 +66,10 @@ std::optional<Anchor> AnchorAtRow(const AppSession& app, ClassRef shown, const C
     default:
         break;
     }
+    // A row of a structured body's structure (an else, a case, a loop's
+    // head) may name the instruction whose jump it writes, but shows none.
+    if (rows.role(row) == RowRole::Structure)
+        return std::nullopt;
     const std::optional<uint32_t> method = rows.MethodAt(row);
     const std::optional<MemberKey> key = method ? MemberKeyOf(model, {TargetKind::Method, *method}) : std::nullopt;
     if (!key || rows.address(row) == kNoCodeAddress)

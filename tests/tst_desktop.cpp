@@ -107,9 +107,11 @@ void tst_Desktop::settingsRoundTrip()
         WindowSettings settings(path);
         QCOMPARE(settings.zoom(), 0);
         QVERIFY(!settings.packageTree());
+        QVERIFY(!settings.structuredCode());
         QVERIFY(settings.windowGeometry().isEmpty());
         settings.setZoom(3);
         settings.setPackageTree(true);
+        settings.setStructuredCode(true);
         settings.setLastFolder("/data/apps");
         settings.setWindowGeometry("geometry");
         settings.setSplitterState("verSplitter", "state");
@@ -118,6 +120,7 @@ void tst_Desktop::settingsRoundTrip()
     const WindowSettings again(path);
     QCOMPARE(again.zoom(), 3);
     QVERIFY(again.packageTree());
+    QVERIFY(again.structuredCode());
     QCOMPARE(again.lastFolder(), QStringLiteral("/data/apps"));
     QCOMPARE(again.windowGeometry(), QByteArray("geometry"));
     QCOMPARE(again.splitterState("verSplitter"), QByteArray("state"));

@@ -263,6 +263,7 @@ void tst_MainWindow::actions_data()
     QTest::newRow("search everywhere") << "actionSearch_everywhere" << "Search everywhere..." << "Ctrl+Shift+F"
                                        << false << "";
     QTest::newRow("package tree") << "actionPackage_tree" << "Classes by package" << "" << false << "";
+    QTest::newRow("structured code") << "actionStructured_code" << "Structured code" << "Ctrl+Shift+S" << false << "";
     QTest::newRow("zoom in") << "actionZoom_in" << "Zoom in" << "Ctrl+=" << false << "";
     QTest::newRow("zoom out") << "actionZoom_out" << "Zoom out" << "Ctrl+-" << false << "";
     QTest::newRow("normal size") << "actionZoom_reset" << "Normal size" << "Ctrl+0" << false << "";
@@ -317,7 +318,8 @@ void tst_MainWindow::menusAndToolbar()
     QCOMPARE(actionNames(child<QMenu>("menuEdit")->actions()),
              (QStringList{"actionUndo", "actionRedo", "|", "actionRename", "actionComment", "actionBookmark"}));
     QCOMPARE(actionNames(child<QMenu>("menuView")->actions()),
-             (QStringList{"actionPackage_tree", "actionShow_original_names", "actionBookmarks", "actionBytecode", "|",
+             (QStringList{"actionPackage_tree", "actionShow_original_names", "actionBookmarks", "actionBytecode",
+                          "actionStructured_code", "|",
                           "actionZoom_in", "actionZoom_out", "actionZoom_reset"}));
     QCOMPARE(actionNames(child<QMenu>("menuSearch")->actions()),
              (QStringList{"actionFind", "actionSearch_text_right", "actionSearch_text_left", "|",
