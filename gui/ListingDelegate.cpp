@@ -62,15 +62,18 @@ void ListingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-// A row that begins a block (if, else, a loop, a case, a try, a catch)
-// shows its keywords in a colour of their own: the rest of the row is
-// painted with the keywords blanked, then the keywords alone, each
-// character in its fixed place.
+// In a structured body, a row that begins a block (if, else, a loop, a
+// case, a try, a catch) shows its keywords in a colour of their own: the
+// rest of the row is painted with the keywords blanked, then the keywords
+// alone, each character in its fixed place. A listing file's rows keep the
+// colours their kind gives them.
 void ListingDelegate::PaintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     text.PaintGround(painter, option);
     QString row = index.data(Qt::DisplayRole).toString();
-    const bool plain = RowKind(index.data(ListingModel::RowKindRole).toInt()) == RowKind::Plain;
+    const auto* listing = qobject_cast<const ListingModel*>(index.model());
+    const bool plain = listing && !listing->showsFile()
+        && RowKind(index.data(ListingModel::RowKindRole).toInt()) == RowKind::Plain;
     const std::vector<TextSpan> keywords = plain ? BlockKeywords(row) : std::vector<TextSpan>{};
     if (keywords.empty()) {
         text.PaintText(painter, option, row, index.data(Qt::ForegroundRole));
