@@ -185,11 +185,21 @@ public:
                 through.block = uint32_t(r.through);
                 Compile(through, frame);
             }
+            const size_t unguarded = r.unguarded > 0 ? size_t(r.unguarded) : 0;
+            if (unguarded > 0) {
+                if (unguarded >= r.children.size()) {
+                    Problem("a try's unguarded part past its children");
+                    return;
+                }
+                Compile(r.children[unguarded], frame);
+            }
             if (r.children.size() < 2)
                 return;
             // Handlers written in place: each entered only by its exception.
             const uint32_t end = NewLabel();
             for (size_t k = 1; k < r.children.size(); ++k) {
+                if (k == unguarded)
+                    continue;
                 Emit({Op::Jump, end});
                 Compile(r.children[k], frame);
             }
