@@ -346,6 +346,25 @@ bool IsExitOpcode(uint8_t op)
     return isExit(Op(op));
 }
 
+bool CodeMayJump(ByteView file, const CodeItemHead& code)
+{
+    const CodeUnits units(file.data + code.offset + 16, code.insns_size);
+    for (uint32_t a = 0; a < units.size();) {
+        const uint16_t unit = units.unit(a);
+        if (IsPayloadHead(unit)) {
+            const uint32_t length = PayloadLength(units, a);
+            if (length == 0)
+                return true;
+            a += length;
+            continue;
+        }
+        if (IsJumpOpcode(uint8_t(unit)))
+            return true;
+        a += uint32_t(kOpcodeTable[uint8_t(unit)].size);
+    }
+    return false;
+}
+
 std::string CodeAddressText(int64_t address)
 {
     std::string text = "0x";

@@ -2,7 +2,6 @@
 
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 namespace corvane {
@@ -132,14 +131,14 @@ public:
             const uint32_t end = NewLabel();
             Step s{Op::Switch, r.block};
             s.notTaken = end;
-            // Each case label of the body gets a label of its own.
-            std::map<const Region*, uint32_t> labelOf;
+            // Each case label of the body gets a label of its own, numbered
+            // in the order the body lists them.
             const size_t first = caseLabels.size();
+            const uint32_t firstLabel = labelCount;
             for (const Region& part : r.children)
                 for (const Region& piece : part.children)
                     if (piece.kind == RegionKind::CaseLabel) {
                         const uint32_t label = NewLabel();
-                        labelOf[&piece] = label;
                         for (const int64_t key : piece.keys)
                             caseLabels.push_back({key, label});
                         if (piece.isDefault)
@@ -148,10 +147,11 @@ public:
             EmitSwitch(s, first);
             Frame inner = frame;
             inner.breakLabel = end;
+            uint32_t nextLabel = firstLabel;
             for (const Region& part : r.children)
                 for (const Region& piece : part.children) {
                     if (piece.kind == RegionKind::CaseLabel)
-                        Emit({Op::Label, labelOf[&piece]});
+                        Emit({Op::Label, nextLabel++});
                     else
                         Compile(piece, inner);
                 }
@@ -281,9 +281,9 @@ public:
 
     // Each block's edges as the program has them, held against the graph's
     // block by block: a line for each block whose edges differ.
+    // Reach must have been made ready for this program.
     void CompareEdges(std::vector<std::string>& faults, size_t maxReports)
     {
-        reached.assign(program.size(), kNone);
         for (uint32_t p = 0; p < program.size(); ++p) {
             const Step& s = program[p];
             if (s.op != Op::Block)

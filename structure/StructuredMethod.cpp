@@ -36,9 +36,9 @@ class Renderer {
 public:
     Renderer(const ControlFlowGraph& graph, const std::string& plain, const std::vector<TranslatedInstruction>& insns,
              const std::string& ifNames, const Names& names, std::string& out, std::vector<RowFacts>* rows,
-             const std::vector<RowFacts>* plainFacts)
+             const std::vector<RowFacts>* plainFacts, std::vector<uint8_t>& labeled)
         : g(graph), plain(plain), insns(insns), ifNames(ifNames), names(names), out(out), rows(rows),
-          plainFacts(plainFacts)
+          plainFacts(plainFacts), labeled(labeled)
     {
         if (plainFacts) {
             plainToOut.assign(plainFacts->size(), -1);
@@ -218,6 +218,27 @@ private:
             out += ":\r\n";
         }
         const bool endsInJump = b.ending == BlockEnd::Goto || b.ending == BlockEnd::If || b.ending == BlockEnd::Switch;
+        if (!rows) {
+            // The instructions' text lies in one piece where nothing stands between them.
+            size_t runFrom = 0, runTo = 0;
+            int runLevel = 0;
+            for (uint32_t k = 0; k < b.insnCount; ++k) {
+                const TranslatedInstruction& t = insns[b.firstInsn + k];
+                const size_t to = endsInJump && k + 1 == b.insnCount ? t.statementStart : t.end;
+                if (k > 0 && t.localsStart == runTo && t.level == runLevel) {
+                    runTo = to;
+                    continue;
+                }
+                if (k > 0)
+                    Copy(runFrom, runTo, runLevel, level, RowRole::Statement, t.address);
+                runFrom = t.localsStart;
+                runTo = to;
+                runLevel = t.level;
+            }
+            if (b.insnCount > 0)
+                Copy(runFrom, runTo, runLevel, level, RowRole::Statement, kNoCodeAddress);
+            return;
+        }
         for (uint32_t k = 0; k < b.insnCount; ++k) {
             const TranslatedInstruction& t = insns[b.firstInsn + k];
             CopyLocals(t, level);
@@ -504,7 +525,7 @@ public:
 private:
     const std::vector<RowFacts>* plainFacts;  // of the plain text's rows, when recorded
     std::vector<size_t> lineStarts;           // of the plain text's rows, then
-    std::vector<uint8_t> labeled;
+    std::vector<uint8_t>& labeled;         // per block: whether its label is written; the writer's memory
     std::vector<uint32_t> finallyHandlers;  // handlers of the finally clauses of the tries being written
 };
 
@@ -619,9 +640,10 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
     }
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
     translator.RecordInstructionsIn(&instructions, &ifNames);
-    // Without rows the plain body is written in place, and moved aside only
-    // when it is to be arranged.
-    std::string& plainText = rows ? scratch : out;
+    // Without rows, code that has nothing to arrange has its plain body
+    // written in place; other code's body is written aside, to be arranged.
+    const bool inPlace = !rows && code.tries_size == 0 && !CodeMayJump(file, code);
+    std::string& plainText = inPlace ? out : scratch;
     const size_t start = plainText.size();
     const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
     translator.RecordInstructionsIn(nullptr, nullptr);
@@ -636,10 +658,12 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
                                        [&](const TranslatedInstruction& t) { return IsJumpOpcode(opAt(t.address)); });
         if (!jumps && IsExitOpcode(opAt(instructions.back().address))) {
             ++totals.withoutGoto;
+            if (!inPlace)
+                out += scratch;
             return result;
         }
     }
-    if (!rows) {
+    if (inPlace) {
         scratch.assign(out, start, std::string::npos);
         out.resize(start);
         for (TranslatedInstruction& t : instructions) {
@@ -692,7 +716,7 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         Count(Unstructured(k), regions.left[k], classIndex, methodIndex);
     if (regions.gotosLeft() == 0)
         ++totals.withoutGoto;
-    Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr);
+    Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr, labeled);
     renderer.MarkLabels(regions.root);
     renderer.Render(regions.root, MethodState::kBaseLevel);
     if (rows) {

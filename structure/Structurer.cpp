@@ -60,6 +60,8 @@ public:
             for (const FlowEdge& e : g.blocks[k].successors)
                 if (e.kind != EdgeKind::Catch && e.kind != EdgeKind::CatchAll)
                     normalPredList[filled[e.to]++] = k;
+        tryFirst.clear();
+        tryEnd.clear();
         for (uint32_t k = 0; k < n; ++k) {
             const int32_t t = g.blocks[k].tryItem;
             if (t < 0)
@@ -157,10 +159,16 @@ private:
     const DominatorTree& Dominators()
     {
         if (!dominators) {
-            dominators.emplace(g);
+            static thread_local DominatorTree tree;
+            tree.Build(g);
+            dominators = &tree;
+            // Targets of edges back into a cycle that do not dominate where
+            // they come from: the cycle has another way in.
             irreducibleTarget.assign(n, 0);
-            for (const uint32_t h : FindLoops(g, *dominators).irreducible)
-                irreducibleTarget[h] = 1;
+            for (uint32_t u = 0; u < n; ++u)
+                for (const FlowEdge& e : g.blocks[u].successors)
+                    if (dominators->Retreating(u, e.to) && !dominators->Dominates(e.to, u))
+                        irreducibleTarget[e.to] = 1;
         }
         return *dominators;
     }
@@ -215,7 +223,7 @@ private:
     Region Range(uint32_t lo, uint32_t hi, const Context& ctx, int depth)
     {
         Region seq;
-        seq.children.reserve(std::min<uint32_t>(hi - lo + 1, 8));
+        seq.children.reserve(std::min<uint32_t>(hi - lo + 1, 32));
         uint32_t i = lo;
         while (i < hi) {
             if (placed[i] == kWrittenElsewhere) {
@@ -542,6 +550,7 @@ private:
                 && TryCompatible(te, uint32_t(elseEnd), ctx)) {
                 r.hasElse = true;
                 inner.fallOff = after(uint32_t(elseEnd), hi, ctx);
+                r.children.reserve(2);
                 r.children.push_back(Range(f, te, inner, depth + 1));
                 r.children.push_back(Range(te, uint32_t(elseEnd), inner, depth + 1));
                 seq.children.push_back(std::move(r));
@@ -662,7 +671,7 @@ private:
 
     const ControlFlowGraph& g;
     uint32_t n;
-    std::optional<DominatorTree> dominators;
+    const DominatorTree* dominators = nullptr;  // the thread's tree, built for this graph once needed
     uint64_t budget;
     const std::vector<uint8_t>* bareBlocks;
     // Kept by each thread from one method to the next, so that their memory is asked for once.
@@ -673,20 +682,24 @@ private:
     {
         return {normalPredList.data() + firstNormalPred[k], normalPredList.data() + firstNormalPred[k + 1]};
     }
-    std::vector<uint8_t> irreducibleTarget;
-    std::vector<uint32_t> tryFirst;  // per try item: its first block
-    std::vector<uint32_t> tryEnd;    // and the block after its last
+    static thread_local std::vector<uint8_t> irreducibleTarget;
+    static thread_local std::vector<uint32_t> tryFirst;  // per try item: its first block
+    static thread_local std::vector<uint32_t> tryEnd;    // and the block after its last
     // Per block: 0, or written beside its try away from where it stands (a
     // handler's blocks, skipped where they stand), or the start of a handler
     // written in place, which no other try may take for its own.
     static constexpr uint8_t kWrittenElsewhere = 1;
     static constexpr uint8_t kHandlerInPlace = 2;
-    std::vector<uint8_t> placed;
+    static thread_local std::vector<uint8_t> placed;
     StructuredRegions result;
 };
 
 thread_local std::vector<uint32_t> Builder::firstNormalPred;
 thread_local std::vector<uint32_t> Builder::normalPredList;
+thread_local std::vector<uint8_t> Builder::irreducibleTarget;
+thread_local std::vector<uint32_t> Builder::tryFirst;
+thread_local std::vector<uint32_t> Builder::tryEnd;
+thread_local std::vector<uint8_t> Builder::placed;
 
 } // namespace
 
