@@ -346,23 +346,20 @@ bool IsExitOpcode(uint8_t op)
     return isExit(Op(op));
 }
 
-bool CodeMayJump(ByteView file, const CodeItemHead& code)
+bool CodeIsStraight(ByteView file, const CodeItemHead& code)
 {
     const CodeUnits units(file.data + code.offset + 16, code.insns_size);
+    uint8_t last = 0;
     for (uint32_t a = 0; a < units.size();) {
         const uint16_t unit = units.unit(a);
-        if (IsPayloadHead(unit)) {
-            const uint32_t length = PayloadLength(units, a);
-            if (length == 0)
-                return true;
-            a += length;
-            continue;
-        }
-        if (IsJumpOpcode(uint8_t(unit)))
-            return true;
-        a += uint32_t(kOpcodeTable[uint8_t(unit)].size);
+        const uint8_t op = uint8_t(unit);
+        const uint32_t size = uint32_t(kOpcodeTable[op].size);
+        if (IsPayloadHead(unit) || IsJumpOpcode(op) || uint64_t(a) + size > units.size())
+            return false;
+        last = op;
+        a += size;
     }
-    return false;
+    return units.size() > 0 && IsExitOpcode(last);
 }
 
 std::string CodeAddressText(int64_t address)

@@ -638,32 +638,38 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             plainRecorder.SwitchOnRows();
         plainRecorder.StartClass(0);
     }
+    // Without rows, code that runs straight through, without a try item,
+    // has nothing to arrange: its plain body is written in place, and its
+    // instructions are not recorded. Other code's body is written aside.
+    const bool straight = !rows && code.tries_size == 0 && CodeIsStraight(file, code);
+    instructions.clear();
+    ifNames.clear();
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
-    translator.RecordInstructionsIn(&instructions, &ifNames);
-    // Without rows, code that has nothing to arrange has its plain body
-    // written in place; other code's body is written aside, to be arranged.
-    const bool inPlace = !rows && code.tries_size == 0 && !CodeMayJump(file, code);
-    std::string& plainText = inPlace ? out : scratch;
+    translator.RecordInstructionsIn(straight ? nullptr : &instructions, straight ? nullptr : &ifNames);
+    std::string& plainText = straight ? out : scratch;
     const size_t start = plainText.size();
     const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
     translator.RecordInstructionsIn(nullptr, nullptr);
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
 
+    if (straight && result.damaged == 0) {
+        ++totals.withoutGoto;
+        return result;
+    }
     // Code without a jump or a try item has nothing to arrange: its
     // structured body is its plain one.
-    if (!rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
+    if (!straight && !rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
         const auto opAt = [&](uint32_t address) { return file.data[code.fileOffset(address)]; };
         const bool jumps = std::any_of(instructions.begin(), instructions.end(),
                                        [&](const TranslatedInstruction& t) { return IsJumpOpcode(opAt(t.address)); });
         if (!jumps && IsExitOpcode(opAt(instructions.back().address))) {
             ++totals.withoutGoto;
-            if (!inPlace)
-                out += scratch;
+            out += scratch;
             return result;
         }
     }
-    if (inPlace) {
+    if (straight) {  // damaged: written as the plain listing writes it, below
         scratch.assign(out, start, std::string::npos);
         out.resize(start);
         for (TranslatedInstruction& t : instructions) {
