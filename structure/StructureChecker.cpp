@@ -336,18 +336,25 @@ public:
             }
             // Edges come in the graph's order but for a switch's cases, which
             // its body lists by where they lead.
-            want.assign(block.successors.begin(), block.successors.end());
+            const auto sameEdge = [](const FlowEdge& x, const FlowEdge& y) {
+                return x.kind == y.kind && x.key == y.key && x.to == y.to;
+            };
+            bool same;
             if (block.ending == BlockEnd::Switch) {
+                want.assign(block.successors.begin(), block.successors.end());
                 std::sort(want.begin(), want.end(), edgeLess);
                 std::sort(have.begin(), have.end(), edgeLess);
+                same = want.size() == have.size() && std::equal(want.begin(), want.end(), have.begin(), sameEdge);
+            } else {
+                same = block.successors.size() == have.size()
+                    && std::equal(block.successors.begin(), block.successors.end(), have.begin(), sameEdge);
             }
-            const bool same = want.size() == have.size()
-                && std::equal(want.begin(), want.end(), have.begin(), [](const FlowEdge& x, const FlowEdge& y) {
-                       return x.kind == y.kind && x.key == y.key && x.to == y.to;
-                   });
-            if (!same)
+            if (!same) {
+                if (block.ending != BlockEnd::Switch)
+                    want.assign(block.successors.begin(), block.successors.end());
                 faults.push_back("block at " + CodeAddressText(block.start) + ": the code has " + DescribeEdges(*g_, want)
                                  + "; the structure has " + DescribeEdges(*g_, have));
+            }
         }
     }
 

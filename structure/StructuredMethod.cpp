@@ -717,13 +717,15 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             totals.differenceLines.push_back(MethodLabel(classIndex, methodIndex) + ": " + differences.front());
         return plain();
     }
-    MarkFinally(regions.root, graph, file, code);
+    if (code.tries_size > 0)
+        MarkFinally(regions.root, graph, file, code);
     for (size_t k = 0; k < kUnstructuredKinds; ++k)
         Count(Unstructured(k), regions.left[k], classIndex, methodIndex);
     if (regions.gotosLeft() == 0)
         ++totals.withoutGoto;
     Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr, labeled);
-    renderer.MarkLabels(regions.root);
+    if (regions.gotosLeft() > 0)  // every label stands for a goto the structurer counted
+        renderer.MarkLabels(regions.root);
     renderer.Render(regions.root, MethodState::kBaseLevel);
     if (rows) {
         CollectEvents(renderer.plainToOut, plainRows, &renderer.plainShift);

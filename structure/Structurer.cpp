@@ -223,7 +223,7 @@ private:
     Region Range(uint32_t lo, uint32_t hi, const Context& ctx, int depth)
     {
         Region seq;
-        seq.children.reserve(std::min<uint32_t>(hi - lo + 1, 32));
+        seq.children.reserve(std::min<uint32_t>(hi - lo + 1, 8));
         uint32_t i = lo;
         while (i < hi) {
             if (placed[i] == kWrittenElsewhere) {
