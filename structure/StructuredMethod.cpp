@@ -543,25 +543,42 @@ bool SameInstruction(ByteView file, const CodeItemHead& code, const FlowInstruct
     return std::equal(file.data + x, file.data + x + length, file.data + y);
 }
 
+// How many tries inside r have for their one clause a catch-all going to
+// handler by a goto: written as tries whose finally is handler's, they keep no goto.
+uint32_t TriesUnderFinally(const Region& r, uint32_t handler)
+{
+    uint32_t count = 0;
+    for (const Region& child : r.children) {
+        if (child.kind == RegionKind::Try && child.catches.size() == 1 && child.catches[0].kind == EdgeKind::CatchAll
+            && child.catches[0].body < 0 && child.catches[0].handler == handler && child.children.size() == 1
+            && child.through < 0 && child.unguarded < 0)
+            ++count;
+        count += TriesUnderFinally(child, handler);
+    }
+    return count;
+}
+
 // The catch-all clauses of r and the tries inside it that a compiler made of
 // finally: the handler, written in place, is one block that takes the
 // exception into a register, runs some instructions and throws that
 // register again; the part of the try that runs when its body completes
 // ends in a block that runs the very same instructions before it leaves.
 // Both copies stay in the text; only the clause is named for what it is.
-void MarkFinally(Region& r, const ControlFlowGraph& g, ByteView file, const CodeItemHead& code)
+// Returns how many gotos of catch clauses the finally clauses found take away.
+uint32_t MarkFinally(Region& r, const ControlFlowGraph& g, ByteView file, const CodeItemHead& code)
 {
+    uint32_t folded = 0;
     for (Region& child : r.children)
-        MarkFinally(child, g, file, code);
+        folded += MarkFinally(child, g, file, code);
     if (r.kind != RegionKind::Try || r.unguarded <= 0 || size_t(r.unguarded) >= r.children.size())
-        return;
+        return folded;
     const std::vector<Region>& normal = r.children[size_t(r.unguarded)].children;
     if (normal.empty() || normal.back().kind != RegionKind::Block)
-        return;
+        return folded;
     const BasicBlock& exit = g.blocks[normal.back().block];
     const uint8_t leaves = g.lastOp(exit);
     if (exit.ending != BlockEnd::Goto && !(exit.ending == BlockEnd::Exit && Op(leaves) != Op::THROW))
-        return;
+        return folded;
     for (CatchClause& c : r.catches) {
         if (c.kind != EdgeKind::CatchAll || c.body <= 0 || size_t(c.body) >= r.children.size())
             continue;
@@ -583,7 +600,10 @@ void MarkFinally(Region& r, const ControlFlowGraph& g, ByteView file, const Code
         for (uint32_t k = 0; k < copies && same; ++k)
             same = SameInstruction(file, code, g.instructions[b.firstInsn + 1 + k], g.instructions[from + k]);
         c.isFinally = same;
+        if (same)
+            folded += TriesUnderFinally(r, c.handler);
     }
+    return folded;
 }
 
 // Whether the translator wrote one piece per instruction of the graph, in order.
@@ -717,8 +737,10 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             totals.differenceLines.push_back(MethodLabel(classIndex, methodIndex) + ": " + differences.front());
         return plain();
     }
-    if (code.tries_size > 0)
-        MarkFinally(regions.root, graph, file, code);
+    if (code.tries_size > 0) {
+        uint32_t& catchGotos = regions.left[size_t(Unstructured::CatchHandler)];
+        catchGotos -= std::min(catchGotos, MarkFinally(regions.root, graph, file, code));
+    }
     for (size_t k = 0; k < kUnstructuredKinds; ++k)
         Count(Unstructured(k), regions.left[k], classIndex, methodIndex);
     if (regions.gotosLeft() == 0)
