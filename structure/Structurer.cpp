@@ -354,15 +354,25 @@ private:
     // before, and clauses sharing a handler, keep their gotos.
     void PlaceFarHandlers(Region& r, uint32_t te, uint32_t hi, const Context& ctx, int depth)
     {
-        Context handler = ctx;
-        handler.loopAt = -1;
-        handler.fallOff = after(te, hi, ctx);
         for (CatchClause& clause : r.catches) {
             const uint32_t h = clause.handler;
             if (limited(depth) || h < te || h >= n || placed[h])
                 continue;
             const int64_t end = HandlerRegionEnd(h, n);
-            if (end < 0 || !TryCompatible(h, uint32_t(end), handler))
+            if (end < 0)
+                continue;
+            // What follows the try, its handler left out: the handler may be
+            // the very next block, and its own jumps back to its start are
+            // no break out of a loop around the try.
+            Context handler = ctx;
+            handler.loopAt = -1;
+            uint32_t follow = te;
+            while (follow < hi && (placed[follow] == kWrittenElsewhere || (follow >= h && follow < uint64_t(end))))
+                ++follow;
+            handler.fallOff = follow == hi ? ctx.fallOff : follow;
+            if (handler.breakTarget >= int64_t(h) && handler.breakTarget < end)
+                handler.breakTarget = -1;
+            if ((handler.fallOff >= h && handler.fallOff < uint64_t(end)) || !TryCompatible(h, uint32_t(end), handler))
                 continue;
             clause.body = int32_t(r.children.size());
             r.children.push_back(Range(h, uint32_t(end), handler, depth + 1));

@@ -304,6 +304,31 @@ private slots:
         QVERIFY(structured > 1000);
     }
 
+    // Hand-made code whose handlers stand away from their try checks against
+    // its code once structured.
+    void handlersAway_data()
+    {
+        QTest::addColumn<std::vector<uint16_t>>("units");
+        QTest::addColumn<std::vector<HandMadeTry>>("tries");
+        QTest::newRow("after the return") << kFarHandler << kFarHandlerTry;
+        // The handler is the block right after its try and jumps back to
+        // its own start: that jump is no break out of the loop around them.
+        QTest::newRow("next to its try, looping to itself")
+            << std::vector<uint16_t>{0x000e, 0x000e, 0x0328, 0x0038, 0x0002, 0x0012, 0x0028, 0x0039, 0x0000,
+                                     0x0038, 0x0007, 0xfc28, 0x0012, 0x0012, 0x0039, 0xfff3, 0x000e, 0x0000}
+            << std::vector<HandMadeTry>{{5, 2, {7}, 11}};
+    }
+    void handlersAway()
+    {
+        QFETCH(std::vector<uint16_t>, units);
+        QFETCH(std::vector<HandMadeTry>, tries);
+        const HandMadeCode code(units, tries);
+        const ControlFlowGraph graph = code.graph();
+        QVERIFY(graph.ok);
+        const std::vector<std::string> differences = CheckStructure(graph, StructureRegions(graph).root);
+        QVERIFY2(differences.empty(), differences.empty() ? "" : differences.front().c_str());
+    }
+
     // Each way of getting a tree wrong is seen by the checker.
     void checkerSeesWrongTrees_data()
     {
