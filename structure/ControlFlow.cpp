@@ -346,6 +346,22 @@ bool IsExitOpcode(uint8_t op)
     return isExit(Op(op));
 }
 
+bool CodeIsStraight(ByteView file, const CodeItemHead& code)
+{
+    const CodeUnits units(file.data + code.offset + 16, code.insns_size);
+    uint8_t last = 0;
+    for (uint32_t a = 0; a < units.size();) {
+        const uint16_t unit = units.unit(a);
+        const uint8_t op = uint8_t(unit);
+        const uint32_t size = uint32_t(kOpcodeTable[op].size);
+        if (IsPayloadHead(unit) || IsJumpOpcode(op) || uint64_t(a) + size > units.size())
+            return false;
+        last = op;
+        a += size;
+    }
+    return units.size() > 0 && IsExitOpcode(last);
+}
+
 std::string CodeAddressText(int64_t address)
 {
     std::string text = "0x";

@@ -96,6 +96,10 @@ void BuildControlFlow(ByteView file, const CodeItemHead& code, ControlFlowGraph&
 // Whether an opcode byte jumps (goto, if, switch), or leaves the method (return, throw).
 bool IsJumpOpcode(uint8_t op);
 bool IsExitOpcode(uint8_t op);
+// Whether the code item (whose instructions lie inside file) runs straight
+// through to a return or throw: no jump, no payload, nothing cut by its end.
+// A quick look at the code units, before any text is written.
+bool CodeIsStraight(ByteView file, const CodeItemHead& code);
 
 // "0x<hex>": a code address (in code units) as messages write it.
 std::string CodeAddressText(int64_t address);

@@ -6,15 +6,29 @@ namespace corvane {
 
 namespace {
 
+// What building a tree needs for a while, kept by each thread from one
+// graph to the next so that its memory is asked for once.
+struct TreeScratch {
+    std::vector<uint32_t> rpo;
+    std::vector<uint8_t> seen;
+    std::vector<std::pair<uint32_t, uint32_t>> stack;
+    std::vector<uint32_t> firstChild;
+    std::vector<uint32_t> children;
+    std::vector<uint32_t> filled;
+};
+thread_local TreeScratch scratch;
+
 // Reverse postorder of the blocks reachable from the entry, by an explicit stack.
-std::vector<uint32_t> reversePostorder(const ControlFlowGraph& graph, std::vector<uint32_t>& pre,
-                                       std::vector<uint32_t>& postStamp)
+const std::vector<uint32_t>& reversePostorder(const ControlFlowGraph& graph, std::vector<uint32_t>& pre,
+                                              std::vector<uint32_t>& postStamp)
 {
     const size_t n = graph.blocks.size();
-    std::vector<uint32_t> post;
-    post.reserve(n);
-    std::vector<uint8_t> seen(n, 0);
-    std::vector<std::pair<uint32_t, uint32_t>> stack;  // block, next successor to visit
+    std::vector<uint32_t>& post = scratch.rpo;
+    post.clear();
+    std::vector<uint8_t>& seen = scratch.seen;
+    seen.assign(n, 0);
+    std::vector<std::pair<uint32_t, uint32_t>>& stack = scratch.stack;  // block, next successor to visit
+    stack.clear();
     if (n == 0)
         return post;
     uint32_t clock = 0;
@@ -43,7 +57,7 @@ std::vector<uint32_t> reversePostorder(const ControlFlowGraph& graph, std::vecto
 
 } // namespace
 
-DominatorTree::DominatorTree(const ControlFlowGraph& graph)
+void DominatorTree::Build(const ControlFlowGraph& graph)
 {
     const size_t n = graph.blocks.size();
     immediate.assign(n, -1);
@@ -52,7 +66,7 @@ DominatorTree::DominatorTree(const ControlFlowGraph& graph)
     leave.assign(n, 0);
     dfsEnter.assign(n, 0);
     dfsLeave.assign(n, 0);
-    const std::vector<uint32_t> rpo = reversePostorder(graph, dfsEnter, dfsLeave);
+    const std::vector<uint32_t>& rpo = reversePostorder(graph, dfsEnter, dfsLeave);
     for (size_t k = 0; k < rpo.size(); ++k)
         order[rpo[k]] = int32_t(k);
     if (rpo.empty())
@@ -89,17 +103,31 @@ DominatorTree::DominatorTree(const ControlFlowGraph& graph)
         }
     }
     // Stamps of a walk over the dominator tree, for constant-time queries.
-    std::vector<std::vector<uint32_t>> children(n);
+    // Each block's children stand together in one array, in reverse postorder.
+    std::vector<uint32_t>& firstChild = scratch.firstChild;
+    firstChild.assign(n + 1, 0);
     for (const uint32_t b : rpo)
         if (b != 0)
-            children[size_t(immediate[b])].push_back(b);
+            ++firstChild[size_t(immediate[b]) + 1];
+    for (size_t k = 0; k < n; ++k)
+        firstChild[k + 1] += firstChild[k];
+    std::vector<uint32_t>& children = scratch.children;
+    children.resize(firstChild[n]);
+    {
+        std::vector<uint32_t>& filled = scratch.filled;
+        filled.assign(firstChild.begin(), firstChild.end() - 1);
+        for (const uint32_t b : rpo)
+            if (b != 0)
+                children[filled[size_t(immediate[b])]++] = b;
+    }
     uint32_t clock = 0;
-    std::vector<std::pair<uint32_t, size_t>> stack{{0, 0}};
+    std::vector<std::pair<uint32_t, uint32_t>>& stack = scratch.stack;
+    stack.assign(1, {0, 0});
     enter[0] = clock++;
     while (!stack.empty()) {
         auto& [block, next] = stack.back();
-        if (next < children[block].size()) {
-            const uint32_t child = children[block][next++];
+        if (next < firstChild[block + 1] - firstChild[block]) {
+            const uint32_t child = children[firstChild[block] + next++];
             enter[child] = clock++;
             stack.push_back({child, 0});
             continue;

@@ -14,7 +14,10 @@ namespace corvane {
 
 class DominatorTree {
 public:
-    explicit DominatorTree(const ControlFlowGraph& graph);
+    DominatorTree() = default;
+    explicit DominatorTree(const ControlFlowGraph& graph) { Build(graph); }
+    // The tree of another graph, in the memory of this one.
+    void Build(const ControlFlowGraph& graph);
 
     bool reachable(uint32_t block) const { return order[block] >= 0; }
     // The immediate dominator; the entry's is itself, an unreachable block's -1.

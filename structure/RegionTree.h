@@ -31,7 +31,13 @@
 //   try's body or off such a handler leaves the whole try. Other clauses
 //   go to their handler's label. `through`, when set, is a block of a lone
 //   goto that the try item does not cover, run after the body to leave
-//   over the handlers.
+//   over the handlers. `unguarded`, when set, is the child (neither body
+//   nor handler) of code after the body that no try item of this try
+//   covers, run when the body completes, before the handlers; falling off
+//   it leaves the whole try. A handler written in place need not stand
+//   after its body in the code: a handler placed further on, whose blocks
+//   only its exceptions enter, is written in place and skipped where it
+//   stands.
 // - Jump: break, continue, or goto the label of a block.
 #pragma once
 
@@ -52,6 +58,10 @@ struct CatchClause {
     int64_t type = -1;                // type index of a typed catch
     uint32_t handler = 0;             // block
     int32_t body = -1;                // the Try's child that is the handler written in place, -1 for a goto
+    // A catch-all written in place whose handler catches, runs a copy of the
+    // code that the try's normal exit runs, and throws again: what a
+    // compiler makes of finally. Only the writing of the clause changes.
+    bool isFinally = false;
 };
 
 struct Region {
@@ -65,6 +75,7 @@ struct Region {
     int32_t from = -1;       // Jump: the block whose goto or if makes it, -1 when it stands for a fall
     bool isDefault = false;  // CaseLabel
     int32_t through = -1;    // Try
+    int32_t unguarded = -1;  // Try: the child that the try item does not cover, run when the body completes
     std::vector<int64_t> keys;          // CaseLabel
     std::vector<CatchClause> catches;   // Try
     std::vector<Region> children;       // Sequence: parts; If: then, else; Loop, Switch, Try: body

@@ -2,7 +2,6 @@
 
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 namespace corvane {
@@ -132,14 +131,14 @@ public:
             const uint32_t end = NewLabel();
             Step s{Op::Switch, r.block};
             s.notTaken = end;
-            // Each case label of the body gets a label of its own.
-            std::map<const Region*, uint32_t> labelOf;
+            // Each case label of the body gets a label of its own, numbered
+            // in the order the body lists them.
             const size_t first = caseLabels.size();
+            const uint32_t firstLabel = labelCount;
             for (const Region& part : r.children)
                 for (const Region& piece : part.children)
                     if (piece.kind == RegionKind::CaseLabel) {
                         const uint32_t label = NewLabel();
-                        labelOf[&piece] = label;
                         for (const int64_t key : piece.keys)
                             caseLabels.push_back({key, label});
                         if (piece.isDefault)
@@ -148,10 +147,11 @@ public:
             EmitSwitch(s, first);
             Frame inner = frame;
             inner.breakLabel = end;
+            uint32_t nextLabel = firstLabel;
             for (const Region& part : r.children)
                 for (const Region& piece : part.children) {
                     if (piece.kind == RegionKind::CaseLabel)
-                        Emit({Op::Label, labelOf[&piece]});
+                        Emit({Op::Label, nextLabel++});
                     else
                         Compile(piece, inner);
                 }
@@ -185,11 +185,21 @@ public:
                 through.block = uint32_t(r.through);
                 Compile(through, frame);
             }
+            const size_t unguarded = r.unguarded > 0 ? size_t(r.unguarded) : 0;
+            if (unguarded > 0) {
+                if (unguarded >= r.children.size()) {
+                    Problem("a try's unguarded part past its children");
+                    return;
+                }
+                Compile(r.children[unguarded], frame);
+            }
             if (r.children.size() < 2)
                 return;
             // Handlers written in place: each entered only by its exception.
             const uint32_t end = NewLabel();
             for (size_t k = 1; k < r.children.size(); ++k) {
+                if (k == unguarded)
+                    continue;
                 Emit({Op::Jump, end});
                 Compile(r.children[k], frame);
             }
@@ -271,9 +281,9 @@ public:
 
     // Each block's edges as the program has them, held against the graph's
     // block by block: a line for each block whose edges differ.
+    // Reach must have been made ready for this program.
     void CompareEdges(std::vector<std::string>& faults, size_t maxReports)
     {
-        reached.assign(program.size(), kNone);
         for (uint32_t p = 0; p < program.size(); ++p) {
             const Step& s = program[p];
             if (s.op != Op::Block)
@@ -326,18 +336,25 @@ public:
             }
             // Edges come in the graph's order but for a switch's cases, which
             // its body lists by where they lead.
-            want.assign(block.successors.begin(), block.successors.end());
+            const auto sameEdge = [](const FlowEdge& x, const FlowEdge& y) {
+                return x.kind == y.kind && x.key == y.key && x.to == y.to;
+            };
+            bool same;
             if (block.ending == BlockEnd::Switch) {
+                want.assign(block.successors.begin(), block.successors.end());
                 std::sort(want.begin(), want.end(), edgeLess);
                 std::sort(have.begin(), have.end(), edgeLess);
+                same = want.size() == have.size() && std::equal(want.begin(), want.end(), have.begin(), sameEdge);
+            } else {
+                same = block.successors.size() == have.size()
+                    && std::equal(block.successors.begin(), block.successors.end(), have.begin(), sameEdge);
             }
-            const bool same = want.size() == have.size()
-                && std::equal(want.begin(), want.end(), have.begin(), [](const FlowEdge& x, const FlowEdge& y) {
-                       return x.kind == y.kind && x.key == y.key && x.to == y.to;
-                   });
-            if (!same)
+            if (!same) {
+                if (block.ending != BlockEnd::Switch)
+                    want.assign(block.successors.begin(), block.successors.end());
                 faults.push_back("block at " + CodeAddressText(block.start) + ": the code has " + DescribeEdges(*g_, want)
                                  + "; the structure has " + DescribeEdges(*g_, have));
+            }
         }
     }
 

@@ -36,9 +36,9 @@ class Renderer {
 public:
     Renderer(const ControlFlowGraph& graph, const std::string& plain, const std::vector<TranslatedInstruction>& insns,
              const std::string& ifNames, const Names& names, std::string& out, std::vector<RowFacts>* rows,
-             const std::vector<RowFacts>* plainFacts)
+             const std::vector<RowFacts>* plainFacts, std::vector<uint8_t>& labeled)
         : g(graph), plain(plain), insns(insns), ifNames(ifNames), names(names), out(out), rows(rows),
-          plainFacts(plainFacts)
+          plainFacts(plainFacts), labeled(labeled)
     {
         if (plainFacts) {
             plainToOut.assign(plainFacts->size(), -1);
@@ -65,15 +65,18 @@ public:
                     labeled[e.to] = 1;
             break;
         case RegionKind::Try:
-            for (const CatchClause& c : r.catches)
-                if (c.body < 0)
-                    labeled[c.handler] = 1;
+            if (!UnderFinally(r))
+                for (const CatchClause& c : r.catches)
+                    if (c.body < 0)
+                        labeled[c.handler] = 1;
             break;
         default:
             break;
         }
+        const size_t finallies = OpenFinallies(r);
         for (const Region& child : r.children)
             MarkLabels(child);
+        finallyHandlers.resize(finallies);
     }
 
     void Render(const Region& r, int level)
@@ -215,6 +218,27 @@ private:
             out += ":\r\n";
         }
         const bool endsInJump = b.ending == BlockEnd::Goto || b.ending == BlockEnd::If || b.ending == BlockEnd::Switch;
+        if (!rows) {
+            // The instructions' text lies in one piece where nothing stands between them.
+            size_t runFrom = 0, runTo = 0;
+            int runLevel = 0;
+            for (uint32_t k = 0; k < b.insnCount; ++k) {
+                const TranslatedInstruction& t = insns[b.firstInsn + k];
+                const size_t to = endsInJump && k + 1 == b.insnCount ? t.statementStart : t.end;
+                if (k > 0 && t.localsStart == runTo && t.level == runLevel) {
+                    runTo = to;
+                    continue;
+                }
+                if (k > 0)
+                    Copy(runFrom, runTo, runLevel, level, RowRole::Statement, t.address);
+                runFrom = t.localsStart;
+                runTo = to;
+                runLevel = t.level;
+            }
+            if (b.insnCount > 0)
+                Copy(runFrom, runTo, runLevel, level, RowRole::Statement, kNoCodeAddress);
+            return;
+        }
         for (uint32_t k = 0; k < b.insnCount; ++k) {
             const TranslatedInstruction& t = insns[b.firstInsn + k];
             CopyLocals(t, level);
@@ -373,6 +397,27 @@ private:
         Structure(level, "}", t.address);
     }
 
+    // The finally clauses of the try r, known inside it; returns how many
+    // were known before, to forget r's when leaving it.
+    size_t OpenFinallies(const Region& r)
+    {
+        const size_t before = finallyHandlers.size();
+        if (r.kind == RegionKind::Try)
+            for (const CatchClause& c : r.catches)
+                if (c.isFinally)
+                    finallyHandlers.push_back(c.handler);
+        return before;
+    }
+    // A try whose one clause is a catch-all going to the finally of a try
+    // around it: what a compiler makes of a catch clause's body that the
+    // finally guards too. It is written as a try whose clause is that finally.
+    bool UnderFinally(const Region& r) const
+    {
+        return r.kind == RegionKind::Try && r.catches.size() == 1 && r.catches[0].kind == EdgeKind::CatchAll
+            && r.catches[0].body < 0 && r.children.size() == 1 && r.through < 0 && r.unguarded < 0
+            && std::find(finallyHandlers.begin(), finallyHandlers.end(), r.catches[0].handler) != finallyHandlers.end();
+    }
+
     void Try(const Region& r, int level)
     {
         const DexModel& model = names.model();
@@ -381,18 +426,33 @@ private:
             first = &first->children.front();
         Row(RowRole::TryStart, first->kind == RegionKind::Block ? g.blocks[first->block].start : kNoCodeAddress);
         Indent(level);
+        if (UnderFinally(r)) {
+            out += "try {    // its finally is the one below\r\n";
+            Render(r.children[0], level + 1);
+            Row(RowRole::TryEnd, kNoCodeAddress);
+            Indent(level);
+            out += "}\r\n";
+            return;
+        }
+        const size_t finallies = OpenFinallies(r);
         out += "try {\r\n";
         if (!r.children.empty())
             Render(r.children[0], level + 1);
         if (r.through >= 0)
             CopyLocals(LastOf(uint32_t(r.through)), level + 1);  // its goto gives way to the catch clauses
+        if (r.unguarded > 0 && size_t(r.unguarded) < r.children.size()) {
+            Structure(level + 1, "// not guarded: runs when the body completes");
+            Render(r.children[size_t(r.unguarded)], level + 1);
+        }
         Row(RowRole::TryEnd, kNoCodeAddress);
         Indent(level);
         out += "}\r\n";
         for (const CatchClause& c : r.catches) {
             Row(RowRole::Catch, kNoCodeAddress);
             Indent(level);
-            if (c.kind == EdgeKind::CatchAll) {
+            if (c.kind == EdgeKind::CatchAll && c.isFinally) {
+                out += "finally {    // a catch-all that throws again; its code also stands on the normal exit\r\n";
+            } else if (c.kind == EdgeKind::CatchAll) {
                 out += "catch-all {\r\n";
             } else {
                 out += "catch (";
@@ -417,6 +477,7 @@ private:
             Indent(level);
             out += "}\r\n";
         }
+        finallyHandlers.resize(finallies);
     }
 
     void Jump(const Region& r, int level)
@@ -464,8 +525,86 @@ public:
 private:
     const std::vector<RowFacts>* plainFacts;  // of the plain text's rows, when recorded
     std::vector<size_t> lineStarts;           // of the plain text's rows, then
-    std::vector<uint8_t> labeled;
+    std::vector<uint8_t>& labeled;         // per block: whether its label is written; the writer's memory
+    std::vector<uint32_t> finallyHandlers;  // handlers of the finally clauses of the tries being written
 };
+
+// Whether two instructions are the same code units, and so do the same thing.
+// An instruction that points at a payload by a relative offset is never
+// taken for another.
+bool SameInstruction(ByteView file, const CodeItemHead& code, const FlowInstruction& a, const FlowInstruction& b)
+{
+    if (a.size != b.size || a.op != b.op || Op(a.op) == Op::FILL_ARRAY_DATA)
+        return false;
+    const uint64_t x = code.fileOffset(a.address), y = code.fileOffset(b.address);
+    const uint64_t length = 2 * uint64_t(a.size);
+    if (x > file.size || y > file.size || length > file.size - x || length > file.size - y)
+        return false;
+    return std::equal(file.data + x, file.data + x + length, file.data + y);
+}
+
+// How many tries inside r have for their one clause a catch-all going to
+// handler by a goto: written as tries whose finally is handler's, they keep no goto.
+uint32_t TriesUnderFinally(const Region& r, uint32_t handler)
+{
+    uint32_t count = 0;
+    for (const Region& child : r.children) {
+        if (child.kind == RegionKind::Try && child.catches.size() == 1 && child.catches[0].kind == EdgeKind::CatchAll
+            && child.catches[0].body < 0 && child.catches[0].handler == handler && child.children.size() == 1
+            && child.through < 0 && child.unguarded < 0)
+            ++count;
+        count += TriesUnderFinally(child, handler);
+    }
+    return count;
+}
+
+// The catch-all clauses of r and the tries inside it that a compiler made of
+// finally: the handler, written in place, is one block that takes the
+// exception into a register, runs some instructions and throws that
+// register again; the part of the try that runs when its body completes
+// ends in a block that runs the very same instructions before it leaves.
+// Both copies stay in the text; only the clause is named for what it is.
+// Returns how many gotos of catch clauses the finally clauses found take away.
+uint32_t MarkFinally(Region& r, const ControlFlowGraph& g, ByteView file, const CodeItemHead& code)
+{
+    uint32_t folded = 0;
+    for (Region& child : r.children)
+        folded += MarkFinally(child, g, file, code);
+    if (r.kind != RegionKind::Try || r.unguarded <= 0 || size_t(r.unguarded) >= r.children.size())
+        return folded;
+    const std::vector<Region>& normal = r.children[size_t(r.unguarded)].children;
+    if (normal.empty() || normal.back().kind != RegionKind::Block)
+        return folded;
+    const BasicBlock& exit = g.blocks[normal.back().block];
+    const uint8_t leaves = g.lastOp(exit);
+    if (exit.ending != BlockEnd::Goto && !(exit.ending == BlockEnd::Exit && Op(leaves) != Op::THROW))
+        return folded;
+    for (CatchClause& c : r.catches) {
+        if (c.kind != EdgeKind::CatchAll || c.body <= 0 || size_t(c.body) >= r.children.size())
+            continue;
+        const std::vector<Region>& handler = r.children[size_t(c.body)].children;
+        if (handler.size() != 1 || handler[0].kind != RegionKind::Block)
+            continue;
+        const BasicBlock& b = g.blocks[handler[0].block];
+        if (b.insnCount < 3 || exit.insnCount < b.insnCount - 1)
+            continue;
+        const FlowInstruction& caught = g.instructions[b.firstInsn];
+        const FlowInstruction& thrown = g.instructions[b.firstInsn + b.insnCount - 1];
+        const uint64_t caughtAt = code.fileOffset(caught.address), thrownAt = code.fileOffset(thrown.address);
+        if (Op(caught.op) != Op::MOVE_EXCEPTION || Op(thrown.op) != Op::THROW || caughtAt + 1 >= file.size
+            || thrownAt + 1 >= file.size || file.data[caughtAt + 1] != file.data[thrownAt + 1])
+            continue;
+        const uint32_t copies = b.insnCount - 2;
+        const uint32_t from = exit.firstInsn + exit.insnCount - 1 - copies;
+        bool same = true;
+        for (uint32_t k = 0; k < copies && same; ++k)
+            same = SameInstruction(file, code, g.instructions[b.firstInsn + 1 + k], g.instructions[from + k]);
+        c.isFinally = same;
+        if (same)
+            folded += TriesUnderFinally(r, c.handler);
+    }
+    return folded;
+}
 
 // Whether the translator wrote one piece per instruction of the graph, in order.
 bool piecesMatch(const ControlFlowGraph& g, const std::vector<TranslatedInstruction>& insns)
@@ -519,29 +658,38 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             plainRecorder.SwitchOnRows();
         plainRecorder.StartClass(0);
     }
+    // Without rows, code that runs straight through, without a try item,
+    // has nothing to arrange: its plain body is written in place, and its
+    // instructions are not recorded. Other code's body is written aside.
+    const bool straight = !rows && code.tries_size == 0 && CodeIsStraight(file, code);
+    instructions.clear();
+    ifNames.clear();
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
-    translator.RecordInstructionsIn(&instructions, &ifNames);
-    // Without rows the plain body is written in place, and moved aside only
-    // when it is to be arranged.
-    std::string& plainText = rows ? scratch : out;
+    translator.RecordInstructionsIn(straight ? nullptr : &instructions, straight ? nullptr : &ifNames);
+    std::string& plainText = straight ? out : scratch;
     const size_t start = plainText.size();
     const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
     translator.RecordInstructionsIn(nullptr, nullptr);
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
 
+    if (straight && result.damaged == 0) {
+        ++totals.withoutGoto;
+        return result;
+    }
     // Code without a jump or a try item has nothing to arrange: its
     // structured body is its plain one.
-    if (!rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
+    if (!straight && !rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
         const auto opAt = [&](uint32_t address) { return file.data[code.fileOffset(address)]; };
         const bool jumps = std::any_of(instructions.begin(), instructions.end(),
                                        [&](const TranslatedInstruction& t) { return IsJumpOpcode(opAt(t.address)); });
         if (!jumps && IsExitOpcode(opAt(instructions.back().address))) {
             ++totals.withoutGoto;
+            out += scratch;
             return result;
         }
     }
-    if (!rows) {
+    if (straight) {  // damaged: written as the plain listing writes it, below
         scratch.assign(out, start, std::string::npos);
         out.resize(start);
         for (TranslatedInstruction& t : instructions) {
@@ -580,7 +728,7 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
         const TranslatedInstruction& t = instructions[graph.blocks[k].firstInsn];
         bare[k] = graph.blocks[k].insnCount == 1 && t.localsStart == t.statementStart;
     }
-    const StructuredRegions regions = StructureRegions(graph, &bare);
+    StructuredRegions regions = StructureRegions(graph, &bare);
     const std::vector<std::string> differences = CheckStructure(graph, regions.root);
     if (!differences.empty()) {
         ++totals.differences;
@@ -589,12 +737,17 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             totals.differenceLines.push_back(MethodLabel(classIndex, methodIndex) + ": " + differences.front());
         return plain();
     }
+    if (code.tries_size > 0) {
+        uint32_t& catchGotos = regions.left[size_t(Unstructured::CatchHandler)];
+        catchGotos -= std::min(catchGotos, MarkFinally(regions.root, graph, file, code));
+    }
     for (size_t k = 0; k < kUnstructuredKinds; ++k)
         Count(Unstructured(k), regions.left[k], classIndex, methodIndex);
     if (regions.gotosLeft() == 0)
         ++totals.withoutGoto;
-    Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr);
-    renderer.MarkLabels(regions.root);
+    Renderer renderer(graph, scratch, instructions, ifNames, names, out, rows, rows ? &plainFacts : nullptr, labeled);
+    if (regions.gotosLeft() > 0)  // every label stands for a goto the structurer counted
+        renderer.MarkLabels(regions.root);
     renderer.Render(regions.root, MethodState::kBaseLevel);
     if (rows) {
         CollectEvents(renderer.plainToOut, plainRows, &renderer.plainShift);

@@ -77,6 +77,7 @@ private:
     std::string ifNames;  // the names the ifs compare, where the instructions say
     ControlFlowGraph graph;       // of the method being written, its memory kept for the next
     std::vector<uint8_t> bare;    // per block: whether it writes nothing but its jump
+    std::vector<uint8_t> labeled; // per block: whether its label is written
     RowRecorder plainRecorder;  // the plain text's rows, while rows are asked for
     std::vector<RowEvent> events;
     StructureReport totals;

@@ -60,6 +60,8 @@ public:
             for (const FlowEdge& e : g.blocks[k].successors)
                 if (e.kind != EdgeKind::Catch && e.kind != EdgeKind::CatchAll)
                     normalPredList[filled[e.to]++] = k;
+        tryFirst.clear();
+        tryEnd.clear();
         for (uint32_t k = 0; k < n; ++k) {
             const int32_t t = g.blocks[k].tryItem;
             if (t < 0)
@@ -71,6 +73,7 @@ public:
             tryFirst[size_t(t)] = std::min(tryFirst[size_t(t)], k);
             tryEnd[size_t(t)] = std::max(tryEnd[size_t(t)], k + 1);
         }
+        placed.assign(n, 0);
     }
 
     StructuredRegions Build()
@@ -82,7 +85,27 @@ public:
     }
 
 private:
-    static uint32_t after(uint32_t x, uint32_t hi, const Context& ctx) { return x == hi ? ctx.fallOff : x; }
+    // What follows a region that ends before block x: x, or the first block
+    // after it not written elsewhere, or where the range falls off to.
+    uint32_t after(uint32_t x, uint32_t hi, const Context& ctx) const
+    {
+        x = NextUnplaced(x, hi);
+        return x == hi ? ctx.fallOff : x;
+    }
+    // Handlers written beside a try that stands before them are skipped where they stand.
+    uint32_t NextUnplaced(uint32_t x, uint32_t hi) const
+    {
+        while (x < hi && placed[x] == kWrittenElsewhere)
+            ++x;
+        return x;
+    }
+    int64_t LastUnplaced(uint32_t lo, uint32_t hi) const
+    {
+        for (uint32_t k = hi; k > lo; --k)
+            if (placed[k - 1] != kWrittenElsewhere)
+                return k - 1;
+        return -1;
+    }
 
     // A block that writes nothing but its last instruction's statement.
     bool bare(uint32_t k) const
@@ -97,6 +120,8 @@ private:
     bool Enclosed(uint32_t a, uint32_t b, uint32_t lo, uint32_t hi, int64_t fromLo, int64_t fromHi, int64_t to)
     {
         for (uint32_t k = a; k < b; ++k) {
+            if (placed[k] == kWrittenElsewhere)
+                continue;
             for (const uint32_t p : normalPreds(k)) {
                 if (budget == 0)
                     return false;
@@ -113,6 +138,10 @@ private:
     // the range lies inside a try item, that try's block is open around it.
     bool TryCompatible(uint32_t lo, uint32_t hi, const Context& ctx) const
     {
+        lo = NextUnplaced(lo, hi);
+        const int64_t last = LastUnplaced(lo, hi);
+        if (last < 0)
+            return true;
         const int32_t a = g.blocks[lo].tryItem;
         if (a >= 0) {
             const uint32_t first = tryFirst[size_t(a)], end = tryEnd[size_t(a)];
@@ -121,7 +150,7 @@ private:
             if ((first < lo || end > hi) && ctx.openTry != a)
                 return false;
         }
-        const int32_t b = g.blocks[hi - 1].tryItem;
+        const int32_t b = g.blocks[size_t(last)].tryItem;
         return b < 0 || b == a || tryEnd[size_t(b)] <= hi;
     }
 
@@ -130,10 +159,16 @@ private:
     const DominatorTree& Dominators()
     {
         if (!dominators) {
-            dominators.emplace(g);
+            static thread_local DominatorTree tree;
+            tree.Build(g);
+            dominators = &tree;
+            // Targets of edges back into a cycle that do not dominate where
+            // they come from: the cycle has another way in.
             irreducibleTarget.assign(n, 0);
-            for (const uint32_t h : FindLoops(g, *dominators).irreducible)
-                irreducibleTarget[h] = 1;
+            for (uint32_t u = 0; u < n; ++u)
+                for (const FlowEdge& e : g.blocks[u].successors)
+                    if (dominators->Retreating(u, e.to) && !dominators->Dominates(e.to, u))
+                        irreducibleTarget[e.to] = 1;
         }
         return *dominators;
     }
@@ -175,7 +210,7 @@ private:
     {
         int64_t last = -1;
         for (const uint32_t p : normalPreds(i))
-            if (p >= i)
+            if (p >= i && placed[p] != kWrittenElsewhere)
                 last = std::max<int64_t>(last, p);
         if (last < 0 || limited(depth))
             return -1;
@@ -191,6 +226,10 @@ private:
         seq.children.reserve(std::min<uint32_t>(hi - lo + 1, 8));
         uint32_t i = lo;
         while (i < hi) {
+            if (placed[i] == kWrittenElsewhere) {
+                ++i;
+                continue;
+            }
             const BasicBlock& b = g.blocks[i];
             const int64_t loopEnd = ctx.loopAt != int64_t(i) ? LoopEnd(i, hi, ctx, depth) : -1;
             const int32_t t = b.tryItem;
@@ -221,29 +260,62 @@ private:
     // Where the handlers of a try whose body is [first, end) can be written
     // in place: they follow the body one after the other, each only
     // entered by the exception, and the body leaves over them with a goto
-    // to where they all end. Returns that end, or -1.
+    // to where they all end, or it returns. Code that the try item does not
+    // cover may stand between the body and its handlers (a compiler's copy
+    // of finally): entered only from the body, it runs when the body
+    // completes and leaves over the handlers (unguardedEnd: the block after it).
+    // Returns where the handlers end, or -1.
     int64_t HandlersEnd(uint32_t first, uint32_t end, uint32_t hi, const Context& ctx, int depth,
-                        const std::vector<CatchClause>& catches, std::vector<uint32_t>& starts, int32_t& through)
+                        const std::vector<CatchClause>& catches, std::vector<uint32_t>& starts, int32_t& through,
+                        int64_t& unguardedEnd)
     {
         if (limited(depth) || end >= hi || catches.empty())
             return -1;
-        uint32_t leaving = end - 1;
-        if (g.blocks[leaving].ending != BlockEnd::Goto) {
-            // A goto cannot throw: the try item often stops before the one that leaves.
-            const BasicBlock& next = g.blocks[end];
-            if (next.insnCount != 1 || next.ending != BlockEnd::Goto || next.tryItem >= 0 || end + 1 >= hi
-                || !Enclosed(end, end + 1, first, end, -1, -1, -1))
-                return -1;
-            leaving = end;
-            through = int32_t(end);
-        }
         for (const CatchClause& c : catches)
             starts.push_back(c.handler);
         std::sort(starts.begin(), starts.end());
-        if (std::unique(starts.begin(), starts.end()) != starts.end() || starts.front() != leaving + 1)
+        if (std::unique(starts.begin(), starts.end()) != starts.end())
             return -1;
-        const uint32_t join = g.blocks[leaving].successors[0].to;
-        const int64_t joinEnd = join > starts.back() ? EndAt(join, hi, ctx) : -1;
+        for (const uint32_t s : starts)
+            if (s >= n || placed[s])
+                return -1;
+        uint32_t leaving = end - 1;
+        bool exits = false;  // the way out over the handlers is a return, not a goto
+        if (g.blocks[leaving].ending != BlockEnd::Goto) {
+            // A goto cannot throw: the try item often stops before the one that leaves.
+            const BasicBlock& next = g.blocks[end];
+            if (next.insnCount == 1 && next.ending == BlockEnd::Goto && next.tryItem < 0 && end + 1 < hi
+                && !placed[end] && Enclosed(end, end + 1, first, end, -1, -1, -1)) {
+                leaving = end;
+                through = int32_t(end);
+            } else if (g.blocks[leaving].ending == BlockEnd::Exit && starts.front() == end) {
+                exits = true;
+            } else {
+                const uint32_t handlers = starts.front();
+                if (handlers <= end || handlers >= hi)
+                    return -1;
+                for (uint32_t k = end; k < handlers; ++k)
+                    if (placed[k])
+                        return -1;
+                // It leaves over the handlers with a goto, as the copy of a
+                // finally does; code that returns before the handlers reads
+                // better with them written beside the try.
+                if (g.blocks[handlers - 1].ending != BlockEnd::Goto
+                    || !Enclosed(end, handlers, first, handlers, -1, -1, -1) || !TryCompatible(end, handlers, ctx))
+                    return -1;
+                leaving = handlers - 1;
+                unguardedEnd = handlers;
+            }
+        }
+        if (starts.front() != leaving + 1)
+            return -1;
+        int64_t joinEnd = -1;
+        if (exits) {
+            joinEnd = HandlerRegionEnd(starts.back(), hi);
+        } else {
+            const uint32_t join = g.blocks[leaving].successors[0].to;
+            joinEnd = join > starts.back() ? EndAt(join, hi, ctx) : -1;
+        }
         if (joinEnd <= int64_t(starts.back()))
             return -1;
         for (size_t k = 0; k < starts.size(); ++k) {
@@ -252,6 +324,62 @@ private:
                 return -1;
         }
         return joinEnd;
+    }
+
+    // The end of the handler that starts at block h, before limit: the
+    // fewest blocks from h on that only they themselves enter, the last
+    // leaving by a goto or a return; -1 when there is none.
+    int64_t HandlerRegionEnd(uint32_t h, uint32_t limit)
+    {
+        uint32_t reach = h;  // the furthest block that a normal edge into the region comes from
+        for (uint32_t k = h; k < limit; ++k) {
+            if (placed[k])
+                return -1;
+            for (const uint32_t p : normalPreds(k)) {
+                if (budget == 0 || p < h)
+                    return -1;
+                --budget;
+                reach = std::max(reach, p);
+            }
+            const BlockEnd ending = g.blocks[k].ending;
+            if (reach <= k && (ending == BlockEnd::Exit || ending == BlockEnd::Goto))
+                return k + 1;
+        }
+        return -1;
+    }
+
+    // The handlers of the try item whose body is [i, te) that stand further
+    // on, away from it, written in place: each that only its exceptions
+    // enter, skipped where it stands. Handlers shared with a try written
+    // before, and clauses sharing a handler, keep their gotos.
+    void PlaceFarHandlers(Region& r, uint32_t te, uint32_t hi, const Context& ctx, int depth)
+    {
+        for (CatchClause& clause : r.catches) {
+            const uint32_t h = clause.handler;
+            if (limited(depth) || h < te || h >= n || placed[h])
+                continue;
+            const int64_t end = HandlerRegionEnd(h, n);
+            if (end < 0)
+                continue;
+            // What follows the try, its handler left out: the handler may be
+            // the very next block, and its own jumps back to its start are
+            // no break out of a loop around the try.
+            Context handler = ctx;
+            handler.loopAt = -1;
+            uint32_t follow = te;
+            while (follow < hi && (placed[follow] == kWrittenElsewhere || (follow >= h && follow < uint64_t(end))))
+                ++follow;
+            handler.fallOff = follow == hi ? ctx.fallOff : follow;
+            if (handler.breakTarget >= int64_t(h) && handler.breakTarget < end)
+                handler.breakTarget = -1;
+            if ((handler.fallOff >= h && handler.fallOff < uint64_t(end)) || !TryCompatible(h, uint32_t(end), handler))
+                continue;
+            clause.body = int32_t(r.children.size());
+            r.children.push_back(Range(h, uint32_t(end), handler, depth + 1));
+            std::fill(placed.begin() + h, placed.begin() + end, kWrittenElsewhere);
+        }
+        for (const CatchClause& clause : r.catches)
+            result.left[size_t(Unstructured::CatchHandler)] += clause.body < 0;
     }
 
     // The try item t that starts at block i: its body, then its handlers in
@@ -267,20 +395,31 @@ private:
                 r.catches.push_back({e.kind, e.key, e.to, -1});
         std::vector<uint32_t> starts;
         int32_t through = -1;
-        const int64_t handlersEnd = HandlersEnd(i, te, hi, ctx, depth, r.catches, starts, through);
+        int64_t unguardedEnd = -1;
+        const int64_t handlersEnd = HandlersEnd(i, te, hi, ctx, depth, r.catches, starts, through, unguardedEnd);
+        if (handlersEnd > 0)
+            for (const uint32_t s : starts)
+                placed[s] = kHandlerInPlace;
         Context c = ctx;
         c.openTry = int32_t(t);
-        c.fallOff = through >= 0 ? uint32_t(through) : after(handlersEnd > 0 ? uint32_t(handlersEnd) : te, hi, ctx);
+        c.fallOff = through >= 0            ? uint32_t(through)
+            : handlersEnd > 0 && unguardedEnd >= 0 ? te
+            : handlersEnd > 0                 ? after(uint32_t(handlersEnd), hi, ctx)
+                                              : after(te, hi, ctx);
         r.children.push_back(Range(i, te, c, depth + 1));
         r.through = handlersEnd > 0 ? through : -1;
         if (handlersEnd < 0) {
-            result.left[size_t(Unstructured::CatchHandler)] += uint32_t(r.catches.size());
+            PlaceFarHandlers(r, te, hi, ctx, depth);
             seq.children.push_back(std::move(r));
             return te;
         }
         Context handler = ctx;
         handler.loopAt = -1;
         handler.fallOff = after(uint32_t(handlersEnd), hi, ctx);
+        if (unguardedEnd >= 0) {
+            r.unguarded = int32_t(r.children.size());
+            r.children.push_back(Range(te, uint32_t(unguardedEnd), handler, depth + 1));
+        }
         for (size_t k = 0; k < starts.size(); ++k) {
             const uint32_t next = k + 1 < starts.size() ? starts[k + 1] : uint32_t(handlersEnd);
             for (CatchClause& clause : r.catches)
@@ -343,7 +482,7 @@ private:
     };
     bool Linked(uint32_t j, uint32_t hi, uint32_t i) const
     {
-        return j < hi && g.blocks[j].ending == BlockEnd::If && g.blocks[j].tryItem == g.blocks[i].tryItem
+        return j < hi && placed[j] != kWrittenElsewhere && g.blocks[j].ending == BlockEnd::If && g.blocks[j].tryItem == g.blocks[i].tryItem
             && bare(j) && normalPreds(j).size() == 1 && normalPreds(j)[0] == j - 1;
     }
     Chain FindChain(uint32_t i, uint32_t hi) const
@@ -411,8 +550,9 @@ private:
             r.chain.push_back(j);
         const uint32_t te = uint32_t(thenEnd);
         // if (condition) { f .. taken-1, ending in goto join } else { taken .. join-1 }
-        const uint32_t last = te - 1;
-        if (te < hi && last >= f && g.blocks[last].ending == BlockEnd::Goto) {
+        const int64_t lastAt = LastUnplaced(f, te);
+        const uint32_t last = lastAt < 0 ? f : uint32_t(lastAt);
+        if (te < hi && lastAt >= int64_t(f) && g.blocks[last].ending == BlockEnd::Goto) {
             const uint32_t join = g.blocks[last].successors[0].to;
             const int64_t elseEnd = join > te ? EndAt(join, hi, ctx) : -1;
             if (elseEnd > te && Enclosed(f, te, f, te, i, f, f)
@@ -420,6 +560,7 @@ private:
                 && TryCompatible(te, uint32_t(elseEnd), ctx)) {
                 r.hasElse = true;
                 inner.fallOff = after(uint32_t(elseEnd), hi, ctx);
+                r.children.reserve(2);
                 r.children.push_back(Range(f, te, inner, depth + 1));
                 r.children.push_back(Range(te, uint32_t(elseEnd), inner, depth + 1));
                 seq.children.push_back(std::move(r));
@@ -540,7 +681,7 @@ private:
 
     const ControlFlowGraph& g;
     uint32_t n;
-    std::optional<DominatorTree> dominators;
+    const DominatorTree* dominators = nullptr;  // the thread's tree, built for this graph once needed
     uint64_t budget;
     const std::vector<uint8_t>* bareBlocks;
     // Kept by each thread from one method to the next, so that their memory is asked for once.
@@ -551,14 +692,24 @@ private:
     {
         return {normalPredList.data() + firstNormalPred[k], normalPredList.data() + firstNormalPred[k + 1]};
     }
-    std::vector<uint8_t> irreducibleTarget;
-    std::vector<uint32_t> tryFirst;  // per try item: its first block
-    std::vector<uint32_t> tryEnd;    // and the block after its last
+    static thread_local std::vector<uint8_t> irreducibleTarget;
+    static thread_local std::vector<uint32_t> tryFirst;  // per try item: its first block
+    static thread_local std::vector<uint32_t> tryEnd;    // and the block after its last
+    // Per block: 0, or written beside its try away from where it stands (a
+    // handler's blocks, skipped where they stand), or the start of a handler
+    // written in place, which no other try may take for its own.
+    static constexpr uint8_t kWrittenElsewhere = 1;
+    static constexpr uint8_t kHandlerInPlace = 2;
+    static thread_local std::vector<uint8_t> placed;
     StructuredRegions result;
 };
 
 thread_local std::vector<uint32_t> Builder::firstNormalPred;
 thread_local std::vector<uint32_t> Builder::normalPredList;
+thread_local std::vector<uint8_t> Builder::irreducibleTarget;
+thread_local std::vector<uint32_t> Builder::tryFirst;
+thread_local std::vector<uint32_t> Builder::tryEnd;
+thread_local std::vector<uint8_t> Builder::placed;
 
 } // namespace
 

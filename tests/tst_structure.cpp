@@ -113,6 +113,10 @@ Region* firstOf(Region& r, RegionKind kind, const std::function<bool(const Regio
 const std::vector<uint16_t> kIfElse{0x0038, 0x0004, 0x1012, 0x0228, 0x2012, 0x000f};
 // while (v0 != 0) v0--; return;
 const std::vector<uint16_t> kLoop{0x0038, 0x0005, 0x00d8, 0xff00, 0xfc28, 0x000e};
+// try { v0 = v0 / v0; } catch (...) { v0 = 0; } v0++; return v0; with the
+// handler after the return, going back to the code after the try.
+const std::vector<uint16_t> kFarHandler{0x0093, 0x0000, 0x00d8, 0x0100, 0x000f, 0x010d, 0x0012, 0xfb28};
+const std::vector<HandMadeTry> kFarHandlerTry{{0, 2, {5}, -1}};
 
 // Writes the listing when it differs from the golden file, for a diff.
 void compareGolden(const std::string& text, const QString& expectedPath)
@@ -300,35 +304,71 @@ private slots:
         QVERIFY(structured > 1000);
     }
 
+    // Hand-made code whose handlers stand away from their try checks against
+    // its code once structured.
+    void handlersAway_data()
+    {
+        QTest::addColumn<std::vector<uint16_t>>("units");
+        QTest::addColumn<std::vector<HandMadeTry>>("tries");
+        QTest::newRow("after the return") << kFarHandler << kFarHandlerTry;
+        // The handler is the block right after its try and jumps back to
+        // its own start: that jump is no break out of the loop around them.
+        QTest::newRow("next to its try, looping to itself")
+            << std::vector<uint16_t>{0x000e, 0x000e, 0x0328, 0x0038, 0x0002, 0x0012, 0x0028, 0x0039, 0x0000,
+                                     0x0038, 0x0007, 0xfc28, 0x0012, 0x0012, 0x0039, 0xfff3, 0x000e, 0x0000}
+            << std::vector<HandMadeTry>{{5, 2, {7}, 11}};
+    }
+    void handlersAway()
+    {
+        QFETCH(std::vector<uint16_t>, units);
+        QFETCH(std::vector<HandMadeTry>, tries);
+        const HandMadeCode code(units, tries);
+        const ControlFlowGraph graph = code.graph();
+        QVERIFY(graph.ok);
+        const std::vector<std::string> differences = CheckStructure(graph, StructureRegions(graph).root);
+        QVERIFY2(differences.empty(), differences.empty() ? "" : differences.front().c_str());
+    }
+
     // Each way of getting a tree wrong is seen by the checker.
     void checkerSeesWrongTrees_data()
     {
         QTest::addColumn<std::vector<uint16_t>>("units");
         QTest::addColumn<std::function<bool(Region&)>>("spoil");
+        QTest::addColumn<std::vector<HandMadeTry>>("tries");
         using Spoil = std::function<bool(Region&)>;
+        QTest::newRow("handler moved into its try's body") << kFarHandler << Spoil([](Region& root) {
+            Region* t = firstOf(root, RegionKind::Try);
+            if (!t || t->children.size() != 2 || t->catches.front().body != 1)
+                return false;
+            for (Region& piece : t->children[1].children)
+                t->children[0].children.push_back(std::move(piece));
+            t->children.pop_back();
+            t->catches.front().body = -1;
+            return true;
+        }) << kFarHandlerTry;
         QTest::newRow("test turned round") << kIfElse << Spoil([](Region& root) {
             Region* r = firstOf(root, RegionKind::If);
             return r && (r->negated = !r->negated, true);
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("then and else swapped") << kIfElse << Spoil([](Region& root) {
             Region* r = firstOf(root, RegionKind::If);
             return r && r->hasElse && (std::swap(r->children[0], r->children[1]), true);
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("a block left out") << kIfElse << Spoil([](Region& root) {
             Region* r = firstOf(root, RegionKind::If);
             return r && (r->children[0].children.clear(), true);
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("a block twice") << kIfElse << Spoil([](Region& root) {
             root.children.push_back(root.children.front());
             return true;
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("blocks in another order") << kIfElse << Spoil([](Region& root) {
             return root.children.size() > 1 && (std::swap(root.children.front(), root.children.back()), true);
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("break made continue") << kLoop << Spoil([](Region& root) {
             Region* j = firstOf(root, RegionKind::Jump, [](const Region& r) { return r.jump == JumpKind::Break; });
             return j && (j->jump = JumpKind::Continue, true);
-        });
+        }) << std::vector<HandMadeTry>{};
         QTest::newRow("loop unwrapped") << kLoop << Spoil([](Region& root) {
             Region* loop = firstOf(root, RegionKind::Loop);
             if (!loop)
@@ -336,13 +376,14 @@ private slots:
             Region body = loop->children.front();
             *loop = std::move(body);
             return true;
-        });
+        }) << std::vector<HandMadeTry>{};
     }
     void checkerSeesWrongTrees()
     {
         QFETCH(std::vector<uint16_t>, units);
         QFETCH(std::function<bool(Region&)>, spoil);
-        const HandMadeCode code(units);
+        QFETCH(std::vector<HandMadeTry>, tries);
+        const HandMadeCode code(units, tries);
         const ControlFlowGraph graph = code.graph();
         QVERIFY(graph.ok);
         StructuredRegions regions = StructureRegions(graph);
@@ -382,7 +423,7 @@ private slots:
         QTest::newRow("sparse switch") << "sparse" << QStringList{"case a:", "case 12c:"} << false;
         QTest::newRow("try and catch") << "guarded"
                                        << QStringList{"try {", "catch (java.lang.ArithmeticException) {", "catch-all {"}
-                                       << true;
+                                       << false;
         QTest::newRow("conditions of && and ||")
             << "chains" << QStringList{"if (p1 > 0 && p2 > 0) {", "if (p1 < 0 || p2 < 0) {", "} else {"} << false;
         QTest::newRow("irreducible loop") << "irreducible" << QStringList{"goto _8;", "goto _4;"} << true;
@@ -392,6 +433,16 @@ private slots:
                                         << QStringList{"catch (java.lang.ArithmeticException) {",
                                                        "v0 = 0xFFFFFFFFFFFFFFFF;", "catch-all {"}
                                         << false;
+        QTest::newRow("finally") << "withFinally"
+                                 << QStringList{"// not guarded: runs when the body completes",
+                                                "try {    // its finally is the one below", "finally {"}
+                                 << false;
+        QTest::newRow("handler after the return") << "farHandler"
+                                                  << QStringList{"catch (java.lang.ArithmeticException) {",
+                                                                 "v0 = 0x0;\r\n        }\r\n"}
+                                                  << false;
+        QTest::newRow("handler shared by two tries")
+            << "sharedHandler" << QStringList{"catch (java.lang.ArithmeticException) {", "goto _10;"} << true;
     }
     void shapes()
     {
@@ -467,7 +518,7 @@ private slots:
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
         const QString said = QString::fromUtf8(check.readAllStandardOutput());
-        QVERIFY2(said.contains(QStringLiteral("11 methods with code")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("14 methods with code")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral(", 0 differences")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("irreducible loop: ")), qPrintable(said));
 
