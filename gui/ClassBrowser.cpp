@@ -3,6 +3,7 @@
 #include "gui/CodeNames.h"
 
 #include <QtGui/QAction>
+#include <memory>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
@@ -98,6 +99,8 @@ bool ClassBrowser::ShowClass(ClassRef next)
     if (!app || next.dex >= app->dexCount())
         return false;
     const SessionDex& dex = app->dex(next.dex);
+    if (!listingsWritten)
+        return ShowRenderedClass(next);
     const std::vector<std::string>& paths = dex.listings.paths;
     const QString path = next.classIndex < paths.size() ? QString::fromStdString(paths[next.classIndex]) : QString();
     const AppSession* from = app;
@@ -105,6 +108,19 @@ bool ClassBrowser::ShowClass(ClassRef next)
                         [from, next] { return from->RenderClass(next.dex, next.classIndex).rows; });
     if (path.isEmpty())
         return false;
+    shown = next;
+    emit ClassShown(next);
+    return true;
+}
+
+bool ClassBrowser::ShowRenderedClass(ClassRef next)
+{
+    RenderedClass rendered = app->RenderClass(next.dex, next.classIndex);
+    if (rendered.text.empty())
+        return false;
+    auto rows = std::make_shared<const ClassRows>(std::move(rendered.rows));
+    listing.ShowText(QByteArray::fromStdString(rendered.text), ClassName(app->dex(next.dex).names, next.classIndex),
+                     [rows] { return *rows; });
     shown = next;
     emit ClassShown(next);
     return true;

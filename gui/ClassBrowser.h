@@ -32,6 +32,9 @@ public:
     // Another app is open, which outlives it here until the next: the tree
     // shows it, the history starts anew, its first class is on screen.
     void SetApp(const AppSession& app);
+    // Whether every class's listing file is written; until then classes are
+    // shown as rendered in memory, byte for byte what their files will hold.
+    void SetListingsWritten(bool written) { listingsWritten = written; }
 
     // The class on screen; nothing before one is shown.
     std::optional<ClassRef> shownClass() const { return shown; }
@@ -68,6 +71,7 @@ private:
     void FollowMemberItem(const QModelIndex& index);
     // Shows the class's listing; false when it has none to show.
     bool ShowClass(ClassRef shownNext);
+    bool ShowRenderedClass(ClassRef shownNext);
     void ShowLocation(const Location& at);
     void FollowDex(size_t dex);
     // Makes the class's item current and brings it into view, as the
@@ -78,6 +82,7 @@ private:
 
     QTreeView* tree;
     QLineEdit* treeFilter;
+    bool listingsWritten = true;
     ClassTreeModel& classes;
     ListingPane& listing;
     QAction* back;

@@ -151,6 +151,21 @@ void ListingPane::ShowListing(const QString& path, const QString& title, Listing
         emit Said(tr("[WARNING] listing not shown: %1").arg(QString::fromStdString(loaded.error())));
         return;
     }
+    ShowHeadings();
+}
+
+void ListingPane::ShowText(const QByteArray& text, const QString& title, ListingModel::RowsSource rows)
+{
+    extraCommentLine->clear();
+    headingRows.clear();
+    lastSearchRow = 0;
+    view->clearSelection();
+    listing.SetListing(text, title, std::move(rows));
+    ShowHeadings();
+}
+
+void ListingPane::ShowHeadings()
+{
     methodBox->clear();
     QStringList headings;
     for (const ListingModel::Heading& heading : listing.headings()) {

@@ -34,6 +34,8 @@ public:
     // are, when asked. A path that cannot be read leaves the listing on
     // screen, but its method box then leads nowhere.
     void ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows);
+    // The same for a listing's text made in memory, byte for byte its file's.
+    void ShowText(const QByteArray& text, const QString& title, ListingModel::RowsSource rows);
     // Nothing on screen, as before the first listing.
     void Clear();
 
@@ -75,6 +77,8 @@ signals:
     void Said(const QString& message);
 
 private:
+    // The method box lists the headings of the listing just shown, which shows from its top.
+    void ShowHeadings();
     void SetUpMethodBox();
     void SelectionChanged();
     // After the view's height changed from oldHeight.

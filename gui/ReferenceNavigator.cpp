@@ -1,6 +1,7 @@
 #include "gui/ReferenceNavigator.h"
 
 #include "gui/CodeNames.h"
+#include "gui/ListingProgress.h"
 #include "gui/ResultPanes.h"
 
 #include <QtCore/QDir>
@@ -89,6 +90,11 @@ void ReferenceNavigator::GoToDefinition(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
+    if (WaitForListings(tr("the definition"), [this, shown, row] {
+            if (browser.shownClass() == shown)
+                GoToDefinition(row);
+        }))
+        return;
     std::vector<Target> targets = app->references().UsesAt({shown->dex, shown->classIndex, uint32_t(row)});
     targets.erase(std::remove_if(targets.begin(), targets.end(),
                                  [](const Target& t) { return t.kind == TargetKind::String; }),
@@ -109,6 +115,8 @@ void ReferenceNavigator::GoToDefinitionOf(size_t dex, Target target)
 {
     if (!app || dex >= app->dexCount())
         return;
+    if (WaitForListings(tr("the definition"), [this, dex, target] { GoToDefinitionOf(dex, target); }))
+        return;
     if (const std::optional<Location> definition = app->references().Definition(dex, target))
         browser.GoTo(*definition);
     else
@@ -119,6 +127,8 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
 {
     if (!app || dex >= app->dexCount())
         return;
+    if (WaitForListings(tr("the usages"), [this, dex, target] { FindUsages(dex, target); }))
+        return;
     std::vector<Use> uses = app->references().Usages(dex, target);
     const size_t count = uses.size();
     usageResults.SetUses(std::move(uses), *app);
@@ -128,6 +138,8 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
 void ReferenceNavigator::FindResourceUsages(uint32_t id)
 {
     if (!app)
+        return;
+    if (WaitForListings(tr("the usages"), [this, id] { FindResourceUsages(id); }))
         return;
     const std::vector<XmlUse> xml = app->xmlReferences().UsesOf(id);
     std::vector<Use> code = app->references().NamedValueUsages(id);
@@ -176,6 +188,11 @@ void ReferenceNavigator::FindUsagesOfRow(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
+    if (WaitForListings(tr("the usages"), [this, shown, row] {
+            if (browser.shownClass() == shown)
+                FindUsagesOfRow(row);
+        }))
+        return;
     const Location at{shown->dex, shown->classIndex, uint32_t(row)};
     std::optional<Target> target = app->references().DefinedAt(at);
     const std::vector<Target> used = app->references().UsesAt(at);
@@ -204,7 +221,7 @@ void ReferenceNavigator::GoToUsage(int row)
 ListingLines ReferenceNavigator::UsageRows(Target target) const
 {
     ListingLines lines;
-    if (!app)
+    if (!app || (listings && !listings->allWritten()))
         return lines;
     const QDir folder(QString::fromStdString(app->listingFolder().path()));
     for (const Use& use : app->references().Usages(browser.shownDex(), target)) {
@@ -216,6 +233,19 @@ ListingLines ReferenceNavigator::UsageRows(Target target) const
         lines.places.push_back(use.at);
     }
     return lines;
+}
+
+bool ReferenceNavigator::WaitForListings(const QString& what, std::function<void()> again)
+{
+    if (!listings || listings->allWritten())
+        return false;
+    if (listings->state() == ListingProgress::State::Writing) {
+        listings->WhenWritten(this, std::move(again));
+        emit Said(tr("[INFO] %1 (for %2)").arg(listings->WaitingText(), what));
+    } else {
+        emit Said(tr("[WARNING] %1").arg(listings->WaitingText()));
+    }
+    return true;
 }
 
 void ReferenceNavigator::RefreshNames()
