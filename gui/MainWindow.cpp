@@ -909,10 +909,8 @@ void Corvane::UpdateFileActions()
     ui->emptyHint->setVisible(!loaded);
 }
 
-void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
+void Corvane::LogListingPlace(const corvane::WriteReport& report)
 {
-    if (!report.notCached.empty())
-        Log(tr("[WARNING] the listing cache cannot be used: %1").arg(QString::fromStdString(report.notCached)));
     if (!report.listingsNowhere.empty())
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(report.listingsNowhere));
     else if (report.fromCache)
@@ -921,6 +919,14 @@ void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
         Log(tr("[INFO] listings are kept in the cache: %1").arg(QString::fromStdString(report.cached)));
     else if (!report.listingsElsewhere.empty())
         Log(tr("[INFO] listings are written to %1").arg(QString::fromStdString(report.listingsElsewhere)));
+}
+
+void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
+{
+    if (!report.notCached.empty())
+        Log(tr("[WARNING] the listing cache cannot be used: %1").arg(QString::fromStdString(report.notCached)));
+    if (!report.cancelled)  // cancelled, where they went holds only some: said below
+        LogListingPlace(report);
     const corvane::AppFile& app = session->file();
     for (const std::string& note : app.warnings)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));

@@ -170,6 +170,7 @@ private:
     void SayError(const QString& text);
     void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
+    void LogListingPlace(const corvane::WriteReport& report);
     corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
                                        const std::atomic<bool>* stop = nullptr);
     corvane::ListingPlace CachePlace() const;

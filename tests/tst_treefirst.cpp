@@ -178,6 +178,8 @@ void tst_TreeFirst::cancelledWritingKeepsClassesAndLeavesTheCacheEntryToWrite()
     waitForTheEnd();
     QCOMPARE(window->listingProgress().state(), ListingProgress::State::Incomplete);
     QVERIFY2(logOf(*window).contains("[INFO] writing the listings cancelled"), qPrintable(logOf(*window)));
+    QVERIFY(!logOf(*window).contains("listings are kept in the cache"));
+    QVERIFY(!logOf(*window).contains("fully loaded"));
     window->findChild<QTreeView*>("fileView")->setCurrentIndex(classItem(1, 0));
     QVERIFY(window->listing().rowCount() > 5);
     window->FindUsages(0, mostUsedClass().first);
