@@ -8,6 +8,7 @@
 #include "gui/AppOverviewDialog.h"
 #include "gui/BytecodePane.h"
 #include "gui/ListingModel.h"
+#include "gui/ListingProgress.h"
 #include "gui/UsageResultsModel.h"
 #include "gui/SearchEverywherePane.h"
 #include "gui/MainWindow.h"
@@ -309,6 +310,21 @@ int TimeFirstWindow(const char* path)
     if (!window.OpenFile(QString::fromLocal8Bit(path)))
         return 1;
     window.repaint();
+    // An app of many classes shows its tree before its listings are
+    // written: then a class is opened at once, as a user would, and the
+    // listings' end waited for; the open's figure is until they are all written.
+    if (window.listingProgress().state() == corvane::ListingProgress::State::Writing) {
+        std::printf("tree shown: %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
+        auto* treeView = window.findChild<QTreeView*>(QStringLiteral("fileView"));
+        const QModelIndex firstDex = window.classTree().index(0, 0);
+        treeView->setCurrentIndex(window.classTree().index(window.classTree().rowCount(firstDex) / 2, 0, firstDex));
+        window.repaint();
+        std::printf("first listing shown: %.3f s (%d rows)\n", double(timer.nsecsElapsed()) / 1e9,
+                    window.listing().rowCount());
+        while (window.listingProgress().state() == corvane::ListingProgress::State::Writing)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("listings all written: %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
+    }
     const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
     QApplication::processEvents();
     ReportCacheSize(*window.openApp());

@@ -3,6 +3,7 @@
 #include "gui/CodeNames.h"
 
 #include <QtGui/QAction>
+#include <memory>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
@@ -95,10 +96,14 @@ void ClassBrowser::FollowMemberItem(const QModelIndex& index)
         emit DefinitionWanted(item.dex, *item.target);
 }
 
+// A class is read from its listing file; it is written in memory when its
+// bodies are shown structured, or while the listings are still being written.
 bool ClassBrowser::ShowClass(ClassRef next)
 {
     if (!app || next.dex >= app->dexCount())
         return false;
+    if (!listingsWritten || methodBodies == MethodBodies::Structured)
+        return ShowRenderedClass(next);
     const SessionDex& dex = app->dex(next.dex);
     const std::vector<std::string>& paths = dex.listings.paths;
     const QString path = next.classIndex < paths.size() ? QString::fromStdString(paths[next.classIndex]) : QString();
@@ -106,19 +111,16 @@ bool ClassBrowser::ShowClass(ClassRef next)
         listing.ShowListing(path, {}, {});
         return false;
     }
-    const AppSession* from = app;
-    ListingModel::RowsSource fileRows = [from, next] { return from->RenderClass(next.dex, next.classIndex).rows; };
-    if (methodBodies == MethodBodies::Structured) {
-        RenderedClass rendered = RenderClass(dex.bytes(), dex.names, next.classIndex, MethodBodies::Structured);
-        auto rows = std::make_shared<const ClassRows>(std::move(rendered.rows));
-        listing.ShowText(rendered.text, ClassName(dex.names, next.classIndex), [rows] { return *rows; },
-                         std::move(fileRows));
-    } else {
-        listing.ShowListing(path, ClassName(dex.names, next.classIndex), std::move(fileRows));
-    }
+    listing.ShowListing(path, ClassName(dex.names, next.classIndex), FileRowsOf(next));
     shown = next;
     emit ClassShown(next);
     return true;
+}
+
+ListingModel::RowsSource ClassBrowser::FileRowsOf(ClassRef c) const
+{
+    const AppSession* from = app;
+    return [from, c] { return from->RenderClass(c.dex, c.classIndex).rows; };
 }
 
 void ClassBrowser::SetBodies(MethodBodies bodies)
@@ -136,6 +138,22 @@ void ClassBrowser::SetBodies(MethodBodies bodies)
     if (selected)
         listing.SelectRow(row);
     listing.setScrollPosition(row - (selected ? *selected - top : 0));
+}
+
+// Written plain, it is byte for byte its listing file; structured, its rows
+// are matched with the file's.
+bool ClassBrowser::ShowRenderedClass(ClassRef next)
+{
+    const SessionDex& dex = app->dex(next.dex);
+    RenderedClass rendered = RenderClass(dex.bytes(), dex.names, next.classIndex, methodBodies);
+    if (rendered.text.empty())
+        return false;
+    auto rows = std::make_shared<const ClassRows>(std::move(rendered.rows));
+    listing.ShowText(rendered.text, ClassName(dex.names, next.classIndex), [rows] { return *rows; },
+                     methodBodies == MethodBodies::Structured ? FileRowsOf(next) : ListingModel::RowsSource());
+    shown = next;
+    emit ClassShown(next);
+    return true;
 }
 
 void ClassBrowser::ReloadShownClass()

@@ -35,6 +35,9 @@ public:
     // Another app is open, which outlives it here until the next: the tree
     // shows it, the history starts anew, its first class is on screen.
     void SetApp(const AppSession& app);
+    // Whether every class's listing file is written; until then classes are
+    // shown as rendered in memory, byte for byte what their files will hold.
+    void SetListingsWritten(bool written) { listingsWritten = written; }
 
     // The class on screen; nothing before one is shown.
     std::optional<ClassRef> shownClass() const { return shown; }
@@ -79,6 +82,9 @@ private:
     void FollowMemberItem(const QModelIndex& index);
     // Shows the class's listing; false when it has none to show.
     bool ShowClass(ClassRef shownNext);
+    bool ShowRenderedClass(ClassRef shownNext);
+    // The rows of the class's listing file, when they are asked for.
+    ListingModel::RowsSource FileRowsOf(ClassRef c) const;
     void ShowLocation(const Location& at);
     void FollowDex(size_t dex);
     // Makes the class's item current and brings it into view, as the
@@ -89,6 +95,7 @@ private:
 
     QTreeView* tree;
     QLineEdit* treeFilter;
+    bool listingsWritten = true;
     ClassTreeModel& classes;
     ListingPane& listing;
     QAction* back;

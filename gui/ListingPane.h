@@ -37,10 +37,11 @@ public:
     // are, when asked. A path that cannot be read leaves the listing on
     // screen, but its method box then leads nowhere.
     void ShowListing(const QString& path, const QString& title, ListingModel::RowsSource rows);
-    // Shows a class written in memory otherwise than its listing file writes
-    // it: text and its rows, and the rows of that file, to match them with.
+    // Shows a class written in memory: its text and rows, and when it is
+    // written otherwise than its listing file writes it, the rows of that
+    // file, to match them with.
     void ShowText(std::string_view text, const QString& title, ListingModel::RowsSource rows,
-                  ListingModel::RowsSource fileRows);
+                  ListingModel::RowsSource fileRows = {});
     // Nothing on screen, as before the first listing.
     void Clear();
 

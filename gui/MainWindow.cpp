@@ -7,6 +7,7 @@
 #include "gui/ComparisonDialog.h"
 #include "gui/FontZoom.h"
 #include "gui/ListingPane.h"
+#include "gui/ListingProgress.h"
 #include "gui/MainWindowUi.h"
 #include "gui/NoteActions.h"
 #include "apk/AndroidManifest.h"
@@ -95,6 +96,12 @@ Corvane::Corvane(QWidget* parent)
     dialogs = new corvane::StructureDialogs(this);
     dialogs->setUsageRows([this](Target target) { return navigator->UsageRows(target); });
     searchPane = new corvane::SearchEverywherePane(ui->searchDock, this);
+    listings = new corvane::ListingProgress(this, this);
+    navigator->setListings(listings);
+    searchPane->setListings(listings);
+    dialogs->setListings(listings);
+    connect(listings, &corvane::ListingProgress::Ended, this, &Corvane::ShowWrittenListings);
+    noteActions->notes().setBeforeNamesChange([this] { WaitForListingsBeforeRename(); });
     ConnectActions();
     ConnectFollowing();
     AddContextMenus();
@@ -119,6 +126,7 @@ Corvane::Corvane(QWidget* parent)
 Corvane::~Corvane()
 {
     searchPane->Stop();
+    listings->LetGo();
     noteActions->notes().FinishReview();
     if (cacheTrim.valid())
         cacheTrim.wait();
@@ -494,9 +502,21 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
     }
     noteActions->SetApp(**opened);  // its names, before its listings are written
     searchPane->Stop();  // it reads the listings that go now
+    listings->LetGo();
     if (session)
         session->RemoveListings();
-    const corvane::WriteReport written = WriteListings(**opened, showProgress, &stop);
+    std::optional<corvane::WriteReport> kept;
+    if (ShowsTreeFirst(**opened)) {
+        kept = (*opened)->TakeKeptListings(CachePlace());
+        if (!kept) {
+            std::unique_ptr<corvane::AppSession> previous = std::exchange(session, std::move(*opened));
+            listings->Start(*session, CachePlace());
+            ShowApp();
+            return corvane::WriteReport{};
+        }
+        KeepNamedListings(**opened, *kept);
+    }
+    const corvane::WriteReport written = kept ? *kept : WriteListings(**opened, showProgress, &stop);
     if (written.cancelled) {
         PlaceListingsAgain();
         return written;  // the new session goes with its listings
@@ -513,16 +533,70 @@ corvane::Expected<corvane::WriteReport> Corvane::OpenSession(const QString& path
 corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
                                             const std::atomic<bool>* stop)
 {
-    const QString cache = settings.cacheFolder();
-    if (!opened.isArchive() || cache.isEmpty())
+    if (!opened.isArchive() || settings.cacheFolder().isEmpty())
         return opened.WriteListings(corvane::ListingPlace::BesideFile(), corvane::RowIndex::Record, progress,
                                     corvane::FileNames::FilesOwn, stop);
-    const corvane::ListingPlace place =
-        corvane::ListingPlace::InCache(cache.toStdString(), std::string("corvane-") + CORVANE_VERSION);
     corvane::WriteReport written =
-        opened.WriteListings(place, corvane::RowIndex::Record, progress, corvane::FileNames::FilesOwn, stop);
+        opened.WriteListings(CachePlace(), corvane::RowIndex::Record, progress, corvane::FileNames::FilesOwn, stop);
+    KeepNamedListings(opened, written);
+    return written;
+}
+
+corvane::ListingPlace Corvane::CachePlace() const
+{
+    return corvane::ListingPlace::InCache(settings.cacheFolder().toStdString(),
+                                          std::string("corvane-") + CORVANE_VERSION);
+}
+
+// An app of many classes shows its tree once its DEX files are read, and its
+// listings are written behind it, unless the cache keeps them: those are
+// taken at once. A DEX file alone, and an app written in less time than a
+// progress display would be worth (about half a second), are written before
+// they show.
+bool Corvane::ShowsTreeFirst(const corvane::AppSession& opened) const
+{
+    return opened.isArchive() && !settings.cacheFolder().isEmpty() && opened.classCount() >= writingBehindFrom;
+}
+
+// Once the listings behind the tree are all written, the views that need
+// them read them; cancelled, classes go on being rendered as they are shown.
+void Corvane::ShowWrittenListings(const corvane::WriteReport& report)
+{
+    if (!session)
+        return;
+    corvane::WriteReport written = report;
+    if (!written.cancelled) {
+        KeepNamedListings(*session, written);
+        browser->SetListingsWritten(true);
+        quickOpen.SetApp(session.get());
+        noteActions->ShowNotesOnListing();
+    }
+    ui->classTreeView->viewport()->update();
+    FollowDex(browser->shownDex());
+    LogOpened(QString::fromStdString(session->path()), written);
+}
+
+// Names change only once the listings being written with the names as they
+// are have been written: they are written again with the new ones.
+void Corvane::WaitForListingsBeforeRename()
+{
+    if (listings->state() != corvane::ListingProgress::State::Writing)
+        return;
+    Log(tr("[INFO] the names change once the listings are written: %1 of %2")
+            .arg(listings->done())
+            .arg(listings->total()));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    listings->Finish();
+    QApplication::restoreOverrideCursor();
+}
+
+// Listings kept in the cache, with the names the user gave, and the cache
+// trimmed behind the window.
+void Corvane::KeepNamedListings(corvane::AppSession& opened, corvane::WriteReport& written)
+{
     if (written.cached.empty() || written.cancelled)
-        return written;
+        return;
+    const QString cache = settings.cacheFolder();
     const corvane::Project& project = noteActions->notes().project();
     if (project.givesNames())
         written.unwritten += opened.WriteNamedListings(
@@ -537,7 +611,6 @@ corvane::WriteReport Corvane::WriteListings(corvane::AppSession& opened, const c
                                    corvane::TrimCache(folder, bound, keep);
                                });
     }
-    return written;
 }
 
 // The app open before a cancelled open, as it was: its notes (read again
@@ -585,7 +658,8 @@ bool Corvane::OpenFile(const QString& path)
     settings.setLastFolder(lastFolder);
     settings.AddRecentFile(QFileInfo(path).absoluteFilePath());
     UpdateRecentMenu();
-    LogOpened(path, *written);
+    if (listings->state() != corvane::ListingProgress::State::Writing)
+        LogOpened(path, *written);
     setWindowTitle(tr("%1 - Corvane").arg(QFileInfo(path).fileName()));
     UpdateFileActions();
     // A comparison was of the app that was open.
@@ -614,6 +688,7 @@ void Corvane::ShowOverviewOfOpenedApp()
 // belonged to the one before.
 void Corvane::ShowApp()
 {
+    browser->SetListingsWritten(listings->allWritten());
     navigator->SetApp(*session);
     searchPane->SetApp(session.get());
     quickOpen.SetApp(session.get());
@@ -736,6 +811,10 @@ void Corvane::GoToClass(const std::string& descriptor)
 {
     if (!session)
         return;
+    if (!listings->WhenWritten(this, [this, descriptor] { GoToClass(descriptor); })) {
+        Log(tr("[INFO] %1 (for the class)").arg(listings->WaitingText()));
+        return;
+    }
     if (const std::optional<Location> definition = session->references().ClassDefinition(descriptor))
         GoTo(*definition);
     else
@@ -835,10 +914,8 @@ void Corvane::UpdateFileActions()
     ui->emptyHint->setVisible(!loaded);
 }
 
-void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
+void Corvane::LogListingPlace(const corvane::WriteReport& report)
 {
-    if (!report.notCached.empty())
-        Log(tr("[WARNING] the listing cache cannot be used: %1").arg(QString::fromStdString(report.notCached)));
     if (!report.listingsNowhere.empty())
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(report.listingsNowhere));
     else if (report.fromCache)
@@ -847,6 +924,14 @@ void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
         Log(tr("[INFO] listings are kept in the cache: %1").arg(QString::fromStdString(report.cached)));
     else if (!report.listingsElsewhere.empty())
         Log(tr("[INFO] listings are written to %1").arg(QString::fromStdString(report.listingsElsewhere)));
+}
+
+void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
+{
+    if (!report.notCached.empty())
+        Log(tr("[WARNING] the listing cache cannot be used: %1").arg(QString::fromStdString(report.notCached)));
+    if (!report.cancelled)  // cancelled, where they went holds only some: said below
+        LogListingPlace(report);
     const corvane::AppFile& app = session->file();
     for (const std::string& note : app.warnings)
         Log(QStringLiteral("[WARNING] ") + QString::fromStdString(note));
@@ -856,6 +941,13 @@ void Corvane::LogOpened(const QString& path, const corvane::WriteReport& report)
     }
     for (const std::string& refused : app.refusedDex)
         Log(tr("[WARNING] DEX file not loaded: %1").arg(QString::fromStdString(refused)));
+    if (report.cancelled) {
+        Log(tr("[INFO] writing the listings cancelled: %1 of %2 written. Classes are shown as they are opened; "
+               "searches, usages and definitions need them all: open the file again to write them")
+                .arg(listings->done())
+                .arg(listings->total()));
+        return;
+    }
     if (report.unwritten > 0)
         Log(tr("[WARNING] %1 listing files could not be written to %2")
                 .arg(report.unwritten)

@@ -36,6 +36,7 @@ class AppOverviewDialog;
 class ClassBrowser;
 class ComparisonDialog;
 class ListingModel;
+class ListingProgress;
 class ListingPane;
 class NavigationHistory;
 class NoteActions;
@@ -65,6 +66,12 @@ public:
     // the progress dialog's Cancel: true cancels it (for tests and tools).
     using OpenCancel = std::function<bool(corvane::OpenStep step)>;
     void setOpenCancel(OpenCancel ask) { cancelOpen = std::move(ask); }
+    // Apps of at least this many classes show their tree as soon as their
+    // DEX files are read, and have their listings written behind it.
+    static constexpr uint32_t kClassesWrittenBehind = 10000;
+    void setWritingBehindFrom(uint32_t classes) { writingBehindFrom = classes; }
+    // Their writing, shown in the status bar; every listing is written when no app writes behind its tree.
+    corvane::ListingProgress& listingProgress() { return *listings; }
 
     // What File, Open and File, Compare with... ask for a path, titled for
     // what the file is for; an empty path means the user cancelled.
@@ -163,8 +170,14 @@ private:
     void SayError(const QString& text);
     void ShowOverviewOfOpenedApp();
     void LogOpened(const QString& path, const corvane::WriteReport& report);
+    void LogListingPlace(const corvane::WriteReport& report);
     corvane::WriteReport WriteListings(corvane::AppSession& opened, const corvane::OpenStepProgress& progress,
                                        const std::atomic<bool>* stop = nullptr);
+    corvane::ListingPlace CachePlace() const;
+    bool ShowsTreeFirst(const corvane::AppSession& opened) const;
+    void ShowWrittenListings(const corvane::WriteReport& report);
+    void WaitForListingsBeforeRename();
+    void KeepNamedListings(corvane::AppSession& opened, corvane::WriteReport& written);
     void PlaceListingsAgain();
     // The comparison with the older version; nothing when it was cancelled.
     using Compared = corvane::Expected<std::unique_ptr<corvane::ComparisonSession>>;
@@ -195,6 +208,8 @@ private:
     corvane::ResourceBrowser* resourceFileBrowser = nullptr;
     corvane::StructureDialogs* dialogs = nullptr;
     corvane::SearchEverywherePane* searchPane = nullptr;
+    corvane::ListingProgress* listings = nullptr;
+    uint32_t writingBehindFrom = kClassesWrittenBehind;
     corvane::AppOverviewDialog* overviewDialog = nullptr;
     corvane::ComparisonDialog* comparisonDialog = nullptr;
     corvane::QuickOpenModel quickOpen;

@@ -1,6 +1,7 @@
 #include "gui/ReferenceNavigator.h"
 
 #include "gui/CodeNames.h"
+#include "gui/ListingProgress.h"
 #include "gui/ResultPanes.h"
 
 #include <QtCore/QDir>
@@ -123,6 +124,11 @@ void ReferenceNavigator::GoToDefinition(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
+    if (WaitForListings(tr("the definition"), [this, shown, row] {
+            if (browser.shownClass() == shown)
+                GoToDefinition(row);
+        }))
+        return;
     RowTargets found = TargetsAt(shown->dex, shown->classIndex, row);
     std::vector<Target>& targets = found.used;
     targets.erase(std::remove_if(targets.begin(), targets.end(),
@@ -143,6 +149,8 @@ void ReferenceNavigator::GoToDefinitionOf(size_t dex, Target target)
 {
     if (!app || dex >= app->dexCount())
         return;
+    if (WaitForListings(tr("the definition"), [this, dex, target] { GoToDefinitionOf(dex, target); }))
+        return;
     if (const std::optional<Location> definition = app->references().Definition(dex, target))
         browser.GoTo(*definition);
     else
@@ -153,6 +161,8 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
 {
     if (!app || dex >= app->dexCount())
         return;
+    if (WaitForListings(tr("the usages"), [this, dex, target] { FindUsages(dex, target); }))
+        return;
     std::vector<Use> uses = app->references().Usages(dex, target);
     const size_t count = uses.size();
     usageResults.SetUses(std::move(uses), *app);
@@ -162,6 +172,8 @@ void ReferenceNavigator::FindUsages(size_t dex, Target target)
 void ReferenceNavigator::FindResourceUsages(uint32_t id)
 {
     if (!app)
+        return;
+    if (WaitForListings(tr("the usages"), [this, id] { FindResourceUsages(id); }))
         return;
     const std::vector<XmlUse> xml = app->xmlReferences().UsesOf(id);
     std::vector<Use> code = app->references().NamedValueUsages(id);
@@ -210,6 +222,11 @@ void ReferenceNavigator::FindUsagesOfRow(int row)
     const std::optional<ClassRef> shown = browser.shownClass();
     if (!app || !shown || row < 0)
         return;
+    if (WaitForListings(tr("the usages"), [this, shown, row] {
+            if (browser.shownClass() == shown)
+                FindUsagesOfRow(row);
+        }))
+        return;
     const RowTargets found = TargetsAt(shown->dex, shown->classIndex, row);
     std::optional<Target> target = found.defined;
     if (!target && found.used.empty()) {
@@ -237,7 +254,7 @@ void ReferenceNavigator::GoToUsage(int row)
 ListingLines ReferenceNavigator::UsageRows(Target target) const
 {
     ListingLines lines;
-    if (!app)
+    if (!app || (listings && !listings->allWritten()))
         return lines;
     const QDir folder(QString::fromStdString(app->listingFolder().path()));
     for (const Use& use : app->references().Usages(browser.shownDex(), target)) {
@@ -249,6 +266,19 @@ ListingLines ReferenceNavigator::UsageRows(Target target) const
         lines.places.push_back(use.at);
     }
     return lines;
+}
+
+bool ReferenceNavigator::WaitForListings(const QString& what, std::function<void()> again)
+{
+    if (!listings || listings->allWritten())
+        return false;
+    if (listings->state() == ListingProgress::State::Writing) {
+        listings->WhenWritten(this, std::move(again));
+        emit Said(tr("[INFO] %1 (for %2)").arg(listings->WaitingText(), what));
+    } else {
+        emit Said(tr("[WARNING] %1").arg(listings->WaitingText()));
+    }
+    return true;
 }
 
 void ReferenceNavigator::RefreshNames()

@@ -6,6 +6,8 @@
 // of XML that name it.
 #pragma once
 
+#include <functional>
+
 #include "gui/ClassBrowser.h"
 #include "gui/StructureDialog.h"
 #include "gui/UsageResultsModel.h"
@@ -22,6 +24,7 @@ class QTableView;
 class QWidget;
 
 namespace corvane {
+class ListingProgress;
 
 class ReferenceNavigator : public QObject {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
 
     // Another app is open: the uses listed go.
     void SetApp(const AppSession& app);
+    // What says whether every listing is written; definitions and usages
+    // asked for before they are wait, and follow by themselves.
+    void setListings(ListingProgress* progress) { listings = progress; }
     const UsageResultsModel& usages() const { return usageResults; }
     // The uses listed read with the names the app shows now.
     void RefreshNames();
@@ -94,6 +100,9 @@ private:
     QTableView* usagesView;
     QWidget* menuParent;
     const AppSession* app = nullptr;
+    ListingProgress* listings = nullptr;
+    // True when the listings are not all written: again runs once they are.
+    bool WaitForListings(const QString& what, std::function<void()> again);
     UsageResultsModel usageResults;
 };
 

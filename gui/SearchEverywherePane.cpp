@@ -1,6 +1,7 @@
 #include "gui/SearchEverywherePane.h"
 
 #include "gui/FontZoom.h"
+#include "gui/ListingProgress.h"
 #include "gui/MatchDelegate.h"
 #include "gui/ResultPanes.h"
 #include "listing/ListingSearch.h"
@@ -104,6 +105,19 @@ void SearchEverywherePane::SetApp(const AppSession* shown)
     dock->setWindowTitle(tr("Search everywhere"));
 }
 
+void SearchEverywherePane::setListings(ListingProgress* progress)
+{
+    listings = progress;
+    connect(listings, &ListingProgress::Progressed, this, [this] {
+        if (waitsForListings)
+            dock->setWindowTitle(tr("Search everywhere: %1").arg(listings->WaitingText()));
+    });
+    connect(listings, &ListingProgress::Ended, this, [this] {
+        if (waitsForListings && !listings->allWritten())
+            dock->setWindowTitle(tr("Search everywhere: %1").arg(listings->WaitingText()));
+    });
+}
+
 void SearchEverywherePane::Open(const QString& text)
 {
     if (!text.isEmpty())
@@ -128,6 +142,11 @@ void SearchEverywherePane::Start()
     const auto matcher = std::make_shared<RowMatcher>(query->text(), regularExpression->isChecked());
     if (!app || !matcher->isValid()) {
         dock->setWindowTitle(app ? tr("Search everywhere: %1").arg(matcher->error()) : tr("Search everywhere"));
+        return;
+    }
+    waitsForListings = listings && !listings->WhenWritten(this, [this] { Start(); });
+    if (waitsForListings) {
+        dock->setWindowTitle(tr("Search everywhere: %1").arg(listings->WaitingText()));
         return;
     }
     auto job = std::make_shared<Job>(jobFor(*app));

@@ -21,6 +21,7 @@ class QPushButton;
 class QTableView;
 
 namespace corvane {
+class ListingProgress;
 
 class SearchEverywherePane : public QObject {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
 
     // Another file is open: any search stops and the hits go.
     void SetApp(const AppSession* app);
+    // What says whether every listing is written: a search started before
+    // says that it waits, and runs once they are.
+    void setListings(ListingProgress* progress);
     // Shows the pane with text in its field, ready to search.
     void Open(const QString& text);
     // Searches for the field's text; a search still running stops first.
@@ -64,6 +68,8 @@ private:
     QTableView* view;
     SearchResultsModel hits;
     const AppSession* app = nullptr;
+    ListingProgress* listings = nullptr;
+    bool waitsForListings = false;
 
     std::thread worker;
     std::shared_ptr<std::atomic<bool>> cancelled;

@@ -1,6 +1,7 @@
 #include "gui/StructureDialog.h"
 
 #include "gui/FontZoom.h"
+#include "gui/ListingProgress.h"
 #include "listing/ListingSearch.h"
 
 #include <QtCore/QFileInfo>
@@ -230,9 +231,9 @@ void StructureDialog::GoToDefinition(int row)
 void StructureDialog::Fill(const SessionDex& dex, size_t dexIndex, const QString& dexName)
 {
     const QString title = QString::fromUtf8(definition.title);
-    setWindowTitle(dexName.isEmpty() ? title : tr("%1 (%2)").arg(title, dexName));
+    shownTitle = dexName.isEmpty() ? title : tr("%1 (%2)").arg(title, dexName);
+    setWindowTitle(shownTitle);
     model->SetRows(definition.rows(dex));
-    listingFolder = QString::fromStdString(dex.folder);
     shownDex = &dex;
     shownDexIndex = dexIndex;
     classOfListingFile.clear();
@@ -247,6 +248,8 @@ void StructureDialog::SearchUsages(int row)
     const std::optional<Target> target = TargetOfRow(row);
     if (!usageModel || !target || !usageRows)
         return;
+    if (WaitForListings([this, row] { SearchUsages(row); }))
+        return;
     ShowListingLines(usageRows(*target));
 }
 
@@ -254,7 +257,9 @@ void StructureDialog::SearchUsages(int row)
 // listing: case counts, and the text is searched escaped as listings write it.
 void StructureDialog::SearchText(int row)
 {
-    if (!usageModel)
+    if (!usageModel || !shownDex)
+        return;
+    if (WaitForListings([this, row] { SearchText(row); }))
         return;
     ShowListingLines({});
     const QString needle = view->model()->index(row, 2).data().toString().trimmed();
@@ -263,7 +268,7 @@ void StructureDialog::SearchText(int row)
     QProgressDialog progress(tr("Searching the listings..."), QString(), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const std::vector<ListingLineHit> hits = SearchListingFolder(listingFolder, needle, [&](int done, int total) {
+    const std::vector<ListingLineHit> hits = SearchListingFolder(QString::fromStdString(shownDex->folder), needle, [&](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);
     });
@@ -278,8 +283,19 @@ void StructureDialog::SearchText(int row)
     ShowListingLines(std::move(lines));
 }
 
+bool StructureDialog::WaitForListings(std::function<void()> again)
+{
+    if (!listings || listings->WhenWritten(this, std::move(again)))
+        return false;
+    ShowListingLines({});
+    setWindowTitle(tr("%1 - %2").arg(shownTitle, listings->WaitingText()));
+    return true;
+}
+
 void StructureDialog::ShowListingLines(ListingLines lines)
 {
+    if (!shownTitle.isEmpty())
+        setWindowTitle(shownTitle);
     usagePlaces = std::move(lines.places);
     usageModel->SetRows(std::move(lines.cells));
     usageView->scrollToTop();

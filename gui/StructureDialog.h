@@ -20,6 +20,7 @@ class QSortFilterProxyModel;
 class QTableView;
 
 namespace corvane {
+class ListingProgress;
 
 // The listing lines a search of the strings dialog found: their cells
 // ("File", "Line") and, line by line, the listing row each one is (none for
@@ -51,6 +52,9 @@ public:
     // The listing lines of the code that uses a target of the shown DEX file.
     using UsageRows = std::function<ListingLines(Target)>;
     void setUsageRows(UsageRows rows) { usageRows = std::move(rows); }
+    // What says whether every listing is written: the searches below wait
+    // for them, saying so in the title, and then run by themselves.
+    void setListings(ListingProgress* progress) { listings = progress; }
 
     // Lists the listing lines whose code uses the string of the table's row (in view order).
     void SearchUsages(int row);
@@ -86,7 +90,10 @@ private:
     QSortFilterProxyModel* shownRows = nullptr;
     QTableView* usageView = nullptr;
     StructureTableModel* usageModel = nullptr;
-    QString listingFolder;
+    ListingProgress* listings = nullptr;
+    QString shownTitle;
+    // True when the listings are not all written: again runs once they are.
+    bool WaitForListings(std::function<void()> again);
     const SessionDex* shownDex = nullptr;
     size_t shownDexIndex = 0;
     QHash<QString, uint32_t> classOfListingFile;       // made at the first text search after a fill

@@ -35,6 +35,7 @@ void StructureDialogs::Show(StructureTableId id, const SessionDex& dex, size_t d
     if (!dialog) {
         dialog = new StructureDialog(StructureTableFor(id), window);
         dialog->setUsageRows([this](Target target) { return usageRows ? usageRows(target) : ListingLines{}; });
+        dialog->setListings(listings);
         connect(dialog, &StructureDialog::UsagesWanted, this, &StructureDialogs::UsagesWanted);
         connect(dialog, &StructureDialog::DefinitionWanted, this, &StructureDialogs::DefinitionWanted);
         connect(dialog, &StructureDialog::RenameWanted, this, &StructureDialogs::RenameWanted);

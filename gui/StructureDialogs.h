@@ -38,6 +38,7 @@ public:
 
     // How the strings dialog lists the code lines that use a string.
     void setUsageRows(StructureDialog::UsageRows rows) { usageRows = std::move(rows); }
+    void setListings(ListingProgress* progress) { listings = progress; }
 
 signals:
     // A dialog's row asks for every use of its id, in the DEX file the dialogs show.
@@ -57,6 +58,7 @@ private:
     int zoom = 0;
     quint64 shownCount = 1;  // counts the DEX files shown; a dialog filled for an earlier one is stale
     StructureDialog::UsageRows usageRows;
+    ListingProgress* listings = nullptr;
 };
 
 } // namespace corvane

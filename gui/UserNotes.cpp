@@ -245,6 +245,8 @@ void UserNotes::ShowOriginalNames(bool original)
     const NamesShown wanted = original ? NamesShown::Original : NamesShown::Given;
     if (!app || wanted == shown)
         return;
+    if (beforeNamesChange)
+        beforeNamesChange();
     shown = wanted;
     ApplyNames(*app, current, shown);
     const Project given = namesOf(current);
@@ -254,11 +256,16 @@ void UserNotes::ShowOriginalNames(bool original)
 void UserNotes::Replace(const Project& project)
 {
     const Project before = current;
+    // Names the app shows already are not told again: listings may be being
+    // written with them.
+    const bool namesChange = shown == NamesShown::Given && !sameNames(before, project);
+    if (namesChange && beforeNamesChange)
+        beforeNamesChange();
     current = project;
-    if (shown == NamesShown::Given)
+    if (namesChange)
         ApplyNames(*app, current, shown);
     Save();
-    if (!sameNames(before, current) && shown == NamesShown::Given)
+    if (namesChange)
         emit NamesChanged(namesOf(before), namesOf(current));
     if (!sameNotes(before, current))
         emit NotesChanged();

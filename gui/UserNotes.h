@@ -35,6 +35,9 @@ public:
     // simply fit it: true to go on as the question proposes.
     using Question = std::function<bool(const QString& question)>;
     void setAsk(Question ask) { askUser = std::move(ask); }
+    // Asked before the names the app shows change, and waited for: the
+    // listings being written with the names as they are come first.
+    void setBeforeNamesChange(std::function<void()> wait) { beforeNamesChange = std::move(wait); }
 
     // A newly opened app, which outlives the notes' use of it: its project
     // (beside it, at appPath + ".corvane") is read when there is one, and its
@@ -101,6 +104,7 @@ private:
     NamesShown shown = NamesShown::Given;
     QUndoStack undoStack;
     Question askUser;
+    std::function<void()> beforeNamesChange;
     std::string readingPath;
     std::future<Expected<ProjectFile>> reading;
     std::thread reviewer;

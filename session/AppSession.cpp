@@ -80,6 +80,8 @@ void AppSession::ReadResources()
 
 AppSession::~AppSession()
 {
+    StopWritingListings();
+    TakeWrittenListings();
     if (removesListings)
         folder.RemoveWritten();
     LetGoOfCache();
@@ -124,13 +126,14 @@ Expected<std::unique_ptr<AppSession>> AppSession::OpenBytes(ByteView bytes, cons
 WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index, const OpenStepProgress& progress,
                                       FileNames fileNames, const std::atomic<bool>* stop, MethodBodies bodies)
 {
-    RemoveListings();
+    RemoveWrittenListings();
     WriteReport report;
     // The cache holds plain listings only.
     if (place.kind == ListingPlace::Kind::Cache && bodies == MethodBodies::Plain
         && UseCache(place, progress, stop, report)) {
         indexed = true;
-        IndexReferences();
+        if (!behind)
+            IndexReferences();
         return report;
     }
     switch (place.kind) {
@@ -160,7 +163,8 @@ WriteReport AppSession::WriteListings(const ListingPlace& place, RowIndex index,
                 report);
     report.cancelled = stop && stop->load();
     indexed = index == RowIndex::Record;
-    IndexReferences();
+    if (!behind)
+        IndexReferences();
     // Only once the listings shown are written, so as not to slow them down.
     if (entryToKeep && !report.cancelled)
         KeepInCacheMeanwhile(std::move(entryToKeep));
@@ -184,14 +188,14 @@ void AppSession::TakeResults(std::vector<ClassListingsResult> written, const std
                              WriteReport& report)
 {
     for (size_t k = 0; k < dexFiles.size(); ++k) {
-        SessionDex& dex = *dexFiles[k];
-        dex.listings = std::move(written[k]);
+        ClassListingsResult& listings = WrittenListings(k);
+        listings = std::move(written[k]);
         const int subfolder = jobs[k].subfolder;
-        dex.folder = subfolder >= 0 ? folder.subfolderPath(subfolder)
-                                    : subfolder == ListingFolder::kRoot ? folder.path() : std::string();
+        WrittenFolder(k) = subfolder >= 0 ? folder.subfolderPath(subfolder)
+                                          : subfolder == ListingFolder::kRoot ? folder.path() : std::string();
         if (!folder.path().empty())
-            report.unwritten += dex.listings.unwritten;
-        report.stats += dex.listings.stats;
+            report.unwritten += listings.unwritten;
+        report.stats += listings.stats;
     }
 }
 
@@ -209,7 +213,7 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
         return std::chrono::steady_clock::now() < giveUp && !(stop && stop->load());
     };
     Expected<CacheEntry> taken =
-        CacheEntry::Take(place.folder, sha256() + "-" + place.format + "-" + kCachedListingLayout, waitMore);
+        CacheEntry::Take(place.folder, CacheKey(place), waitMore);
     if (!taken) {
         report.notCached = taken.error();
         return false;
@@ -276,12 +280,12 @@ bool AppSession::ReadCachedIndex(const CacheEntry& entry)
     if (!read)
         return false;
     for (size_t k = 0; k < dexFiles.size(); ++k) {
-        SessionDex& dex = *dexFiles[k];
-        dex.listings = std::move((*read)[k]);
-        const auto listed = std::find_if(dex.listings.paths.begin(), dex.listings.paths.end(),
+        ClassListingsResult& listings = WrittenListings(k);
+        listings = std::move((*read)[k]);
+        const auto listed = std::find_if(listings.paths.begin(), listings.paths.end(),
                                          [](const std::string& path) { return !path.empty(); });
-        dex.folder = listed == dex.listings.paths.end() ? entry.listingFolder()
-                                                        : std::filesystem::path(*listed).parent_path().string();
+        WrittenFolder(k) = listed == listings.paths.end() ? entry.listingFolder()
+                                                          : std::filesystem::path(*listed).parent_path().string();
     }
     return true;
 }
@@ -311,7 +315,76 @@ uint32_t AppSession::WriteClasses(const std::vector<ClassRef>& classes)
     return unwritten;
 }
 
+// The thread has the session to itself but for what the views read (each
+// DEX file's listings and folder, the references), which it leaves alone:
+// what it writes of those is kept apart and made the session's once it has
+// ended. The SHA-256 is made first, as both the thread and the window ask
+// for it.
+void AppSession::StartWritingListings(const ListingPlace& place, RowIndex index, WritingCalls calls)
+{
+    StopWritingListings();
+    TakeWrittenListings();
+    sha256();
+    behind = std::make_unique<WrittenBehind>();
+    behind->listings.resize(dexFiles.size());
+    behind->folders.resize(dexFiles.size());
+    stopWriting = false;
+    writing = std::async(std::launch::async, [this, place, index, calls = std::move(calls)] {
+        const OpenStepProgress progress = [&calls](OpenStep step, uint32_t done, uint32_t total) {
+            if (step == OpenStep::WritingListings && calls.progress)
+                calls.progress(done, total);
+        };
+        if (calls.starting)
+            calls.starting();
+        WriteReport report = WriteListings(place, index, progress, FileNames::FilesOwn, &stopWriting);
+        if (calls.done)
+            calls.done();
+        return report;
+    });
+}
+
+std::optional<WriteReport> AppSession::TakeKeptListings(const ListingPlace& place)
+{
+    if (place.kind != ListingPlace::Kind::Cache)
+        return std::nullopt;
+    Expected<CacheEntry> taken = CacheEntry::Take(place.folder, CacheKey(place), [] { return false; });
+    if (!taken || !taken->complete())
+        return std::nullopt;  // an entry taken alone, to be written, is let go of here
+    auto entry = std::make_unique<CacheEntry>(std::move(*taken));
+    RemoveListings();
+    if (!ReadCachedIndex(*entry))
+        return std::nullopt;
+    WriteReport report;
+    report.cached = entry->folder();
+    report.fromCache = true;
+    cacheEntry = std::move(entry);
+    indexed = true;
+    IndexReferences();
+    return report;
+}
+
+WriteReport AppSession::TakeWrittenListings()
+{
+    if (!writing.valid())
+        return {};
+    WriteReport report = writing.get();
+    for (size_t k = 0; k < dexFiles.size(); ++k) {
+        dexFiles[k]->listings = std::move(behind->listings[k]);
+        dexFiles[k]->folder = std::move(behind->folders[k]);
+    }
+    behind.reset();
+    IndexReferences();
+    return report;
+}
+
 void AppSession::RemoveListings()
+{
+    StopWritingListings();
+    TakeWrittenListings();
+    RemoveWrittenListings();
+}
+
+void AppSession::RemoveWrittenListings()
 {
     folder.RemoveWritten();
     removesListings = false;

@@ -39,6 +39,15 @@ namespace corvane {
 enum class OpenStep { ReadingDexFiles, WritingListings };
 using OpenStepProgress = std::function<void(OpenStep step, uint32_t done, uint32_t total)>;
 
+// What a write of the listings behind a shown app tells, from its own thread:
+// how many classes are written of how many (0 of 0 while it waits for
+// another program that writes the same cache entry), and that it is done.
+struct WritingCalls {
+    std::function<void()> starting;  // before anything is written: a slow or paused writer, for tests
+    std::function<void(uint32_t done, uint32_t total)> progress;
+    std::function<void()> done;
+};
+
 // Where listings go: "ulk" beside the opened file (or a folder next to it),
 // removed again with the session; a folder of the caller's, where they stay;
 // a cache folder (session/ListingCache.h), where they are kept, compressed,
@@ -134,7 +143,24 @@ public:
     // meanwhile written into the entry on a thread of this session's, at a
     // low priority, so that the next open takes them. Waits until that is done.
     void FinishKeeping();
-    // Deletes the listings this session wrote, and their folders when that leaves them empty.
+    // The listings written as WriteListings writes them, on a thread of this
+    // session's, while a window already shows the app: what the session
+    // says of its listings (each DEX file's listings and folder, the listing
+    // folder, references()) stays as it was until TakeWrittenListings. Names
+    // must not be told meanwhile; RenderClass shows any class at once.
+    void StartWritingListings(const ListingPlace& place, RowIndex index, WritingCalls calls);
+    // The listings that the cache at place keeps complete from an earlier
+    // open, taken as WriteListings takes them; nothing, and nothing changed,
+    // when it keeps none or another program writes them now.
+    std::optional<WriteReport> TakeKeptListings(const ListingPlace& place);
+    bool writingListings() const { return writing.valid(); }
+    // No more listings are begun; the report taken says it was cancelled.
+    void StopWritingListings() { stopWriting = true; }
+    // Waits for the write started behind the app to end, and makes what it
+    // wrote the session's; an empty report when none was started.
+    WriteReport TakeWrittenListings();
+    // Deletes the listings this session wrote, and their folders when that
+    // leaves them empty; a write behind the app is stopped first.
     void RemoveListings();
     // Records what every row refers to, for a session whose listings were
     // not written with it: they are written again, only named.
@@ -182,6 +208,15 @@ private:
     AppSession(std::string path, std::shared_ptr<const AppFile> app, ResourceReading resources);
     void IndexReferences();
     void ReadResources();
+    void RemoveWrittenListings();
+    // What a write behind the shown app makes, kept apart from what the
+    // views read until it is taken.
+    struct WrittenBehind {
+        std::vector<ClassListingsResult> listings;  // per DEX file
+        std::vector<std::string> folders;
+    };
+    ClassListingsResult& WrittenListings(size_t dex) { return behind ? behind->listings[dex] : dexFiles[dex]->listings; }
+    std::string& WrittenFolder(size_t dex) { return behind ? behind->folders[dex] : dexFiles[dex]->folder; }
     std::vector<ListingJob> Jobs(RowIndex index, FileNames fileNames, const std::vector<const Names*>& names,
                                  MethodBodies bodies = MethodBodies::Plain);
     void TakeResults(std::vector<ClassListingsResult> written, const std::vector<ListingJob>& jobs,
@@ -218,6 +253,10 @@ private:
     }
     // The bytes of the classes' listing files; nothing when one is missing.
     std::optional<uint64_t> WrittenBytes(const std::vector<ClassRef>& classes) const;
+    std::string CacheKey(const ListingPlace& place) const
+    {
+        return sha256() + "-" + place.format + "-" + kCachedListingLayout;
+    }
     // The names told to every DEX file, as a key of the cache.
     std::string ToldNamesKey() const;
     void LetGoOfCache();
@@ -244,6 +283,9 @@ private:
     std::future<void> keeping;                 // the app's own listings being written into the cache
     std::atomic<bool> stopKeeping{false};
     mutable std::unique_ptr<AppOverview> madeOverview;
+    std::unique_ptr<WrittenBehind> behind;  // while listings are written behind the shown app
+    std::future<WriteReport> writing;
+    std::atomic<bool> stopWriting{false};
 };
 
 } // namespace corvane

@@ -230,7 +230,7 @@ void tst_StructuredView::usageOfACatchLandsOnItsCatch()
     select(QStringLiteral("catch (java.lang.ArithmeticException) {"));
     window->FindUsagesOfRow(selectedRow());
     const UsageResultsModel& usages = window->usages();
-    QCOMPARE(usages.rowCount(), 2);  // guarded and recovered catch it
+    QCOMPARE(usages.rowCount(), 6);  // guarded, recovered, withFinally, farHandler and sharedHandler (twice) catch it
     for (int u = 0; u < usages.rowCount(); ++u) {
         window->GoToUsage(u);
         QCOMPARE(selectedText(), QStringLiteral("catch (java.lang.ArithmeticException) {"));
