@@ -145,9 +145,10 @@ public:
     void FinishKeeping();
     // The listings written as WriteListings writes them, on a thread of this
     // session's, while a window already shows the app: what the session
-    // says of its listings (each DEX file's listings and folder, the listing
-    // folder, references()) stays as it was until TakeWrittenListings. Names
-    // must not be told meanwhile; RenderClass shows any class at once.
+    // says of its listings (each DEX file's listings and folder,
+    // references()) stays as it was until TakeWrittenListings; the listing
+    // folder is the thread's meanwhile, not to be read. Names must not be
+    // told meanwhile; RenderClass shows any class at once.
     void StartWritingListings(const ListingPlace& place, RowIndex index, WritingCalls calls);
     // The listings that the cache at place keeps complete from an earlier
     // open, taken as WriteListings takes them; nothing, and nothing changed,
