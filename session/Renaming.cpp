@@ -332,10 +332,15 @@ struct RenamedNames {
     std::unordered_set<std::string_view> methodNames, fieldNames;
 };
 
+// Ids named as the project names them are told at once; an id that may
+// inherit its name from a declaration above is looked up through the class
+// hierarchy, which another thread makes meanwhile: those wait for it.
 class NameTeller {
 public:
-    NameTeller(const AppSession& app, size_t dex, const Project& project, const RenamedNames& renamed)
-        : app(app), model(app.dex(dex).model()), lookup(model), project(project), renamed(renamed)
+    NameTeller(const AppSession& app, size_t dex, const Project& project, const RenamedNames& renamed,
+               std::shared_future<void> hierarchyMade)
+        : app(app), model(app.dex(dex).model()), lookup(model), project(project), renamed(renamed),
+          hierarchyMade(std::move(hierarchyMade))
     {
     }
 
@@ -347,8 +352,8 @@ public:
                 classes.emplace_back(*type, Utf8ToMutf8(name));
         }
         told.SetClassNames(std::move(classes));
-        TellMethods(told);
-        TellFields(told);
+        const std::vector<uint32_t> methodsInherited = TellMethods(told);
+        const std::vector<uint32_t> fieldsInherited = TellFields(told);
         for (const auto& [parameter, name] : project.parameterNames) {
             if (const std::optional<uint32_t> method = lookup.Method(parameter.method))
                 told.SetParameterName(*method, parameter.index, Utf8ToMutf8(name));
@@ -357,14 +362,24 @@ public:
             if (const std::optional<uint32_t> method = lookup.Method(local.method))
                 told.SetLocalName(*method, local.reg, local.start, Utf8ToMutf8(name));
         }
+        // Ids are left to look up only when members are named, and then the
+        // hierarchy is being made.
+        if (methodsInherited.empty() && fieldsInherited.empty())
+            return;
+        hierarchyMade.wait();
+        TellInherited(told, methodsInherited, renamed.methods, methodDeclaration, &Names::SetMethodName,
+                      [this](uint32_t m) { return lookup.MethodKey(m); });
+        TellInherited(told, fieldsInherited, renamed.fields, fieldDeclaration, &Names::SetFieldName,
+                      [this](uint32_t f) { return lookup.FieldKey(f); });
     }
 
 private:
-    // Only ids whose name has a rename somewhere are looked up further; the
-    // parts are compared as the file holds them, and a key is made only for
-    // an id that may inherit its name from a declaration above.
-    void TellMethods(Names& told)
+    // Only ids whose name has a rename somewhere are looked at; the parts
+    // are compared as the file holds them. The ids not named as they are
+    // referred to are returned, to be looked up through their declarations.
+    std::vector<uint32_t> TellMethods(Names& told)
     {
+        std::vector<uint32_t> inherited;
         std::string type;
         for (uint32_t m = 0; m < model.methods.size() && !renamed.methodNames.empty(); ++m) {
             const MethodEntry& method = model.methods[m];
@@ -374,16 +389,18 @@ private:
             if (!name || !owner || !renamed.methodNames.count(*name)
                 || !AppendProtoDescriptor(model, method.proto_idx, type))
                 continue;
-            const std::string* given = Given(renamed.methods, MemberView{*owner, *name, type}, [&] {
-                return methodDeclaration(app, MemberKey{*owner, *name, type});
-            });
-            if (given)
-                told.SetMethodName(m, Utf8ToMutf8(*given));
+            if (const auto given = renamed.methods.find(MemberView{*owner, *name, type});
+                given != renamed.methods.end())
+                told.SetMethodName(m, Utf8ToMutf8(*given->second));
+            else
+                inherited.push_back(m);
         }
+        return inherited;
     }
 
-    void TellFields(Names& told)
+    std::vector<uint32_t> TellFields(Names& told)
     {
+        std::vector<uint32_t> inherited;
         for (uint32_t f = 0; f < model.fields.size() && !renamed.fieldNames.empty(); ++f) {
             const FieldEntry& field = model.fields[f];
             const std::string* name = stringAt(field.name_idx);
@@ -391,11 +408,27 @@ private:
             const std::string* type = TypeDescriptor(model, field.type_idx);
             if (!name || !owner || !type || !renamed.fieldNames.count(*name))
                 continue;
-            const std::string* given = Given(renamed.fields, MemberView{*owner, *name, *type}, [&] {
-                return fieldDeclaration(app, MemberKey{*owner, *name, *type});
-            });
-            if (given)
-                told.SetFieldName(f, Utf8ToMutf8(*given));
+            if (const auto given = renamed.fields.find(MemberView{*owner, *name, *type}); given != renamed.fields.end())
+                told.SetFieldName(f, Utf8ToMutf8(*given->second));
+            else
+                inherited.push_back(f);
+        }
+        return inherited;
+    }
+
+    // The name given to the declaration each id resolves to, where one was.
+    template <typename Declaration, typename KeyOf>
+    void TellInherited(Names& told, const std::vector<uint32_t>& ids, const RenamedNames::Given& given,
+                       Declaration declarationOf, void (Names::*tell)(uint32_t, std::string), KeyOf keyOf) const
+    {
+        for (const uint32_t id : ids) {
+            const std::optional<MemberKey> key = keyOf(id);
+            const std::optional<MemberKey> declaration = key ? declarationOf(app, *key) : std::nullopt;
+            if (!declaration)
+                continue;
+            const auto found = given.find(MemberView{declaration->owner, declaration->name, declaration->type});
+            if (found != given.end())
+                (told.*tell)(id, Utf8ToMutf8(*found->second));
         }
     }
 
@@ -404,26 +437,12 @@ private:
         return index < model.strings.size() ? &model.strings[index].data : nullptr;
     }
 
-    // The name given to the member, or else to the declaration it resolves
-    // to (looked for only then: most ids are named as they are declared).
-    template <typename Declaration>
-    static const std::string* Given(const RenamedNames::Given& given, const MemberView& member,
-                                    Declaration declarationOfMember)
-    {
-        if (const auto found = given.find(member); found != given.end())
-            return found->second;
-        const std::optional<MemberKey> declaration = declarationOfMember();
-        if (!declaration)
-            return nullptr;
-        const auto found = given.find(MemberView{declaration->owner, declaration->name, declaration->type});
-        return found == given.end() ? nullptr : found->second;
-    }
-
     const AppSession& app;
     const DexModel& model;
     DexLookup lookup;
     const Project& project;
     const RenamedNames& renamed;
+    std::shared_future<void> hierarchyMade;
 };
 
 } // namespace
@@ -431,24 +450,23 @@ private:
 void ApplyNames(AppSession& app, const Project& project, NamesShown shown)
 {
     // Members named are looked for through the class hierarchy, which a
-    // thread makes (when it is not made yet) while their index is.
-    std::future<void> classes;
+    // thread makes (when it is not made yet) while the names are told.
+    std::shared_future<void> hierarchyMade;
     if (shown == NamesShown::Given && (!project.methodNames.empty() || !project.fieldNames.empty()))
-        classes = std::async(std::launch::async, [&app] { app.hierarchy(); });
+        hierarchyMade = std::async(std::launch::async, [&app] { app.hierarchy(); }).share();
     const RenamedNames renamed(project);
-    if (classes.valid())
-        classes.get();
-    // Each DEX file's names are its own, and the hierarchy is made: the
-    // files are named side by side.
+    // Each DEX file's names are its own: the files are named side by side.
     std::atomic<size_t> next{0};
     RunOnThreads(std::min(app.dexCount(), CoreCount()), [&](bool) {
         for (size_t d; (d = next.fetch_add(1)) < app.dexCount();) {
             Names& told = app.names(d);
             told.ForgetTold();
             if (shown == NamesShown::Given)
-                NameTeller(app, d, project, renamed).TellAll(told);
+                NameTeller(app, d, project, renamed, hierarchyMade).TellAll(told);
         }
     });
+    if (hierarchyMade.valid())
+        hierarchyMade.wait();
 }
 
 } // namespace corvane
