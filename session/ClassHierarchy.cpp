@@ -12,21 +12,19 @@ namespace corvane {
 
 namespace {
 
-// The descriptors of a class's interfaces; none past the file's end.
-std::vector<std::string> interfacesOf(ByteView file, const DexModel& model, uint32_t offset)
+// The descriptors of a class's interfaces, after what into holds; none past the file's end.
+void appendInterfaces(ByteView file, const DexModel& model, uint32_t offset, std::vector<std::string>& into)
 {
-    std::vector<std::string> interfaces;
     if (offset == 0)
-        return interfaces;
+        return;
     ByteReader list(file, offset);
     const uint32_t count = list.u4();
     if (!list.hasRoomFor(count, 2))
-        return interfaces;
+        return;
     for (uint32_t k = 0; k < count; ++k) {
         if (const std::string* descriptor = TypeDescriptor(model, list.u2()))
-            interfaces.push_back(*descriptor);
+            into.push_back(*descriptor);
     }
-    return interfaces;
 }
 
 // The methods or the fields that a class's data lists, as keys; the fields
@@ -75,21 +73,24 @@ std::string ParametersOf(const std::string& methodType)
 
 ClassHierarchy::ClassHierarchy(const AppSession& app)
 {
+    classes.reserve(app.classCount());
     for (size_t d = 0; d < app.dexCount(); ++d) {
         const DexModel& model = app.dex(d).model();
         const ByteView file = app.dex(d).bytes();
         for (uint32_t k = 0; k < model.classes.size(); ++k) {
             const ClassEntry& entry = model.classes[k];
             const std::string* descriptor = TypeDescriptor(model, entry.class_idx);
-            if (!descriptor || classes.count(*descriptor))
+            if (!descriptor)
+                continue;
+            const auto [made, isNew] = classes.try_emplace(*descriptor);
+            if (!isNew)
                 continue;  // Android runs the first DEX file's class
-            DefinedClass& defined = classes.try_emplace(*descriptor).first->second;
+            DefinedClass& defined = made->second;
             defined.dex = d;
             defined.classIndex = k;
             if (const std::string* super = TypeDescriptor(model, entry.superclass_idx))
                 defined.supertypes.push_back(*super);
-            for (std::string& interface : interfacesOf(file, model, entry.interfaces_off))
-                defined.supertypes.push_back(std::move(interface));
+            appendInterfaces(file, model, entry.interfaces_off, defined.supertypes);
             defined.app = &app;
         }
     }
