@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 // The descriptors of a class's interfaces, after what into holds; none past the file's end.
-void appendInterfaces(ByteView file, const DexModel& model, uint32_t offset, std::vector<std::string>& into)
+void appendInterfaces(ByteView file, const DexModel& model, uint32_t offset, std::vector<std::string_view>& into)
 {
     if (offset == 0)
         return;
@@ -95,7 +95,7 @@ ClassHierarchy::ClassHierarchy(const AppSession& app)
         }
     }
     for (auto& [descriptor, defined] : classes) {
-        for (const std::string& supertype : defined.supertypes) {
+        for (const std::string_view supertype : defined.supertypes) {
             if (const auto super = classes.find(supertype); super != classes.end() && super->first != descriptor)
                 super->second.subtypes.push_back(descriptor);
         }
@@ -131,7 +131,7 @@ const std::vector<MemberKey>& DefinedClass::fields() const
     return fieldKeys;
 }
 
-const DefinedClass* ClassHierarchy::Find(const std::string& descriptor) const
+const DefinedClass* ClassHierarchy::Find(std::string_view descriptor) const
 {
     const auto found = classes.find(descriptor);
     return found == classes.end() ? nullptr : &found->second;
@@ -166,22 +166,24 @@ std::vector<MemberKey> ClassHierarchy::OverrideFamily(const MemberKey& method) c
             const DefinedClass* defined = Find(at);
             if (!defined || !walked.insert(at).second)
                 continue;
-            for (const std::string& neighbour : next(*defined)) {
+            for (const std::string_view neighbour : next(*defined)) {
                 const DefinedClass* other = Find(neighbour);
                 const std::vector<MemberKey> declared = other ? SameSignature(*other, method) : std::vector<MemberKey>{};
-                if (!declared.empty() && declaring.insert(neighbour).second) {
+                if (!declared.empty() && declaring.emplace(neighbour).second) {
                     family.insert(family.end(), declared.begin(), declared.end());
-                    found.push_back(neighbour);
+                    found.emplace_back(neighbour);
                 }
-                pending.push_back(neighbour);
+                pending.emplace_back(neighbour);
             }
         }
     };
     while (!found.empty()) {
         const std::string declarer = std::move(found.front());
         found.pop_front();
-        walk(declarer, walkedUp, [](const DefinedClass& c) -> const std::vector<std::string>& { return c.supertypes; });
-        walk(declarer, walkedDown, [](const DefinedClass& c) -> const std::vector<std::string>& { return c.subtypes; });
+        walk(declarer, walkedUp,
+             [](const DefinedClass& c) -> const std::vector<std::string_view>& { return c.supertypes; });
+        walk(declarer, walkedDown,
+             [](const DefinedClass& c) -> const std::vector<std::string_view>& { return c.subtypes; });
     }
     return family;
 }

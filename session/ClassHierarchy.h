@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +24,9 @@ class DefinedClass {
 public:
     size_t dex = 0;
     uint32_t classIndex = 0;
-    std::vector<std::string> supertypes;  // the superclass first, then the interfaces
-    std::vector<std::string> subtypes;    // the app's classes that extend or implement it
+    // Descriptors as the app's DEX files hold them, which live as long as it.
+    std::vector<std::string_view> supertypes;  // the superclass first, then the interfaces
+    std::vector<std::string_view> subtypes;    // the app's classes that extend or implement it
 
     // As its class data lists them.
     const std::vector<MemberKey>& methods() const;
@@ -47,7 +49,7 @@ public:
     explicit ClassHierarchy(const AppSession& app);
 
     // The class of descriptor, when the app defines it.
-    const DefinedClass* Find(const std::string& descriptor) const;
+    const DefinedClass* Find(std::string_view descriptor) const;
     size_t size() const { return classes.size(); }
 
     // The methods that one renaming of method renames: the declarations of
@@ -60,7 +62,7 @@ private:
     // The members of class whose name and parameter types are method's.
     std::vector<MemberKey> SameSignature(const DefinedClass& owner, const MemberKey& method) const;
 
-    std::unordered_map<std::string, DefinedClass> classes;
+    std::unordered_map<std::string_view, DefinedClass> classes;  // by descriptor, viewing the app's strings
 };
 
 // "(ILjava/lang/String;)" of a method's type "(ILjava/lang/String;)V".

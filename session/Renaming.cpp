@@ -124,8 +124,8 @@ bool membersMatch(const MemberKey& declared, const MemberKey& key)
 template <typename MembersOf>
 std::optional<MemberKey> declarationOf(const ClassHierarchy& hierarchy, const MemberKey& key, MembersOf membersOf)
 {
-    std::set<std::string> seen;
-    std::vector<std::string> pending{key.owner};
+    std::set<std::string_view> seen;
+    std::vector<std::string_view> pending{key.owner};
     for (size_t next = 0; next < pending.size(); ++next) {
         const DefinedClass* defined = hierarchy.Find(pending[next]);
         if (!defined || !seen.insert(pending[next]).second)
