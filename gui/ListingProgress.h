@@ -65,6 +65,8 @@ signals:
 
 private:
     void ShowCounts();
+    // The status bar's label, bar and Cancel button, made or taken away.
+    void ShowParts(bool shown);
     void End(quint64 writing);
 
     AppSession* app = nullptr;
@@ -77,7 +79,6 @@ private:
     uint32_t shownDone = 0;
     uint32_t shownTotal = 0;
     std::map<QObject*, std::pair<QPointer<QObject>, std::function<void()>>> waiting;
-    void ShowParts(bool shown);
 
     QMainWindow* window;
     QLabel* label = nullptr;

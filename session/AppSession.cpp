@@ -221,11 +221,8 @@ bool AppSession::UseCache(const ListingPlace& place, const OpenStepProgress& pro
     auto entry = std::make_unique<CacheEntry>(std::move(*taken));
     report.cached = entry->folder();
     if (entry->complete()) {
-        if (ReadCachedIndex(*entry)) {
-            report.fromCache = true;
-            cacheEntry = std::move(entry);
+        if (TakeKept(entry, report))
             return true;
-        }
         if (!entry->TakeAlone()) {
             report.notCached = entry->indexPath() + " cannot be read, and another program shows its listings";
             return false;
@@ -352,15 +349,22 @@ std::optional<WriteReport> AppSession::TakeKeptListings(const ListingPlace& plac
         return std::nullopt;  // an entry taken alone, to be written, is let go of here
     auto entry = std::make_unique<CacheEntry>(std::move(*taken));
     RemoveListings();
-    if (!ReadCachedIndex(*entry))
-        return std::nullopt;
     WriteReport report;
-    report.cached = entry->folder();
-    report.fromCache = true;
-    cacheEntry = std::move(entry);
+    if (!TakeKept(entry, report))
+        return std::nullopt;
     indexed = true;
     IndexReferences();
     return report;
+}
+
+bool AppSession::TakeKept(std::unique_ptr<CacheEntry>& entry, WriteReport& report)
+{
+    if (!ReadCachedIndex(*entry))
+        return false;
+    report.cached = entry->folder();
+    report.fromCache = true;
+    cacheEntry = std::move(entry);
+    return true;
 }
 
 WriteReport AppSession::TakeWrittenListings()

@@ -227,6 +227,9 @@ private:
     bool UseCache(const ListingPlace& place, const OpenStepProgress& progress, const std::atomic<bool>* stop,
                   WriteReport& report);
     bool ReadCachedIndex(const CacheEntry& entry);
+    // The listings a complete entry keeps made the session's, the entry held
+    // while they are shown; false, and nothing taken, when its index cannot be read.
+    bool TakeKept(std::unique_ptr<CacheEntry>& entry, WriteReport& report);
     // The listings written into an entry that this program holds alone, and
     // the entry completed with their index unless they were cut short.
     bool WriteToCache(CacheEntry& entry, const OpenStepProgress& progress, const std::atomic<bool>* stop,

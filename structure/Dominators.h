@@ -1,8 +1,8 @@
-// Dominators and loops of a control-flow graph: the iterative algorithm of
-// Cooper, Harvey and Kennedy over the reverse postorder, natural loops from
-// back edges, and the retreating edges that enter a cycle at more than one
-// place (irreducible flow). Nothing recurses; loop bodies are found within a
-// budget of work proportional to the graph.
+// Dominators of a control-flow graph: the iterative algorithm of Cooper,
+// Harvey and Kennedy over the reverse postorder, and the depth-first walk's
+// stamps that tell an edge back into a cycle (irreducible flow enters a cycle
+// by such an edge to a block that does not dominate its source). Nothing
+// recurses.
 #pragma once
 
 #include "structure/ControlFlow.h"
@@ -44,18 +44,5 @@ private:
     std::vector<uint32_t> dfsEnter;  // stamps of the depth-first walk over the graph
     std::vector<uint32_t> dfsLeave;
 };
-
-struct NaturalLoop {
-    uint32_t header = 0;
-    std::vector<uint32_t> blocks;  // header included, in index order
-};
-
-struct LoopForest {
-    std::vector<NaturalLoop> loops;       // one per header, however many back edges it has
-    std::vector<uint32_t> irreducible;    // targets of retreating edges that do not dominate their source
-    bool complete = true;                 // false when the budget ran out before every body was found
-};
-
-LoopForest FindLoops(const ControlFlowGraph& graph, const DominatorTree& dominators);
 
 } // namespace corvane

@@ -30,6 +30,14 @@ StructureReport& StructureReport::operator+=(const StructureReport& other)
 
 namespace {
 
+// A try whose one clause is a catch-all that its code reaches by a goto:
+// what a compiler makes of a catch clause's body that a finally guards too.
+bool LoneCatchAllByGoto(const Region& r)
+{
+    return r.kind == RegionKind::Try && r.catches.size() == 1 && r.catches[0].kind == EdgeKind::CatchAll
+        && r.catches[0].body < 0 && r.children.size() == 1 && r.through < 0 && r.unguarded < 0;
+}
+
 // Writes a region tree as text, taking each instruction's lines from the
 // plain translation of the method and giving them the depth they stand at.
 class Renderer {
@@ -413,8 +421,7 @@ private:
     // finally guards too. It is written as a try whose clause is that finally.
     bool UnderFinally(const Region& r) const
     {
-        return r.kind == RegionKind::Try && r.catches.size() == 1 && r.catches[0].kind == EdgeKind::CatchAll
-            && r.catches[0].body < 0 && r.children.size() == 1 && r.through < 0 && r.unguarded < 0
+        return LoneCatchAllByGoto(r)
             && std::find(finallyHandlers.begin(), finallyHandlers.end(), r.catches[0].handler) != finallyHandlers.end();
     }
 
@@ -549,9 +556,7 @@ uint32_t TriesUnderFinally(const Region& r, uint32_t handler)
 {
     uint32_t count = 0;
     for (const Region& child : r.children) {
-        if (child.kind == RegionKind::Try && child.catches.size() == 1 && child.catches[0].kind == EdgeKind::CatchAll
-            && child.catches[0].body < 0 && child.catches[0].handler == handler && child.children.size() == 1
-            && child.through < 0 && child.unguarded < 0)
+        if (LoneCatchAllByGoto(child) && child.catches[0].handler == handler)
             ++count;
         count += TriesUnderFinally(child, handler);
     }
@@ -666,20 +671,23 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
     ifNames.clear();
     translator.RecordReferencesIn(rows ? &plainRecorder : nullptr);
     translator.RecordInstructionsIn(straight ? nullptr : &instructions, straight ? nullptr : &ifNames);
-    std::string& plainText = straight ? out : scratch;
-    const size_t start = plainText.size();
-    const TranslationResult result = translator.TranslateMethodBody(registers, code, classIndex, methodIndex, plainText);
+    const TranslationResult result =
+        translator.TranslateMethodBody(registers, code, classIndex, methodIndex, straight ? out : scratch);
     translator.RecordInstructionsIn(nullptr, nullptr);
     translator.RecordReferencesIn(restoreRecorder);
     ++totals.methods;
 
-    if (straight && result.damaged == 0) {
-        ++totals.withoutGoto;
+    // Damaged, it stays as the plain listing writes it.
+    if (straight) {
+        if (result.damaged == 0)
+            ++totals.withoutGoto;
+        else
+            Count(Unstructured::UnusualCode, 1, classIndex, methodIndex);
         return result;
     }
     // Code without a jump or a try item has nothing to arrange: its
     // structured body is its plain one.
-    if (!straight && !rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
+    if (!rows && code.tries_size == 0 && result.damaged == 0 && !instructions.empty()) {
         const auto opAt = [&](uint32_t address) { return file.data[code.fileOffset(address)]; };
         const bool jumps = std::any_of(instructions.begin(), instructions.end(),
                                        [&](const TranslatedInstruction& t) { return IsJumpOpcode(opAt(t.address)); });
@@ -687,15 +695,6 @@ TranslationResult StructuredMethodWriter::Write(RegisterTable& registers, const 
             ++totals.withoutGoto;
             out += scratch;
             return result;
-        }
-    }
-    if (straight) {  // damaged: written as the plain listing writes it, below
-        scratch.assign(out, start, std::string::npos);
-        out.resize(start);
-        for (TranslatedInstruction& t : instructions) {
-            t.localsStart -= start;
-            t.statementStart -= start;
-            t.end -= start;
         }
     }
     std::vector<RowFacts> plainFacts;

@@ -107,6 +107,22 @@ static void checkIndexRoundTrip(const corvane::AppFile& app, const std::deque<co
     (void)asIndex;
 }
 
+// The class again with its rows, which must agree with its listing; the
+// search passes over a listing only when none of its rows holds the text.
+static void checkListing(corvane::ByteView bytes, const corvane::Names& names, uint32_t classIndex,
+                         const std::string& listing, const corvane::RowMatcher& searched)
+{
+    const corvane::RenderedClass rendered = corvane::RenderClass(bytes, names, classIndex);
+    if ((rendered.text != listing && !testsupport::CutShort(listing))
+        || !testsupport::RowsDisagreement(rendered).empty())
+        __builtin_trap();
+    bool rowMatches = false;
+    corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
+                          [&](corvane::ListingRow&& row) { rowMatches = rowMatches || searched.Find(row.text).has_value(); });
+    if (rowMatches && !searched.MayMatchIn(listing.data(), listing.size()))
+        __builtin_trap();
+}
+
 // Every method's structure checked against its code, for the classes the
 // other checks take: the listing would fall back to the plain body, but a
 // structure that differs is a finding.
@@ -200,31 +216,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         references.SetPart(0, writer.recorder().recorded());
         dexFiles.push_back({&model, &references});
         const auto classCount = uint32_t(model.classes.size());
-        std::vector<std::string> written(classCount);
+        std::vector<uint32_t> checked;
+        std::string listing;
         for (uint32_t k = 0; k < classCount; ++k) {
             const uint32_t type = model.classes[k].class_idx;
             listings.Reserve(subfolder, k, type < model.types.size() ? model.types[type].name : std::string());
-            writer.WriteClass(k, written[k]);
+            listing.clear();
+            writer.WriteClass(k, listing);
             references.SetClass(k, 0, writer.lastClassReferences());
-        }
-        std::vector<uint32_t> checked;
-        for (uint32_t k = 0; k < classCount && (checked.empty() || checkedBytes < kCheckedListingBytes); ++k) {
-            const std::string& listing = written[k];
-            checked.push_back(k);
-            checkedBytes += listing.size();
-            // The class again with its rows, which must agree with the text.
-            const corvane::RenderedClass rendered = corvane::RenderClass(dex.bytes(), names, k);
-            if ((rendered.text != listing && !testsupport::CutShort(listing))
-                || !testsupport::RowsDisagreement(rendered).empty())
-                __builtin_trap();
-            // The search passes over a listing only when none of its rows holds the text.
-            bool rowMatches = false;
-            corvane::ParseListing(QByteArray::fromRawData(listing.data(), qsizetype(listing.size())),
-                                  [&](corvane::ListingRow&& row) {
-                                      rowMatches = rowMatches || searched.Find(row.text).has_value();
-                                  });
-            if (rowMatches && !searched.MayMatchIn(listing.data(), listing.size()))
-                __builtin_trap();
+            if (checked.empty() || checkedBytes < kCheckedListingBytes) {
+                checked.push_back(k);
+                checkedBytes += listing.size();
+                checkListing(dex.bytes(), names, k, listing, searched);
+            }
         }
         if (!testsupport::BytecodeDisagreement(dex.bytes(), model, int64_t(dex.bytes().size) * 32 + (int64_t(1) << 20),
                                                checked)
